@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+// Text forms of the values held in job documents. Reading is lenient: text that
+// cannot be read gives false, 0 or an invalid (null) value, never an error.
+class ValueEncoding
+{
+public:
+    enum TimeUnit { Seconds = 0, Minutes = 1, Hours = 2 };
+
+    static bool readBool(const QString &text);
+    static QString writeBool(bool value);
+
+    // Decimal; anything that is not a 32-bit integer (including overflow) reads 0.
+    static int readInt(const QString &text);
+    static QString writeInt(qint64 value);
+
+    // yyyy-MM-ddTHH:mm:ss, local time without zone.
+    static QDateTime readDateTime(const QString &text);
+    static QString writeDateTime(const QDateTime &value);
+
+    // HH:mm:ss, also HH:mm.
+    static QTime readTime(const QString &text);
+    static QString writeTime(const QTime &value);
+
+    // yyyy-MM-dd.
+    static QDate readDate(const QString &text);
+    static QString writeDate(const QDate &value);
+
+    // 0 seconds, 1 minutes, 2 hours; any other value is seconds.
+    static TimeUnit readTimeUnit(const QString &text);
+    static qint64 unitSeconds(TimeUnit unit);
+    // value x unit in milliseconds, computed in 64 bits so no field value can overflow.
+    static qint64 durationMs(qint64 value, TimeUnit unit);
+};
