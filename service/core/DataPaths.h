@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Where the service keeps its files and its local socket.
+class DataPaths
+{
+public:
+    static QString localSocketName() { return QStringLiteral("vslpro_srv"); }
+
+    // $VSLPRO_DATA_DIR; else /var/lib/Lumenfold/Vestrel Pro - Server for root;
+    // else $XDG_DATA_HOME (default ~/.local/share) + /Lumenfold/Vestrel Pro - Server.
+    static QString dataFolder();
+    // $VSLPRO_RUNTIME_DIR; else /run/vslpro for root; else $XDG_RUNTIME_DIR (empty when unset).
+    // Never a world-writable folder such as /tmp, where anyone could take the name first.
+    static QString runtimeFolder();
+
+    static QString settingsFile(const QString &dataFolder) { return dataFolder + QLatin1String("/settings.xml"); }
+    static QString jobsFolder(const QString &dataFolder) { return dataFolder + QLatin1String("/jobs"); }
+    static QString logsFolder(const QString &dataFolder) { return dataFolder + QLatin1String("/logs"); }
+    static QString lockFile(const QString &dataFolder) { return dataFolder + QLatin1String("/.lock"); }
+};

@@ -1,0 +1,229 @@
+#include "core/DataPaths.h"
+#include "core/InstanceLock.h"
+#include "core/JobStore.h"
+#include "core/ServerConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList xmlFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestStorage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settingsValues_data();
+    void settingsValues();
+    void settingsThatAreNotSettingsChangeNothing_data();
+    void settingsThatAreNotSettingsChangeNothing();
+    void settingsFileText();
+    void jobFilesLoadInCaseInsensitiveNameOrder();
+    void firstSaveKeepsTheStartUpFilesAsBackup();
+    void laterSavesWriteOnlyWhatChanged();
+    void rejectedFilesAreKept();
+    void secondInstanceIsRefused();
+    void dataFolderFromEnvironment();
+};
+
+void TestStorage::settingsValues_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<QString>("hash");
+    QTest::addColumn<quint64>("bandwidth");
+    QTest::newRow("empty settings") << QByteArray("<Settings/>") << 54210 << true << QString() << quint64(0);
+    QTest::newRow("all set") << QByteArray("<Settings Version='x'><BandwidthAdjustment>56</BandwidthAdjustment>"
+                                           "<AllowRemoteAccess>FALSE</AllowRemoteAccess><PortTCP>1025</PortTCP>"
+                                           "<AccessHash>ab12</AccessHash></Settings>")
+                             << 1025 << false << QStringLiteral("ab12") << quint64(56);
+    QTest::newRow("port 80") << QByteArray("<Settings><PortTCP>80</PortTCP></Settings>") << 54210 << true << QString()
+                             << quint64(0);
+    QTest::newRow("port 1024") << QByteArray("<Settings><PortTCP>1024</PortTCP></Settings>") << 54210 << true
+                               << QString() << quint64(0);
+    QTest::newRow("port 65535") << QByteArray("<Settings><PortTCP>65535</PortTCP></Settings>") << 65535 << true
+                                << QString() << quint64(0);
+    QTest::newRow("port 65536") << QByteArray("<Settings><PortTCP>65536</PortTCP></Settings>") << 54210 << true
+                                << QString() << quint64(0);
+    QTest::newRow("port words") << QByteArray("<Settings><PortTCP>http</PortTCP></Settings>") << 54210 << true
+                                << QString() << quint64(0);
+    QTest::newRow("bandwidth 55") << QByteArray("<Settings><BandwidthAdjustment>55</BandwidthAdjustment></Settings>")
+                                  << 54210 << true << QString() << quint64(0);
+    QTest::newRow("bandwidth negative")
+        << QByteArray("<Settings><BandwidthAdjustment>-5000</BandwidthAdjustment></Settings>") << 54210 << true
+        << QString() << quint64(0);
+    QTest::newRow("bandwidth huge")
+        << QByteArray("<Settings><BandwidthAdjustment>99999999999999999999999</BandwidthAdjustment></Settings>")
+        << 54210 << true << QString() << quint64(0);
+    QTest::newRow("remote empty") << QByteArray("<Settings><AllowRemoteAccess/></Settings>") << 54210 << false
+                                  << QString() << quint64(0);
+}
+
+void TestStorage::settingsValues()
+{
+    QFETCH(QByteArray, xml);
+    ServerConfig config;
+    QVERIFY(config.parse(xml));
+    QTEST(config.portTcp, "port");
+    QTEST(config.allowRemoteAccess, "remote");
+    QTEST(config.accessHash, "hash");
+    QTEST(config.bandwidthAdjustmentKbit, "bandwidth");
+}
+
+void TestStorage::settingsThatAreNotSettingsChangeNothing_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("truncated") << QByteArray("<Settings><PortTCP>2000</Port");
+    QTest::newRow("other root") << QByteArray("<Config><PortTCP>2000</PortTCP></Config>");
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe<", 4);
+}
+
+void TestStorage::settingsThatAreNotSettingsChangeNothing()
+{
+    QFETCH(QByteArray, xml);
+    ServerConfig config;
+    QVERIFY(!config.parse(xml));
+    QCOMPARE(config.portTcp, 54210);
+    QVERIFY(config.allowRemoteAccess);
+}
+
+void TestStorage::settingsFileText()
+{
+    ServerConfig config;
+    QCOMPARE(config.toXml(100000), QByteArray("<Settings Version=\"" VSL_VERSION "\">\n"
+                                              " <BandwidthAdjustment>100000</BandwidthAdjustment>\n"
+                                              " <AllowRemoteAccess>true</AllowRemoteAccess>\n"
+                                              " <PortTCP>54210</PortTCP>\n"
+                                              "</Settings>\n"));
+    config.accessHash = QStringLiteral("a<b");
+    ServerConfig back;
+    QVERIFY(back.parse(config.toXml(56)));
+    QCOMPARE(back.accessHash, QStringLiteral("a<b"));
+    QCOMPARE(back.bandwidthAdjustmentKbit, quint64(56));
+}
+
+void TestStorage::jobFilesLoadInCaseInsensitiveNameOrder()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("b.xml")), "b");
+    writeFile(dir.filePath(QStringLiteral("A.xml")), "\xEF\xBB\xBF" "A\xc3\xa4");
+    writeFile(dir.filePath(QStringLiteral("0007.xml")), "7");
+    writeFile(dir.filePath(QStringLiteral("notes.txt")), "ignored");
+    const QList<JobStore::Entry> entries = JobStore(dir.path()).load();
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.at(0).fileName, QStringLiteral("0007.xml"));
+    QCOMPARE(entries.at(1).fileName, QStringLiteral("A.xml"));
+    QCOMPARE(entries.at(1).text, QStringLiteral("A\u00e4"));
+    QCOMPARE(entries.at(2).fileName, QStringLiteral("b.xml"));
+}
+
+void TestStorage::firstSaveKeepsTheStartUpFilesAsBackup()
+{
+    QTemporaryDir dir;
+    const QString jobs = dir.filePath(QStringLiteral("jobs"));
+    QDir().mkpath(jobs + QStringLiteral("/backup"));
+    writeFile(jobs + QStringLiteral("/backup/old.xml"), "older generation");
+    writeFile(jobs + QStringLiteral("/b.xml"), "B");
+    writeFile(jobs + QStringLiteral("/A.xml"), "A");
+
+    JobStore store(jobs);
+    QVERIFY(store.save({QStringLiteral("<Job Name='x'/>")}));
+    QCOMPARE(xmlFiles(jobs), QStringList{QStringLiteral("0000.xml")});
+    QCOMPARE(readFile(jobs + QStringLiteral("/0000.xml")), QByteArray("\xEF\xBB\xBF<Job Name='x'/>"));
+    QCOMPARE(xmlFiles(jobs + QStringLiteral("/backup")), (QStringList{QStringLiteral("A.xml"), QStringLiteral("b.xml")}));
+
+    // Later saves of the same run leave the start-up backup alone.
+    QVERIFY(store.save({}));
+    QCOMPARE(xmlFiles(jobs), QStringList());
+    QCOMPARE(xmlFiles(jobs + QStringLiteral("/backup")), (QStringList{QStringLiteral("A.xml"), QStringLiteral("b.xml")}));
+
+    // The next run's first save rotates again.
+    JobStore nextRun(jobs);
+    QVERIFY(nextRun.save({QStringLiteral("j")}));
+    QCOMPARE(xmlFiles(jobs + QStringLiteral("/backup")), QStringList());
+}
+
+void TestStorage::laterSavesWriteOnlyWhatChanged()
+{
+    QTemporaryDir dir;
+    JobStore store(dir.path());
+    QVERIFY(store.save({QStringLiteral("one"), QStringLiteral("two")}));
+    const QString first = dir.filePath(QStringLiteral("0000.xml"));
+    const QDateTime stamp = QFileInfo(first).lastModified();
+    // Make a rewrite visible: a file written again would lose this marker.
+    writeFile(first, "\xEF\xBB\xBF" "one");
+    {
+        QFile file(first);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(stamp.addSecs(-100), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(store.save({QStringLiteral("one"), QStringLiteral("TWO")}));
+    QCOMPARE(QFileInfo(first).lastModified(), stamp.addSecs(-100));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("0001.xml"))), QByteArray("\xEF\xBB\xBF" "TWO"));
+}
+
+void TestStorage::rejectedFilesAreKept()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("0000.xml")), "not a job");
+    JobStore store(dir.path());
+    store.keepRejected(QStringLiteral("0000.xml"));
+    store.keepRejected(QStringLiteral("0000.xml"));
+    QCOMPARE(QDir(store.rejectedFolder()).entryList(QDir::Files).size(), 2);
+    QCOMPARE(readFile(store.rejectedFolder() + QStringLiteral("/0000.xml")), QByteArray("not a job"));
+}
+
+void TestStorage::secondInstanceIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = DataPaths::lockFile(dir.path());
+    {
+        InstanceLock first;
+        QVERIFY(first.acquire(path));
+        InstanceLock second;
+        QVERIFY(!second.acquire(path));
+        QVERIFY(!second.errorString().isEmpty());
+    }
+    InstanceLock again;
+    QVERIFY(again.acquire(path));
+}
+
+void TestStorage::dataFolderFromEnvironment()
+{
+    QTemporaryDir dir;
+    qputenv("VSLPRO_DATA_DIR", dir.path().toUtf8() + "/x/../data");
+    QCOMPARE(DataPaths::dataFolder(), dir.path() + QStringLiteral("/data"));
+    qunsetenv("VSLPRO_DATA_DIR");
+    qputenv("VSLPRO_RUNTIME_DIR", dir.path().toUtf8());
+    QCOMPARE(DataPaths::runtimeFolder(), dir.path());
+    qunsetenv("VSLPRO_RUNTIME_DIR");
+    // Without the variable the folder is never a shared temporary one.
+    QVERIFY(!DataPaths::dataFolder().startsWith(QStringLiteral("/tmp")));
+}
+
+QTEST_GUILESS_MAIN(TestStorage)
+#include "TestStorage.moc"
