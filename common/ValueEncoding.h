@@ -19,9 +19,16 @@ public:
     static int readInt(const QString &text);
     static QString writeInt(qint64 value);
 
-    // yyyy-MM-ddTHH:mm:ss, local time without zone.
+    // yyyy-MM-ddTHH:mm:ss, local time without zone. A time that the local clock skips
+    // (spring forward) reads as the moment the clock jumps past it, not as no value.
     static QDateTime readDateTime(const QString &text);
     static QString writeDateTime(const QDateTime &value);
+
+    // The local date and time made of date and time. Qt gives no valid value for a wall
+    // time inside a spring-forward gap; such a time resolves to the first instant the
+    // clock shows at or after it, which is the moment of the jump. Invalid when either
+    // part is invalid.
+    static QDateTime localDateTime(const QDate &date, const QTime &time);
 
     // HH:mm:ss, also HH:mm.
     static QTime readTime(const QString &text);

@@ -51,6 +51,10 @@ void TaskBase::load()
 void TaskBase::start(bool alone)
 {
     if (alone) {
+        // A use still under way keeps its own way of ending: a second program beside it
+        // is never started, and marking it alone would cut the job's run short.
+        if (m_running)
+            return;
         m_startedAlone = true;
         m_used = true;
         execute();
@@ -59,6 +63,8 @@ void TaskBase::start(bool alone)
 
     m_startedAlone = false;
     const QDateTime now = Clock::current().now();
+    // Judged afresh at every start, so a wall clock set back makes the task valid again.
+    m_inWindow = true;
     if (m_begin.isValid())
         m_inWindow = m_begin < now;
     if (m_expire.isValid())

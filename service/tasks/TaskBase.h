@@ -23,7 +23,8 @@ public:
     // Stores the current state into the map and returns a copy.
     AttributeMap attributes();
 
-    // alone: a Start request for this single task; runs it whatever its state, counting no use.
+    // alone: a Start request for this single task; runs it whatever its enabled state, window
+    // or uses, counting no use. Never while the task still runs.
     void start(bool alone);
     void toggle();
     // Ends the current use early; only kinds with a running program do anything.

@@ -24,15 +24,18 @@ void TriggerBase::load()
     m_reUseWaiting = false;
     m_conditionTrigger = false;
     m_enabled = ValueEncoding::readBool(field(QStringLiteral("Enabled")));
-    m_start = ValueEncoding::readDateTime(field(QStringLiteral("Start")));
-    m_expire = ValueEncoding::readDateTime(field(QStringLiteral("Expire")));
-    m_startMs = m_start.isValid() ? m_start.toMSecsSinceEpoch() : 0;
-    m_expireMs = m_expire.isValid() ? m_expire.toMSecsSinceEpoch() : 0;
-    m_lastTriggerEvent = ValueEncoding::readDateTime(field(QStringLiteral("LastTriggerEvent")));
+    const QDateTime start = ValueEncoding::readDateTime(field(QStringLiteral("Start")));
+    const QDateTime expire = ValueEncoding::readDateTime(field(QStringLiteral("Expire")));
+    m_hasStart = start.isValid();
+    m_startMs = m_hasStart ? start.toMSecsSinceEpoch() : 0;
+    m_hasExpire = expire.isValid();
+    m_expireMs = m_hasExpire ? expire.toMSecsSinceEpoch() : 0;
+    setLastTriggerEvent(ValueEncoding::readDateTime(field(QStringLiteral("LastTriggerEvent"))));
     m_unlimitedUse = ValueEncoding::readBool(field(QStringLiteral("UnlimitedUse")));
     m_usesLeft = ValueEncoding::readInt(field(QStringLiteral("NumUsesLeft")));
     if (m_usesLeft < 0)
         m_usesLeft = ValueEncoding::readInt(field(QStringLiteral("NumUsesSet")));
+    clearNextRun();
 }
 
 void TriggerBase::check(const EvaluationContext &context)
@@ -46,7 +49,7 @@ void TriggerBase::check(const EvaluationContext &context)
         return;
     }
 
-    if (m_expire.isValid() && m_expireMs < context.nowMs) {
+    if (m_hasExpire && m_expireMs < context.nowMs) {
         setEnabled(false);
         return;
     }
@@ -62,7 +65,7 @@ void TriggerBase::check(const EvaluationContext &context)
     const bool fired = condition(context);
 
     // Start holds back only time triggers, and only while their next run lies before it.
-    if (!m_conditionTrigger && m_start.isValid() && m_hasNextRun && m_nextRunMs < m_startMs) {
+    if (!m_conditionTrigger && m_hasStart && m_hasNextRun && m_nextRunMs < m_startMs) {
         clearNextRun();
         return;
     }
@@ -70,7 +73,7 @@ void TriggerBase::check(const EvaluationContext &context)
     if (!fired)
         return;
 
-    m_lastTriggerEvent = context.now;
+    setLastTriggerEvent(context.now);
     setField(QStringLiteral("LastTriggerEvent"), ValueEncoding::writeDateTime(context.now));
     emit trigger();
     startReUsePause(context);
@@ -86,6 +89,14 @@ void TriggerBase::startReUsePause(const EvaluationContext &context)
     const qint64 value = ValueEncoding::readInt(field(QStringLiteral("ReUseTimeValue")));
     const auto unit = ValueEncoding::readTimeUnit(field(QStringLiteral("ReUseTimeUnit")));
     m_reUseRemaining = ValueEncoding::durationMs(value, unit);
+}
+
+void TriggerBase::setLastTriggerEvent(const QDateTime &value)
+{
+    m_lastTriggerEvent = value;
+    m_hasLastTriggerEvent = value.isValid();
+    m_lastTriggerEventMs = m_hasLastTriggerEvent ? value.toMSecsSinceEpoch() : 0;
+    m_lastTriggerDate = value.date();
 }
 
 QDateTime TriggerBase::nextRun() const

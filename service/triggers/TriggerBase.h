@@ -43,6 +43,12 @@ public:
     int usesLeft() const { return m_usesLeft; }
     bool unlimitedUse() const { return m_unlimitedUse; }
     QDateTime lastTriggerEvent() const { return m_lastTriggerEvent; }
+    bool hasLastTriggerEvent() const { return m_hasLastTriggerEvent; }
+    // Both kept beside lastTriggerEvent so that a check needs no date conversion.
+    qint64 lastTriggerEventMs() const { return m_lastTriggerEventMs; }
+    QDate lastTriggerDate() const { return m_lastTriggerDate; }
+    bool hasStart() const { return m_hasStart; }
+    qint64 startMs() const { return m_startMs; }
     bool reUseWaiting() const { return m_reUseWaiting; }
 
 signals:
@@ -68,6 +74,7 @@ protected:
 
 private:
     void startReUsePause(const EvaluationContext &context);
+    void setLastTriggerEvent(const QDateTime &value);
 
     AttributeMap m_attributes;
     QString m_typeKey;
@@ -75,11 +82,14 @@ private:
     bool m_conditionTrigger = false;
     bool m_hasNextRun = false;
     qint64 m_nextRunMs = 0;
-    QDateTime m_start;
-    QDateTime m_expire;
+    bool m_hasStart = false;
+    bool m_hasExpire = false;
     qint64 m_startMs = 0;
     qint64 m_expireMs = 0;
     QDateTime m_lastTriggerEvent;
+    bool m_hasLastTriggerEvent = false;
+    qint64 m_lastTriggerEventMs = 0;
+    QDate m_lastTriggerDate;
     bool m_unlimitedUse = false;
     int m_usesLeft = 0;
     bool m_reUseWaiting = false;
