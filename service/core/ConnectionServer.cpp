@@ -1,0 +1,398 @@
+#include "core/ConnectionServer.h"
+
+#include "common/AdminGroup.h"
+#include "common/XmlEscape.h"
+#include "core/Clock.h"
+#include "core/Core.h"
+#include "core/EventLog.h"
+#include "core/RequestHandler.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kCloseGraceMs = 5000;
+constexpr int kResumePollMs = 250;
+constexpr int kMaxBackoffEntries = 4096;
+
+bool constantTimeEqual(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    const qsizetype n = qMax(x.size(), y.size());
+    unsigned diff = unsigned(x.size() ^ y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned cx = i < x.size() ? uchar(x.at(i)) : 0u;
+        const unsigned cy = i < y.size() ? uchar(y.at(i)) : 0u;
+        diff |= cx ^ cy;
+    }
+    return diff == 0;
+}
+
+qint64 peerUid(QLocalSocket *socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return -1;
+    return credentials.uid;
+}
+
+} // namespace
+
+ConnectionServer::ConnectionServer(Core &core, QObject *parent)
+    : QObject(parent), m_core(core), m_handler(std::make_unique<RequestHandler>(core, *this))
+{
+    m_peerCheck = [](qint64 uid) { return uid >= 0 && (uid_t(uid) == ::geteuid() || AdminGroup::isAdministrator(uid_t(uid))); };
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(IdleTimeoutMs);
+    connect(&m_idle, &QTimer::timeout, this, &ConnectionServer::onIdleTimeOut);
+    m_resume.setSingleShot(true);
+    connect(&m_resume, &QTimer::timeout, this, &ConnectionServer::onResumeReading);
+}
+
+ConnectionServer::~ConnectionServer()
+{
+    closeListeners();
+    if (m_socket) {
+        disconnect(m_socket, nullptr, this, nullptr);
+        m_socket->deleteLater();
+    }
+}
+
+bool ConnectionServer::listenLocal(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const bool existed = QDir(folder).exists();
+    if (!QDir().mkpath(folder))
+        return false;
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    const qint64 adminGid = AdminGroup::gid();
+    if (!existed) {
+        // Only root and the administrators may even see the socket.
+        ::chmod(nativeFolder.constData(), 0750);
+        if (::geteuid() == 0 && adminGid >= 0)
+            [[maybe_unused]] int ignored = ::chown(nativeFolder.constData(), 0, gid_t(adminGid));
+    }
+    // QLocalServer takes over an existing name without asking; the lock decides first
+    // whether the name is ours to take.
+    if (!m_localLock.acquire(folder + QLatin1String("/vslpro_srv.lock")))
+        return false;
+
+    m_localPath = folder + QLatin1Char('/') + QStringLiteral("vslpro_srv");
+    if (!m_localServer) {
+        m_localServer = new QLocalServer(this);
+        m_localServer->setSocketOptions(QLocalServer::UserAccessOption | QLocalServer::GroupAccessOption);
+        connect(m_localServer, &QLocalServer::newConnection, this, &ConnectionServer::onNewConnectionLNP);
+    }
+    QLocalServer::removeServer(m_localPath);
+    if (!m_localServer->listen(m_localPath))
+        return false;
+    if (::geteuid() == 0 && adminGid >= 0)
+        [[maybe_unused]] int ignored = ::chown(QFile::encodeName(m_localPath).constData(), 0, gid_t(adminGid));
+    return true;
+}
+
+bool ConnectionServer::listenTcp(int port)
+{
+    if (!m_tcpServer) {
+        m_tcpServer = new QTcpServer(this);
+        connect(m_tcpServer, &QTcpServer::newConnection, this, &ConnectionServer::onNewConnectionTCP);
+    }
+    m_tcpServer->close();
+    return m_tcpServer->listen(QHostAddress::AnyIPv4, quint16(port));
+}
+
+void ConnectionServer::closeListeners()
+{
+    if (m_tcpServer)
+        m_tcpServer->close();
+    if (m_localServer)
+        m_localServer->close();
+}
+
+bool ConnectionServer::isLocalListening() const
+{
+    return m_localServer && m_localServer->isListening();
+}
+
+bool ConnectionServer::isTcpListening() const
+{
+    return m_tcpServer && m_tcpServer->isListening();
+}
+
+int ConnectionServer::tcpPort() const
+{
+    return m_tcpServer && m_tcpServer->isListening() ? m_tcpServer->serverPort() : -1;
+}
+
+void ConnectionServer::onNewConnectionLNP()
+{
+    while (m_localServer && m_localServer->hasPendingConnections()) {
+        QLocalSocket *socket = m_localServer->nextPendingConnection();
+        const qint64 uid = peerUid(socket);
+        if (!m_peerCheck(uid)) {
+            EventLog::instance().addLine(
+                QStringLiteral("Local client refused: user %1 is no administrator").arg(uid));
+            refuse(socket, QString());
+        } else if (m_clientBusy) {
+            refuse(socket, QStringLiteral("<Response Type='Occupied' Info='%1'/>").arg(XmlEscape::escape(m_clientId)));
+        } else {
+            accept(socket, true, QHostAddress());
+        }
+    }
+}
+
+void ConnectionServer::onNewConnectionTCP()
+{
+    while (m_tcpServer && m_tcpServer->hasPendingConnections()) {
+        QTcpSocket *socket = m_tcpServer->nextPendingConnection();
+        const QHostAddress peer = socket->peerAddress();
+        const ServerConfig &config = m_core.config();
+        if (config.accessHash.isEmpty() && (!peer.isLoopback() || m_loopbackIsRemote)) {
+            // Whoever gets in may run programs as root: never without a password from afar.
+            const qint64 now = nowMs();
+            if (m_lastProtectedLogMs == 0 || now - m_lastProtectedLogMs >= 60000) {
+                m_lastProtectedLogMs = now;
+                EventLog::instance().addLine(
+                    QStringLiteral("Remote client %1 refused: no password is set. Set a password in the server "
+                                   "settings to allow remote clients.")
+                        .arg(peer.toString()));
+            }
+            refuse(socket, QStringLiteral("<Response Type='RemoteAccessDisabled'/>"));
+        } else if (m_clientBusy) {
+            refuse(socket, QStringLiteral("<Response Type='Occupied' Info='%1'/>").arg(XmlEscape::escape(m_clientId)));
+        } else if (!config.allowRemoteAccess) {
+            refuse(socket, QStringLiteral("<Response Type='RemoteAccessDisabled'/>"));
+        } else {
+            accept(socket, false, peer);
+        }
+    }
+}
+
+void ConnectionServer::accept(QIODevice *socket, bool local, const QHostAddress &peer)
+{
+    m_socket = socket;
+    m_clientLocal = local;
+    m_clientAddress = peer;
+    m_codec.reset();
+    m_queue.clear();
+    m_paused = false;
+    m_clientBusy = true;
+    m_authorized = false;
+    m_authorizationRequested = false;
+    EventLog::instance().resetPending();
+    connect(socket, &QIODevice::readyRead, this, &ConnectionServer::onReadyRead);
+    if (auto *localSocket = qobject_cast<QLocalSocket *>(socket))
+        connect(localSocket, &QLocalSocket::disconnected, this, &ConnectionServer::onDisconnected);
+    else if (auto *tcpSocket = qobject_cast<QTcpSocket *>(socket))
+        connect(tcpSocket, &QAbstractSocket::disconnected, this, &ConnectionServer::onDisconnected);
+    m_idle.start();
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &ConnectionServer::onReadyRead, Qt::QueuedConnection);
+}
+
+void ConnectionServer::refuse(QIODevice *socket, const QString &response)
+{
+    if (!response.isEmpty())
+        socket->write(FrameCodec::encode(response));
+    QPointer<QIODevice> guard(socket);
+    if (auto *localSocket = qobject_cast<QLocalSocket *>(socket)) {
+        connect(localSocket, &QLocalSocket::disconnected, localSocket, &QObject::deleteLater);
+        localSocket->disconnectFromServer();
+    } else if (auto *tcpSocket = qobject_cast<QTcpSocket *>(socket)) {
+        connect(tcpSocket, &QAbstractSocket::disconnected, tcpSocket, &QObject::deleteLater);
+        tcpSocket->disconnectFromHost();
+    }
+    // A peer that never reads would keep the socket forever.
+    QTimer::singleShot(kCloseGraceMs, this, [guard] {
+        if (guard)
+            guard->deleteLater();
+    });
+}
+
+void ConnectionServer::onReadyRead()
+{
+    if (!m_socket || (sender() && sender() != m_socket))
+        return;
+    const QByteArray bytes = m_socket->readAll();
+    if (!m_codec.feed(bytes)) {
+        EventLog::instance().addLine(QStringLiteral("Connection closed: ") + m_codec.errorString());
+        closeClient();
+        return;
+    }
+    while (m_codec.hasMessage())
+        m_queue.append(m_codec.takeMessage());
+    processMessages();
+}
+
+void ConnectionServer::processMessages()
+{
+    while (m_socket && !m_paused && !m_queue.isEmpty()) {
+        m_idle.start();
+        const QString message = m_queue.constFirst();
+        if (message.isNull()) {
+            m_queue.removeFirst();
+            continue;
+        }
+        QDomDocument doc;
+        const bool wellFormed = doc.setContent(message);
+        const QDomElement request = doc.documentElement();
+        if (!wellFormed || request.tagName() != QLatin1String("Request") ||
+            !request.hasAttribute(QStringLiteral("Type"))) {
+            m_queue.removeFirst();
+            continue;
+        }
+        const QString type = request.attribute(QStringLiteral("Type"));
+        if (type == QLatin1String("Authorization") && authorizationMustWait())
+            return; // resumed by m_resume, message still first in the queue
+        m_queue.removeFirst();
+        if (!passGate(type, request))
+            continue;
+        for (const QString &response : m_handler->handle(type, request, message, m_clientId)) {
+            sendMessage(response);
+            if (!m_socket)
+                return;
+        }
+    }
+}
+
+bool ConnectionServer::authorizationMustWait()
+{
+    const auto it = m_backoff.constFind(m_clientLocal ? QStringLiteral("local") : m_clientAddress.toString());
+    if (it == m_backoff.constEnd())
+        return false;
+    const qint64 wait = it->notBeforeMs - nowMs();
+    if (wait <= 0)
+        return false;
+    m_paused = true;
+    m_resume.start(int(qMin<qint64>(wait, kResumePollMs)));
+    return true;
+}
+
+void ConnectionServer::onResumeReading()
+{
+    m_paused = false;
+    processMessages();
+}
+
+bool ConnectionServer::passGate(const QString &type, const QDomElement &request)
+{
+    const QString &accessHash = m_core.config().accessHash;
+    if (type == QLatin1String("Authorization")) {
+        const QString key = m_clientLocal ? QStringLiteral("local") : m_clientAddress.toString();
+        if (constantTimeEqual(request.attribute(QStringLiteral("Hash")), accessHash)) {
+            m_authorized = true;
+            m_backoff.remove(key);
+            return false;
+        }
+        sendMessage(QStringLiteral("<Response Type='AuthorizationFailed'/>"));
+        if (m_backoff.size() >= kMaxBackoffEntries) {
+            const qint64 now = nowMs();
+            m_backoff.removeIf([now](const auto &entry) { return entry.value().notBeforeMs + MaxAuthorizationDelayMs < now; });
+        }
+        Backoff &backoff = m_backoff[key];
+        backoff.failures = qMin(backoff.failures + 1, 30);
+        const qint64 delay = qMin<qint64>(qint64(FirstAuthorizationDelayMs) << (backoff.failures - 1),
+                                          MaxAuthorizationDelayMs);
+        backoff.notBeforeMs = nowMs() + delay;
+        EventLog::instance().addLine(QStringLiteral("Authorization failed for %1").arg(m_clientId.isEmpty() ? key : m_clientId + QLatin1String(" (") + key + QLatin1Char(')')));
+        closeClient();
+        return false;
+    }
+    if (m_clientLocal || accessHash.isEmpty())
+        m_authorized = true;
+    if (m_authorized)
+        return true;
+    if (m_authorizationRequested)
+        return false;
+    sendMessage(QStringLiteral("<Response Type='AuthorizationRequired'/>"));
+    m_authorizationRequested = true;
+    return false;
+}
+
+void ConnectionServer::sendMessage(const QString &message)
+{
+    if (!m_socket)
+        return;
+    m_socket->write(FrameCodec::encode(message));
+    // A client that asks and never reads must not make the service hold its answers forever.
+    qint64 pending = 0;
+    if (auto *tcpSocket = qobject_cast<QTcpSocket *>(m_socket.data()))
+        pending = tcpSocket->bytesToWrite();
+    else if (auto *localSocket = qobject_cast<QLocalSocket *>(m_socket.data()))
+        pending = localSocket->bytesToWrite();
+    if (pending > MaxPendingOutput) {
+        EventLog::instance().addLine(QStringLiteral("Connection closed: the client does not read its answers"));
+        if (auto *tcpSocket = qobject_cast<QTcpSocket *>(m_socket.data()))
+            tcpSocket->abort();
+        else if (auto *localSocket = qobject_cast<QLocalSocket *>(m_socket.data()))
+            localSocket->abort();
+    }
+}
+
+void ConnectionServer::closeClient()
+{
+    if (!m_socket)
+        return;
+    QPointer<QIODevice> socket = m_socket;
+    if (auto *tcpSocket = qobject_cast<QTcpSocket *>(socket.data()))
+        tcpSocket->disconnectFromHost();
+    else if (auto *localSocket = qobject_cast<QLocalSocket *>(socket.data()))
+        localSocket->disconnectFromServer();
+    if (socket && socket == m_socket) {
+        // Still draining output: give it a moment, then cut.
+        m_queue.clear();
+        m_paused = true;
+        QTimer::singleShot(kCloseGraceMs, this, [socket] {
+            if (auto *tcpSocket = qobject_cast<QTcpSocket *>(socket.data()))
+                tcpSocket->abort();
+            else if (auto *localSocket = qobject_cast<QLocalSocket *>(socket.data()))
+                localSocket->abort();
+        });
+    }
+}
+
+void ConnectionServer::onIdleTimeOut()
+{
+    if (!m_socket)
+        return;
+    EventLog::instance().addLine(QStringLiteral("Connection closed: no request for %1 s").arg(m_idle.interval() / 1000));
+    closeClient();
+}
+
+void ConnectionServer::onDisconnected()
+{
+    QIODevice *socket = qobject_cast<QIODevice *>(sender());
+    if (!socket || socket != m_socket)
+        return;
+    disconnect(socket, nullptr, this, nullptr);
+    socket->deleteLater();
+    m_socket = nullptr;
+    m_idle.stop();
+    m_resume.stop();
+    m_queue.clear();
+    m_paused = false;
+    m_clientBusy = false;
+    m_authorized = false;
+    m_authorizationRequested = false;
+    EventLog &log = EventLog::instance();
+    log.addLine(m_clientId + QLatin1String(" has disconnected from the server"));
+    log.resetPending();
+}
+
+qint64 ConnectionServer::nowMs()
+{
+    return Clock::current().monotonicMs();
+}

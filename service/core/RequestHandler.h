@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class ConnectionServer;
+class Core;
+class QDomElement;
+
+// What the service does with each admitted request, and what it answers. Every value
+// put into an answer is escaped, so any job name, log line or process name arrives
+// intact at an XML parser.
+class RequestHandler
+{
+public:
+    RequestHandler(Core &core, ConnectionServer &server);
+
+    // request: the root element of a message that passed the authorization gate; text: the
+    // whole message. clientId is the connection's record of who is connected. Returns the
+    // answers, in the order to send them.
+    QStringList handle(const QString &type, const QDomElement &request, const QString &text, QString &clientId);
+
+private:
+    QStringList refresh();
+    QString settings() const;
+    void updateSettings(const QString &text);
+
+    Core &m_core;
+    ConnectionServer &m_server;
+};
