@@ -35,15 +35,15 @@ bool TimerfdWakeTimer::armAt(const QDateTime &when)
     if (m_fd < 0 || !when.isValid())
         return false;
     const qint64 ms = when.toMSecsSinceEpoch();
-    itimerspec spec{};
+    itimerspec due{};
     // All zeroes would disarm the timer; a moment at or before the epoch is simply overdue.
     if (ms <= 0) {
-        spec.it_value.tv_nsec = 1;
+        due.it_value.tv_nsec = 1;
     } else {
-        spec.it_value.tv_sec = time_t(ms / 1000);
-        spec.it_value.tv_nsec = long(ms % 1000) * 1000000L;
+        due.it_value.tv_sec = time_t(ms / 1000);
+        due.it_value.tv_nsec = long(ms % 1000) * 1000000L;
     }
-    if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
+    if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &due, nullptr) != 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
