@@ -37,6 +37,8 @@ public:
     void setRuntimeFolder(const QString &folder) { m_runtimeFolder = folder; }
     // Whether startUp waits for and samples the usage monitor (tests switch it off).
     void setPrimeMonitor(bool prime) { m_primeMonitor = prime; }
+    // How long a change may wait before it is written (tests shorten it).
+    void setSaveDelay(int ms) { m_saveTimer.setInterval(ms); }
     // Whether startUp opens the listeners (tests open their own).
     void setListening(bool listen) { m_listen = listen; }
 

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kHash = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
@@ -81,6 +83,7 @@ private slots:
     void passwordGateOverTcp();
     void failedAuthorizationClosesAndSlowsTheNextTry();
     void remoteClientsNeedAPassword();
+    void localStrangersAreTurnedAway();
     void malformedStreamClosesOnlyThatConnection();
     void silentClientIsDropped();
     void settingsRoundTripLeavesAbsentElementsAlone();
@@ -258,6 +261,23 @@ void TestProtocol::remoteClientsNeedAPassword()
     withPassword.send(QStringLiteral("<Request Type='Refresh'/>"));
     QTRY_COMPARE(withPassword.messages.size(), 1);
     QCOMPARE(withPassword.type(0), QStringLiteral("AuthorizationRequired"));
+}
+
+void TestProtocol::localStrangersAreTurnedAway()
+{
+    qint64 seenUid = -2;
+    m_core->server().setLocalPeerCheck([&seenUid](qint64 uid) {
+        seenUid = uid;
+        return false;
+    });
+    QLocalSocket *socket = connectLocal();
+    Peer peer(socket);
+    peer.send(QStringLiteral("<Request Type='Settings'/>"));
+    QTRY_COMPARE(socket->state(), QLocalSocket::UnconnectedState);
+    QCOMPARE(peer.messages.size(), 0);
+    QCOMPARE(seenUid, qint64(::geteuid()));
+    QVERIFY(!m_core->server().isClientConnected());
+    QVERIFY(!EventLog::instance().todayLines().filter(QStringLiteral("Local client refused")).isEmpty());
 }
 
 void TestProtocol::malformedStreamClosesOnlyThatConnection()
