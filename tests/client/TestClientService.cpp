@@ -1,0 +1,150 @@
+#include "ui_MainWindow.h"
+
+#include "app/MainApplication.h"
+#include "mainwindow/MainWindow.h"
+#include "net/Client.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class QuietWindow : public MainWindow
+{
+public:
+    QStringList boxes;
+
+protected:
+    void showInformation(const QString &title, const QString &text) override
+    {
+        boxes << title + QLatin1Char('|') + text;
+    }
+    void showWarning(const QString &title, const QString &text) override { boxes << title + QLatin1Char('|') + text; }
+    QString askPassword(bool *ok) override
+    {
+        *ok = false;
+        return {};
+    }
+};
+
+const char *const kJob = "<Job Name='Nightly &amp; backup'><Main><Enabled>true</Enabled>"
+                         "<RunTasksInOrder>true</RunTasksInOrder></Main><TriggerList/>"
+                         "<TaskList><Task Type='RunProgram'><Enabled>true</Enabled><Path>/bin/true</Path>"
+                         "</Task></TaskList></Job>";
+
+} // namespace
+
+// The real service, started by the test in the foreground with its folders in temporary
+// places, and the real window connecting to it.
+class TestClientService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void jobAndLogLineAppear_data();
+    void jobAndLogLineAppear();
+
+private:
+    QTemporaryDir m_config;
+    QTemporaryDir m_data;
+    QTemporaryDir m_runtime;
+    QProcess m_service;
+    quint16 m_port = 0;
+};
+
+void TestClientService::initTestCase()
+{
+    MainApplication::setIdentity();
+    QVERIFY(m_config.isValid() && m_data.isValid() && m_runtime.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        m_port = probe.serverPort();
+    }
+    QFile settings(m_data.filePath(QStringLiteral("settings.xml")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("<Settings><PortTCP>%1</PortTCP></Settings>").arg(m_port).toUtf8());
+    settings.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VSLPRO_DATA_DIR"), m_data.path());
+    environment.insert(QStringLiteral("VSLPRO_RUNTIME_DIR"), m_runtime.path());
+    environment.remove(QStringLiteral("INVOCATION_ID"));
+    m_service.setProcessEnvironment(environment);
+    m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_service.start(QStringLiteral(VSL_SERVICE_BINARY), {QStringLiteral("-f")});
+    QVERIFY(m_service.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_runtime.filePath(QStringLiteral("vslpro_srv"))), 15000);
+    qputenv("VSLPRO_RUNTIME_DIR", m_runtime.path().toUtf8());
+}
+
+void TestClientService::cleanupTestCase()
+{
+    if (m_service.state() != QProcess::NotRunning) {
+        m_service.terminate();
+        if (!m_service.waitForFinished(10000)) {
+            m_service.kill();
+            m_service.waitForFinished(5000);
+        }
+    }
+}
+
+void TestClientService::jobAndLogLineAppear_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::newRow("tcp") << false;
+    // The local socket admits administrators only, by the same rule as the window.
+    QTest::newRow("local socket") << true;
+}
+
+void TestClientService::jobAndLogLineAppear()
+{
+    QFETCH(bool, local);
+    QuietWindow window;
+    window.setUp();
+    window.restoreSettings();
+    if (local && !window.isAdministrator())
+        QSKIP("the local socket needs an administrator");
+    Ui::MainWindow *ui = window.form();
+    (local ? ui->radioButtonLNP : ui->radioButtonTCP)->setChecked(true);
+    ui->comboBoxServerHost->setEditText(QStringLiteral("localhost"));
+    ui->spinBoxServerPort->setValue(m_port);
+    window.startRefresh();
+    window.on_pushButtonConnect_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isConnectedToServer(), 10000);
+
+    if (!local)
+        emit window.sendRequest(QStringLiteral("<Request Type='Create'>%1</Request>").arg(QLatin1String(kJob)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(ui->scheduleView->topLevelItemCount() == 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui->scheduleView->topLevelItem(0)->text(2), QStringLiteral("Nightly & backup"), 5000);
+    QCOMPARE(ui->scheduleView->topLevelItem(0)->childCount(), 1);
+
+    auto logHas = [ui](const QString &text) {
+        for (int row = 0; row < ui->tableWidgetLog->rowCount(); ++row) {
+            if (ui->tableWidgetLog->item(row, 1)->text().contains(text))
+                return !ui->tableWidgetLog->item(row, 0)->text().isEmpty();
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral(" has connected to the server")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->listWidgetProc->count() > 0, 10000);
+    QVERIFY(window.boxes.isEmpty());
+
+    window.on_pushButtonDisconnect_clicked();
+    QVERIFY(!window.isConnectedToServer());
+    QCOMPARE(ui->scheduleView->topLevelItemCount(), 0);
+}
+
+QTEST_MAIN(TestClientService)
+#include "TestClientService.moc"
