@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <malloc.h>
+
 namespace {
 
 constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
@@ -85,9 +87,10 @@ bool Core::startUp()
     log.addLine(QStringLiteral("Server Start up ++"));
     log.resetPending();
 
-    if (m_folderUsable)
+    if (m_folderUsable) {
         loadSettingsAndJobs();
-    else
+        releaseFreedMemory();
+    } else
         log.addLine(QStringLiteral("Server could not create data folder: ") + m_dataFolder);
 
     connect(m_registry.get(), &JobRegistry::modified, this, &Core::onJobsModified);
@@ -191,11 +194,20 @@ void Core::saveNow()
         for (int i = 0; i < m_registry->count(); ++i)
             documents.append(m_registry->jobDocument(i));
         m_jobsDirty = !m_store->save(documents);
+        documents.clear();
+        releaseFreedMemory();
     }
     if (m_logDirty) {
         EventLog::instance().saveCurrentDay();
         m_logDirty = false;
     }
+}
+
+void Core::releaseFreedMemory()
+{
+    // Loading and saving build every document as text once; hand that memory back
+    // instead of keeping the peak for the life of the service.
+    ::malloc_trim(0);
 }
 
 void Core::saveSettings()

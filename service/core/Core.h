@@ -68,6 +68,7 @@ private:
     void loadSettingsAndJobs();
     void saveSettings();
     void scheduleSave();
+    static void releaseFreedMemory();
 
     QString m_dataFolder;
     QString m_runtimeFolder;

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -92,12 +93,14 @@ bool JobStore::save(const QStringList &documents)
     for (int i = 0; i < documents.size(); ++i) {
         const QString name = fileNameFor(i);
         keep.insert(name);
-        if (m_written.at(i) == documents.at(i) && !documents.at(i).isNull() && jobs.exists(name))
+        const QByteArray content = withBom(documents.at(i));
+        const QByteArray digest = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+        if (m_written.at(i) == digest && jobs.exists(name))
             continue;
-        if (AtomicFile::write(jobs.filePath(name), withBom(documents.at(i)))) {
-            m_written[i] = documents.at(i);
+        if (AtomicFile::write(jobs.filePath(name), content)) {
+            m_written[i] = digest;
         } else {
-            m_written[i] = QString();
+            m_written[i].clear();
             qWarning().noquote() << "could not open file: " + name;
             ok = false;
         }

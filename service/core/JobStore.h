@@ -42,5 +42,7 @@ private:
 
     QString m_jobsFolder;
     bool m_backupRotated = false;
-    QStringList m_written; // what each position's file holds, as far as this run knows
+    // Digest of what each position's file holds, as far as this run knows: enough to skip
+    // unchanged files without keeping every document in memory twice.
+    QList<QByteArray> m_written;
 };

@@ -38,8 +38,15 @@ bool isUtf8Continuation(char byte)
 
 } // namespace
 
-TaskRunProgram::TaskRunProgram(QObject *parent) : TaskBase(parent), m_process(std::make_unique<QProcess>())
+TaskRunProgram::TaskRunProgram(QObject *parent) : TaskBase(parent) {}
+
+QProcess &TaskRunProgram::process()
 {
+    // Made at the first use, not with the task: a service with thousands of program
+    // tasks that rarely run should not carry thousands of idle process objects.
+    if (m_process)
+        return *m_process;
+    m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     // Its own process group, so that Stop also ends what the program started itself
     // (a script's children) instead of leaving it running without an owner.
@@ -47,10 +54,13 @@ TaskRunProgram::TaskRunProgram(QObject *parent) : TaskBase(parent), m_process(st
     connect(m_process.get(), &QProcess::finished, this, &TaskRunProgram::onFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &TaskRunProgram::onError);
     connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &TaskRunProgram::onReadyReadStandardOutput);
+    return *m_process;
 }
 
 TaskRunProgram::~TaskRunProgram()
 {
+    if (!m_process)
+        return;
     // No notification may reach this half-destroyed task, and no job hears of the end.
     m_process->disconnect(this);
     if (m_process->state() == QProcess::NotRunning)
@@ -65,13 +75,13 @@ TaskRunProgram::~TaskRunProgram()
 
 qint64 TaskRunProgram::processId() const
 {
-    return m_process->processId();
+    return m_process ? m_process->processId() : 0;
 }
 
 void TaskRunProgram::execute()
 {
     // Never a second program beside the first, whoever asks.
-    if (m_useActive || m_process->state() != QProcess::NotRunning)
+    if (m_useActive || process().state() != QProcess::NotRunning)
         return;
 
     const QString program = CommandLine::unquote(field(QStringLiteral("Path")));
@@ -106,6 +116,8 @@ void TaskRunProgram::stop()
 
 void TaskRunProgram::killProgram()
 {
+    if (!m_process)
+        return;
     const qint64 pid = m_process->processId();
     if (pid > 1)
         ::kill(static_cast<pid_t>(-pid), SIGKILL);
@@ -137,6 +149,8 @@ void TaskRunProgram::onError(QProcess::ProcessError error)
 
 void TaskRunProgram::onReadyReadStandardOutput()
 {
+    if (!m_process)
+        return;
     const QByteArray chunk = m_process->readAllStandardOutput();
     if (chunk.size() >= OutputKeepBytes) {
         m_output = chunk.right(OutputKeepBytes);

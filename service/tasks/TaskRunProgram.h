@@ -50,6 +50,8 @@ private:
     void logOutput();
     void killProgram();
 
+    QProcess &process();
+
     std::unique_ptr<QProcess> m_process;
     QByteArray m_output;
     bool m_outputTruncated = false;
