@@ -14,6 +14,13 @@ QString JobListCache::withoutKnownJobList(const QString &message) const
     return message.left(at) + QLatin1String("</Response>");
 }
 
+QString JobListCache::withoutJobList(const QString &message)
+{
+    // Every value the service sends is escaped, so "<JobList" only ever starts the element.
+    const qsizetype at = message.indexOf(kJobList);
+    return at < 0 ? QString() : message.left(at) + QLatin1String("</Response>");
+}
+
 void JobListCache::remember(const QString &message)
 {
     const qsizetype at = message.indexOf(kJobList);

@@ -11,6 +11,8 @@ public:
     // The message cut before its job list and closed again, when the job list is the one
     // remembered; otherwise a null string.
     QString withoutKnownJobList(const QString &message) const;
+    // The message cut before its job list and closed again; a null string without one.
+    static QString withoutJobList(const QString &message);
     void remember(const QString &message);
     void forget() { m_jobList = QString(); }
 

@@ -228,8 +228,17 @@ void MainWindow::disconnectLater()
 void MainWindow::onHandleResponse(const QString &message)
 {
     const QString known = m_jobListCache.withoutKnownJobList(message);
-    if (known.isNull() || !dispatch(known, true))
-        dispatch(message, false);
+    if (!known.isNull() && dispatch(known, true))
+        return;
+    // A new job list is read straight from the text by the overview; building a document of
+    // a few hundred kilobytes four times a second would cost far more than showing it.
+    const QString rest = JobListCache::withoutJobList(message);
+    if (!rest.isNull() && dispatch(rest, true)) {
+        ui->scheduleView->updateJobList(message);
+        m_jobListCache.remember(message);
+        return;
+    }
+    dispatch(message, false);
 }
 
 bool MainWindow::dispatch(const QString &message, bool jobListKnown)
