@@ -24,6 +24,12 @@ namespace {
 constexpr int kCloseGraceMs = 5000;
 constexpr int kResumePollMs = 250;
 constexpr int kMaxBackoffEntries = 4096;
+// What a socket may hold unread; beyond it the kernel holds the client back.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+// The longest message read from a TCP client that still has to give the password. Its
+// Authorization is a hundred characters; a frame of megabytes would cost the DOM half a
+// gigabyte and seconds before the gate could drop it.
+constexpr qsizetype kMaxUnauthorizedMessage = 4096;
 
 bool constantTimeEqual(const QString &a, const QString &b)
 {
@@ -111,7 +117,7 @@ bool ConnectionServer::listenTcp(int port)
         connect(m_tcpServer, &QTcpServer::newConnection, this, &ConnectionServer::onNewConnectionTCP);
     }
     m_tcpServer->close();
-    return m_tcpServer->listen(QHostAddress::AnyIPv4, quint16(port));
+    return m_tcpServer->listen(m_tcpAddress, quint16(port));
 }
 
 void ConnectionServer::closeListeners()
@@ -193,6 +199,10 @@ void ConnectionServer::accept(QIODevice *socket, bool local, const QHostAddress 
     m_authorized = false;
     m_authorizationRequested = false;
     EventLog::instance().resetPending();
+    if (auto *localSocket = qobject_cast<QLocalSocket *>(socket))
+        localSocket->setReadBufferSize(kReadBufferBytes);
+    else if (auto *tcpSocket = qobject_cast<QTcpSocket *>(socket))
+        tcpSocket->setReadBufferSize(kReadBufferBytes);
     connect(socket, &QIODevice::readyRead, this, &ConnectionServer::onReadyRead);
     if (auto *localSocket = qobject_cast<QLocalSocket *>(socket))
         connect(localSocket, &QLocalSocket::disconnected, this, &ConnectionServer::onDisconnected);
@@ -226,6 +236,15 @@ void ConnectionServer::onReadyRead()
 {
     if (!m_socket || (sender() && sender() != m_socket))
         return;
+    readFromClient();
+}
+
+void ConnectionServer::readFromClient()
+{
+    // While requests wait (an authorization held back, a connection being closed), what the
+    // client sends stays in the socket's bounded buffer instead of piling up in the queue.
+    if (!m_socket || m_paused)
+        return;
     const QByteArray bytes = m_socket->readAll();
     if (!m_codec.feed(bytes)) {
         EventLog::instance().addLine(QStringLiteral("Connection closed: ") + m_codec.errorString());
@@ -246,11 +265,12 @@ void ConnectionServer::processMessages()
             m_queue.removeFirst();
             continue;
         }
+        const bool mayBeServed = m_clientLocal || m_authorized || m_core.config().accessHash.isEmpty();
         QDomDocument doc;
-        const bool wellFormed = doc.setContent(message);
-        const QDomElement request = doc.documentElement();
-        if (!wellFormed || request.tagName() != QLatin1String("Request") ||
-            !request.hasAttribute(QStringLiteral("Type"))) {
+        const QDomElement request = !mayBeServed && message.size() > kMaxUnauthorizedMessage
+                                        ? QDomElement()
+                                        : RequestHandler::parse(message, doc);
+        if (request.isNull()) {
             m_queue.removeFirst();
             continue;
         }
@@ -285,6 +305,7 @@ void ConnectionServer::onResumeReading()
 {
     m_paused = false;
     processMessages();
+    readFromClient();
 }
 
 bool ConnectionServer::passGate(const QString &type, const QDomElement &request)

@@ -57,6 +57,9 @@ public:
     void setIdleTimeout(int ms) { m_idle.setInterval(ms); }
     // Tests: treat loopback peers as if they came from elsewhere.
     void setLoopbackIsRemote(bool remote) { m_loopbackIsRemote = remote; }
+    // Tests and fuzzing: where listenTcp listens (default: every IPv4 address), so that a
+    // port change they provoke never opens a port to the network.
+    void setTcpListenAddress(const QHostAddress &address) { m_tcpAddress = address; }
 
 private slots:
     void onNewConnectionLNP();
@@ -75,6 +78,7 @@ private:
 
     void accept(QIODevice *socket, bool local, const QHostAddress &peer);
     void refuse(QIODevice *socket, const QString &response);
+    void readFromClient();
     void processMessages();
     // The authorization gate. True when the request is to be served.
     bool passGate(const QString &type, const QDomElement &request);
@@ -106,4 +110,5 @@ private:
     QStringList m_queue;
     qint64 m_lastProtectedLogMs = 0;
     bool m_loopbackIsRemote = false;
+    QHostAddress m_tcpAddress = QHostAddress(QHostAddress::AnyIPv4);
 };

@@ -33,6 +33,19 @@ public:
 
     template <typename T> void add(const QString &key) { m_entries.push_back(std::make_unique<Container<T>>(key)); }
 
+    // Puts T in the place of the entry for key, or adds it when there is none: a harness
+    // swaps a kind that reaches the machine for a harmless one this way.
+    template <typename T> void replace(const QString &key)
+    {
+        for (auto &entry : m_entries) {
+            if (entry->key() == key) {
+                entry = std::make_unique<Container<T>>(key);
+                return;
+            }
+        }
+        add<T>(key);
+    }
+
     // The new object has its type key set through Base::setTypeKey.
     std::unique_ptr<Base> create(const QString &key) const
     {

@@ -5,6 +5,7 @@
 #include "core/ConnectionServer.h"
 #include "core/Core.h"
 #include "core/EventLog.h"
+#include "core/XmlLimits.h"
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
@@ -35,6 +36,16 @@ QString jobText(const QDomElement &request)
 } // namespace
 
 RequestHandler::RequestHandler(Core &core, ConnectionServer &server) : m_core(core), m_server(server) {}
+
+QDomElement RequestHandler::parse(const QString &message, QDomDocument &document)
+{
+    if (message.isNull() || !XmlLimits::withinLimits(message) || !document.setContent(message))
+        return {};
+    const QDomElement request = document.documentElement();
+    if (request.tagName() != QLatin1String("Request") || !request.hasAttribute(QStringLiteral("Type")))
+        return {};
+    return request;
+}
 
 QStringList RequestHandler::handle(const QString &type, const QDomElement &request, const QString &text,
                                    QString &clientId)
@@ -114,8 +125,9 @@ void RequestHandler::updateSettings(const QString &text)
     static const QRegularExpression requestTags(QStringLiteral("<\\/?Request[^>]*>"));
     QString data = text;
     data.remove(requestTags);
+    // Cutting the tags out can end a CDATA section early and bring what it held to light.
     QDomDocument doc;
-    if (!doc.setContent(data))
+    if (!XmlLimits::withinLimits(data) || !doc.setContent(data))
         return;
     const QDomElement root = doc.documentElement();
     if (root.tagName() != QLatin1String("Data"))

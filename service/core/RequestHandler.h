@@ -5,6 +5,7 @@
 
 class ConnectionServer;
 class Core;
+class QDomDocument;
 class QDomElement;
 
 // What the service does with each admitted request, and what it answers. Every value
@@ -14,6 +15,10 @@ class RequestHandler
 {
 public:
     RequestHandler(Core &core, ConnectionServer &server);
+
+    // The Request element of a message, parsed into document; a null element when the
+    // message is to be ignored: not well-formed, another root, no Type, or beyond XmlLimits.
+    static QDomElement parse(const QString &message, QDomDocument &document);
 
     // request: the root element of a message that passed the authorization gate; text: the
     // whole message. clientId is the connection's record of who is connected. Returns the

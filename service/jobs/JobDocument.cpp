@@ -1,8 +1,12 @@
 #include "jobs/JobDocument.h"
 
+#include "core/XmlLimits.h"
 #include "jobs/XmlText.h"
 
+#include <QSet>
 #include <QXmlStreamReader>
+
+#include <limits>
 
 namespace {
 
@@ -38,12 +42,33 @@ QString readText(QXmlStreamReader &xml)
 
 // The child elements of the current element as a field map. Each field's value is all
 // the text inside it, nested elements' text included.
+// Thousands of triggers and tasks hold the same few field names and values; sharing one
+// copy of each keeps a large service small. Only this fixed set is shared, so no input
+// can make it grow.
+QString shared(QStringView text)
+{
+    static const QSet<QString> common = [] {
+        QSet<QString> set;
+        for (const char *word :
+             {"Enabled", "RunTasksInOrder", "Start", "Expire", "Begin", "LastTriggerEvent", "UnlimitedUse",
+              "NumUsesLeft", "NumUsesSet", "ReUseTimeValue", "ReUseTimeUnit", "Days", "Hours", "Minutes", "Seconds",
+              "Mode", "Time", "Date", "TriggerMissed", "Day1", "Day2", "Day3", "Day4", "Day5", "Day6", "Day7",
+              "ThresholdMark", "ThresholdSide", "TimeValue", "TimeUnit", "Process", "Condition", "OneSuffice", "LastUse",
+              "LastExitCode", "LastUseSuccess", "Path", "Args", "WDir", "RetS", "Delay", "WakeUpTime", "ProcessName",
+              "true", "false", "0", "1", "2", "-1", ""})
+            set.insert(QString::fromLatin1(word));
+        return set;
+    }();
+    const auto it = common.constFind(text.toString());
+    return it != common.constEnd() ? *it : text.toString();
+}
+
 AttributeMap readFields(QXmlStreamReader &xml)
 {
     AttributeMap fields;
     while (xml.readNextStartElement()) {
-        const QString name = xml.qualifiedName().toString();
-        fields.insert(name, readText(xml));
+        const QString name = shared(xml.qualifiedName());
+        fields.insert(name, shared(readText(xml)));
     }
     return fields;
 }
@@ -152,6 +177,10 @@ void appendItems(QString &out, QStringView listTag, QStringView itemTag, const Q
 
 std::optional<JobDocument> JobDocument::parse(const QString &text)
 {
+    // The stream reader below takes any depth in its stride; only the attribute count of an
+    // element costs it more than its length.
+    if (!XmlLimits::withinLimits(text, std::numeric_limits<int>::max()))
+        return std::nullopt;
     QXmlStreamReader xml(text);
     // Prefixes are taken as part of the name, as a reader without namespaces would.
     xml.setNamespaceProcessing(false);

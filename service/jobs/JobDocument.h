@@ -31,7 +31,8 @@ public:
     QList<Item> triggers; // the Trigger children of the first TriggerList, in document order
     QList<Item> tasks;    // the Task children of the first TaskList, in document order
 
-    // Nothing when the text is not well-formed XML or its root element is not Job.
+    // Nothing when the text is not well-formed XML, its root element is not Job, or its shape
+    // goes beyond XmlLimits.
     static std::optional<JobDocument> parse(const QString &text);
 
     // The document with one blank of indentation per level, no XML declaration. Main

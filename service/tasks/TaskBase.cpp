@@ -72,8 +72,10 @@ void TaskBase::start(bool alone)
     if (!m_inWindow || !m_enabled)
         return;
 
+    // Never below 0: a negative count in the document means "take NumUsesSet" and would
+    // hand a task whose uses ran out its full count again at the next start of the service.
     if (!m_unlimitedUse)
-        --m_usesLeft;
+        m_usesLeft = m_usesLeft > 0 ? m_usesLeft - 1 : 0;
     m_used = true;
     if (m_usesLeft <= 0 && !m_unlimitedUse) {
         m_enabled = false;

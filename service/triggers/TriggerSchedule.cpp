@@ -13,8 +13,15 @@ void TriggerSchedule::load()
     m_time = ValueEncoding::readTime(field(QStringLiteral("Time")));
     m_date = ValueEncoding::readDate(field(QStringLiteral("Date")));
     m_triggerMissed = ValueEncoding::readBool(field(QStringLiteral("TriggerMissed")));
-    if (m_mode == OneTime)
-        setUses(1, false);
+    if (m_mode == OneTime) {
+        // One use, unless the moment has had its firing already: a trigger saved between its
+        // firing and the evaluation that disables it would fire for the same moment again
+        // when the service starts next.
+        const QDateTime target = ValueEncoding::localDateTime(m_date, m_time);
+        const bool fired = target.isValid() && hasLastTriggerEvent() &&
+                           lastTriggerEventMs() >= target.toMSecsSinceEpoch() - WindowLateMs;
+        setUses(fired ? 0 : 1, false);
+    }
     for (int day = 1; day <= 7; ++day)
         m_days[day - 1] = ValueEncoding::readBool(field(QStringLiteral("Day%1").arg(day)));
     m_plannedDay = QDate();
