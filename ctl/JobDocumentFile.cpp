@@ -1,5 +1,7 @@
 #include "ctl/JobDocumentFile.h"
 
+#include "ctl/InputFile.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QTextStream>
@@ -7,14 +9,7 @@
 std::optional<JobDocumentFile> JobDocumentFile::read(const QString &path, QString *error)
 {
     QFile file;
-    bool opened = false;
-    if (path == QLatin1String("-")) {
-        opened = file.open(stdin, QIODevice::ReadOnly);
-    } else {
-        file.setFileName(path);
-        opened = file.open(QIODevice::ReadOnly);
-    }
-    if (!opened) {
+    if (!InputFile::open(file, path)) {
         *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }

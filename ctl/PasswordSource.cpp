@@ -1,5 +1,7 @@
 #include "ctl/PasswordSource.h"
 
+#include "ctl/InputFile.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -59,14 +61,7 @@ QString PasswordSource::digest(const QString &password)
 std::optional<QString> PasswordSource::readFile(const QString &path, QString *error)
 {
     QFile file;
-    bool opened = false;
-    if (path == QLatin1String("-")) {
-        opened = file.open(stdin, QIODevice::ReadOnly);
-    } else {
-        file.setFileName(path);
-        opened = file.open(QIODevice::ReadOnly);
-    }
-    if (!opened) {
+    if (!InputFile::open(file, path)) {
         if (error)
             *error = QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString());
         return std::nullopt;
