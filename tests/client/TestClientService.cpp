@@ -1,13 +1,12 @@
 #include "ui_MainWindow.h"
 
+#include "ServiceRig.h"
+
 #include "app/MainApplication.h"
 #include "mainwindow/MainWindow.h"
 #include "net/Client.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,49 +53,25 @@ private slots:
 
 private:
     QTemporaryDir m_config;
-    QTemporaryDir m_data;
-    QTemporaryDir m_runtime;
-    QProcess m_service;
+    ServiceRig m_rig;
     quint16 m_port = 0;
 };
 
 void TestClientService::initTestCase()
 {
     MainApplication::setIdentity();
-    QVERIFY(m_config.isValid() && m_data.isValid() && m_runtime.isValid());
+    QVERIFY(m_config.isValid() && m_rig.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
 
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        m_port = probe.serverPort();
-    }
-    QFile settings(m_data.filePath(QStringLiteral("settings.xml")));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(QStringLiteral("<Settings><PortTCP>%1</PortTCP></Settings>").arg(m_port).toUtf8());
-    settings.close();
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VSLPRO_DATA_DIR"), m_data.path());
-    environment.insert(QStringLiteral("VSLPRO_RUNTIME_DIR"), m_runtime.path());
-    environment.remove(QStringLiteral("INVOCATION_ID"));
-    m_service.setProcessEnvironment(environment);
-    m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_service.start(QStringLiteral(VSL_SERVICE_BINARY), {QStringLiteral("-f")});
-    QVERIFY(m_service.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_runtime.filePath(QStringLiteral("vslpro_srv"))), 15000);
-    qputenv("VSLPRO_RUNTIME_DIR", m_runtime.path().toUtf8());
+    m_port = ServiceRig::freePort();
+    QVERIFY(m_rig.writeSettings(m_port));
+    QVERIFY2(m_rig.start(), qPrintable(m_rig.serviceOutput()));
+    qputenv("VSLPRO_RUNTIME_DIR", m_rig.runtimeDir().toUtf8());
 }
 
 void TestClientService::cleanupTestCase()
 {
-    if (m_service.state() != QProcess::NotRunning) {
-        m_service.terminate();
-        if (!m_service.waitForFinished(10000)) {
-            m_service.kill();
-            m_service.waitForFinished(5000);
-        }
-    }
+    m_rig.terminate();
 }
 
 void TestClientService::jobAndLogLineAppear_data()
