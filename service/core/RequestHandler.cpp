@@ -57,6 +57,19 @@ QStringList RequestHandler::handle(const QString &type, const QDomElement &reque
 
     if (type == QLatin1String("Refresh"))
         return refresh();
+    // The requests that act on a job or one of its tasks by position.
+    using JobAction = void (JobRegistry::*)(int, int);
+    const JobAction action = type == QLatin1String("Start")          ? &JobRegistry::start
+                             : type == QLatin1String("Stop")         ? &JobRegistry::stop
+                             : type == QLatin1String("ToggleStatus") ? &JobRegistry::toggle
+                             : type == QLatin1String("Remove")       ? &JobRegistry::remove
+                                                                     : nullptr;
+    if (action) {
+        const int position = top();
+        if (isJob(position))
+            (registry.*action)(position, sub());
+        return {};
+    }
     if (type == QLatin1String("Create")) {
         registry.create(jobText(request));
     } else if (type == QLatin1String("Replace")) {
@@ -65,24 +78,13 @@ QStringList RequestHandler::handle(const QString &type, const QDomElement &reque
         const int position = top();
         const QString document = isJob(position) ? registry.jobDocument(position) : QString();
         return {QStringLiteral("<Response Type='Edit' Task='%1'>%2</Response>").arg(sub()).arg(document)};
-    } else if (type == QLatin1String("Start")) {
-        if (isJob(top()))
-            registry.start(top(), sub());
-    } else if (type == QLatin1String("Stop")) {
-        if (isJob(top()))
-            registry.stop(top(), sub());
-    } else if (type == QLatin1String("ToggleStatus")) {
-        if (isJob(top()))
-            registry.toggle(top(), sub());
-    } else if (type == QLatin1String("Remove")) {
-        if (isJob(top()))
-            registry.remove(top(), sub());
     } else if (type == QLatin1String("ClientInfo")) {
-        clientId = request.attribute(QStringLiteral("User")) + QLatin1Char('@') +
-                   request.attribute(QStringLiteral("Host"));
+        clientId =
+            request.attribute(QStringLiteral("User")) + QLatin1Char('@') + request.attribute(QStringLiteral("Host"));
         EventLog::instance().addLine(clientId + QLatin1String(" has connected to the server"));
     } else if (type == QLatin1String("RefreshProcList")) {
-        return {QStringLiteral("<Response Type='ProcessList' List='%1'/>").arg(XmlEscape::escape(ProcessSnapshot::runningProcessList()))};
+        return {QStringLiteral("<Response Type='ProcessList' List='%1'/>")
+                    .arg(XmlEscape::escape(ProcessSnapshot::runningProcessList()))};
     } else if (type == QLatin1String("Settings")) {
         return {settings()};
     } else if (type == QLatin1String("UpdateSettings")) {
@@ -159,4 +161,3 @@ void RequestHandler::updateSettings(const QString &text)
         }
     }
 }
-
