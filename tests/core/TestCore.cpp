@@ -2,6 +2,8 @@
 #include "core/EventLog.h"
 #include "jobs/JobRegistry.h"
 
+#include "CoreFixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -46,12 +48,7 @@ private slots:
 private:
     std::unique_ptr<Core> makeCore(const QString &folder)
     {
-        auto core = std::make_unique<Core>();
-        core->setDataFolder(folder);
-        core->setPrimeMonitor(false);
-        core->setListening(false);
-        core->setSaveDelay(20);
-        return core;
+        return CoreFixture::create(folder);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
 
+#include "CoreFixture.h"
 #include "FakeClock.h"
 
 #include <QDomDocument>
@@ -101,10 +102,7 @@ void TestProtocol::init()
 {
     EventLog::instance().reset();
     m_dir = std::make_unique<QTemporaryDir>();
-    m_core = std::make_unique<Core>();
-    m_core->setDataFolder(m_dir->filePath(QStringLiteral("data")));
-    m_core->setPrimeMonitor(false);
-    m_core->setListening(false);
+    m_core = CoreFixture::create(m_dir->filePath(QStringLiteral("data")));
     QVERIFY(m_core->startUp());
     QVERIFY(m_core->server().listenLocal(m_dir->filePath(QStringLiteral("run"))));
     QVERIFY(m_core->server().listenTcp(0));

@@ -4,6 +4,7 @@
 #include "core/EventLog.h"
 #include "core/XmlLimits.h"
 
+#include "CoreFixture.h"
 #include "FakeClock.h"
 
 #include <QDomDocument>
@@ -82,10 +83,7 @@ void TestInputLimits::init()
 {
     EventLog::instance().reset();
     m_dir = std::make_unique<QTemporaryDir>();
-    m_core = std::make_unique<Core>();
-    m_core->setDataFolder(m_dir->filePath(QStringLiteral("data")));
-    m_core->setPrimeMonitor(false);
-    m_core->setListening(false);
+    m_core = CoreFixture::create(m_dir->filePath(QStringLiteral("data")));
     QVERIFY(m_core->startUp());
     m_core->server().setTcpListenAddress(QHostAddress::LocalHost);
     QVERIFY(m_core->server().listenLocal(m_dir->filePath(QStringLiteral("run"))));
