@@ -4,7 +4,7 @@
 #include "harness/FuzzInput.h"
 
 #include "core/EventLog.h"
-#include "jobs/JobDocument.h"
+#include "protocol/JobDocument.h"
 #include "jobs/JobServer.h"
 #include "platform/ProcessSnapshot.h"
 #include "triggers/EvaluationContext.h"

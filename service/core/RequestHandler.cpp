@@ -5,7 +5,7 @@
 #include "core/ConnectionServer.h"
 #include "core/Core.h"
 #include "core/EventLog.h"
-#include "core/XmlLimits.h"
+#include "protocol/XmlLimits.h"
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"

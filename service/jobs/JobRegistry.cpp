@@ -1,6 +1,6 @@
 #include "jobs/JobRegistry.h"
 
-#include "jobs/JobDocument.h"
+#include "protocol/JobDocument.h"
 #include "jobs/JobServer.h"
 #include "tasks/TaskBase.h"
 #include "triggers/EvaluationContext.h"

@@ -3,7 +3,7 @@
 #include "common/ValueEncoding.h"
 #include "core/Clock.h"
 #include "core/EventLog.h"
-#include "jobs/XmlText.h"
+#include "protocol/XmlText.h"
 #include "tasks/TaskBase.h"
 #include "tasks/TaskFactory.h"
 #include "triggers/EvaluationContext.h"

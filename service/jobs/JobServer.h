@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jobs/JobDocument.h"
+#include "protocol/JobDocument.h"
 
 #include <QDateTime>
 #include <QObject>

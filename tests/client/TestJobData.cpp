@@ -1,7 +1,7 @@
 #include "mainwindow/JobData.h"
 #include "mainwindow/TypeInfo.h"
 
-#include "jobs/JobDocument.h"
+#include "protocol/JobDocument.h"
 
 #include <QFile>
 #include <QTest>

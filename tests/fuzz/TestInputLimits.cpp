@@ -2,7 +2,7 @@
 #include "core/ConnectionServer.h"
 #include "core/Core.h"
 #include "core/EventLog.h"
-#include "core/XmlLimits.h"
+#include "protocol/XmlLimits.h"
 
 #include "CoreFixture.h"
 #include "FakeClock.h"

@@ -1,5 +1,5 @@
 #include "core/EventLog.h"
-#include "jobs/JobDocument.h"
+#include "protocol/JobDocument.h"
 #include "jobs/JobServer.h"
 #include "tasks/TaskBase.h"
 #include "triggers/TriggerBase.h"

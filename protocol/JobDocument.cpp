@@ -1,7 +1,7 @@
-#include "jobs/JobDocument.h"
+#include "protocol/JobDocument.h"
 
-#include "core/XmlLimits.h"
-#include "jobs/XmlText.h"
+#include "protocol/XmlLimits.h"
+#include "protocol/XmlText.h"
 
 #include <QSet>
 #include <QXmlStreamReader>

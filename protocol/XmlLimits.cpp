@@ -1,4 +1,4 @@
-#include "core/XmlLimits.h"
+#include "protocol/XmlLimits.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "jobs/XmlText.h"
+#include "protocol/XmlText.h"
 
 #include "common/ValueEncoding.h"
 #include "common/XmlEscape.h"
