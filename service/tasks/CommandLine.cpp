@@ -11,8 +11,14 @@ bool isQuote(QChar c)
 
 QString CommandLine::unquote(const QString &text)
 {
-    const QStringList parts = scan(text.trimmed(), false);
-    return parts.isEmpty() ? QString() : parts.constFirst();
+    QString value = text.trimmed();
+    const qsizetype first = value.indexOf(QLatin1Char('"'));
+    const qsizetype last = value.lastIndexOf(QLatin1Char('"'));
+    if (first >= 0 && last > first) {
+        value.remove(last, 1);
+        value.remove(first, 1);
+    }
+    return value;
 }
 
 QStringList CommandLine::splitArguments(const QString &text)

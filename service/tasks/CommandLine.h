@@ -15,8 +15,10 @@
 class CommandLine
 {
 public:
-    // For Path and WDir: one value, never split. Grouping quotes are removed and blanks
-    // around the value (which cannot be quoted ones) are dropped; inner blanks stay.
+    // For Path and WDir: one value, never split. Blanks around the value (which cannot be
+    // quoted ones) are dropped; inner blanks stay. The first and the last double quote are
+    // removed as one enclosing pair, everything between them stays as it is: a single
+    // quote in a path is part of a file name, never a quote.
     static QString unquote(const QString &text);
 
     // For Args: blanks outside groups separate arguments; runs of blanks count as one.

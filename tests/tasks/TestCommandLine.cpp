@@ -61,8 +61,15 @@ void TestCommandLine::unquote_data()
                                             << "/opt/My Tool/run it.sh";
     QTest::newRow("double-quoted") << R"("/opt/My Tool/run.sh")"
                                    << "/opt/My Tool/run.sh";
-    QTest::newRow("single-quoted") << "'/opt/My Tool/run.sh'"
-                                   << "/opt/My Tool/run.sh";
+    // Single quotes are part of a path: a file may well be named "Joe's it's.sh".
+    QTest::newRow("single quotes stay") << "'/opt/My Tool/run.sh'"
+                                        << "'/opt/My Tool/run.sh'";
+    QTest::newRow("two apostrophes in a name") << "/home/u/Joe's it's.sh"
+                                               << "/home/u/Joe's it's.sh";
+    QTest::newRow("apostrophes in a double-quoted name") << R"("/home/u/Joe's it's.sh")"
+                                                         << "/home/u/Joe's it's.sh";
+    QTest::newRow("only the outer pair goes") << R"("/opt/a "b" c")"
+                                              << R"(/opt/a "b" c)";
     QTest::newRow("quoted part") << R"(/opt/"My Tool"/run.sh)"
                                  << "/opt/My Tool/run.sh";
     QTest::newRow("outer blanks dropped") << "  /bin/true \t"

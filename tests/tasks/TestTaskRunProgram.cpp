@@ -191,8 +191,8 @@ void TestTaskRunProgram::programAndArgumentsKeepTheirBlanks_data()
                                             << "" << true;
     QTest::newRow("double quotes") << "\"{script}\""
                                    << "\"{folder}\"" << false;
-    QTest::newRow("single quotes, blanks around") << "  '{script}' "
-                                                  << " {folder} " << false;
+    QTest::newRow("blanks around") << "  {script} "
+                                   << " {folder} " << false;
 }
 
 void TestTaskRunProgram::programAndArgumentsKeepTheirBlanks()
@@ -201,10 +201,10 @@ void TestTaskRunProgram::programAndArgumentsKeepTheirBlanks()
     QFETCH(QString, wdir);
     QFETCH(bool, ownFolder);
 
-    const QString script = writeScript(QStringLiteral("my tools/list args.sh"),
+    const QString script = writeScript(QStringLiteral("Joe's tools/it's list args.sh"),
                                        "printf '%s|' \"$(pwd -P)\"\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done");
     QVERIFY(!script.isEmpty());
-    const QString folder = QDir(m_dir->filePath(QStringLiteral("work dir"))).absolutePath();
+    const QString folder = QDir(m_dir->filePath(QStringLiteral("Bob's work dir"))).absolutePath();
     QVERIFY(QDir().mkpath(folder));
 
     const auto task = makeTask({{QStringLiteral("Path"), path.replace(QStringLiteral("{script}"), script)},
