@@ -2,7 +2,8 @@
 
 bool ValueEncoding::readBool(const QString &text)
 {
-    const QString lower = text.toLower();
+    // Blanks around a value mean nothing: a value of blanks is the empty value, false.
+    const QString lower = text.trimmed().toLower();
     return !(lower.isEmpty() || lower == QLatin1String("0") || lower == QLatin1String("false"));
 }
 

@@ -12,6 +12,7 @@ class ValueEncoding
 public:
     enum TimeUnit { Seconds = 0, Minutes = 1, Hours = 2 };
 
+    // False for an empty text, "0" and "false" in any letter case, blanks around ignored.
     static bool readBool(const QString &text);
     static QString writeBool(bool value);
 

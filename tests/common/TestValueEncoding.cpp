@@ -30,6 +30,12 @@ void TestValueEncoding::booleans_data()
     QTest::newRow("TRUE") << QStringLiteral("TRUE") << true;
     QTest::newRow("1") << QStringLiteral("1") << true;
     QTest::newRow("yes") << QStringLiteral("yes") << true;
+    // A hand-edited job file may hold <Enabled> </Enabled> or an indented value.
+    QTest::newRow("blanks only") << QStringLiteral(" \t ") << false;
+    QTest::newRow("line break only") << QStringLiteral("\n  ") << false;
+    QTest::newRow("false between blanks") << QStringLiteral("\n  False\n") << false;
+    QTest::newRow("0 between blanks") << QStringLiteral(" 0 ") << false;
+    QTest::newRow("true between blanks") << QStringLiteral(" true ") << true;
 }
 
 void TestValueEncoding::booleans()
