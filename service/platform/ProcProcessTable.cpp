@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
@@ -54,6 +56,40 @@ QString readComm(const char *path)
     return QFile::decodeName(text.toByteArray());
 }
 
+// Kernel threads have no program: no trigger can mean one and no signal ends one. Their
+// flags in /proc/[pid]/stat carry PF_KTHREAD; an unreadable stat counts as user space.
+bool isKernelThread(const char *statPath)
+{
+    constexpr unsigned long KernelThreadFlag = 0x00200000;
+    const int fd = ::open(statPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[1024];
+    ssize_t got = -1;
+    do {
+        got = ::read(fd, buffer, sizeof buffer - 1);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got <= 0)
+        return false;
+    buffer[got] = '\0';
+    // The name in parentheses may hold anything, blanks and ")" too: the fields follow the last ")".
+    const char *close = std::strrchr(buffer, ')');
+    if (!close)
+        return false;
+    // After ")": state, ppid, pgrp, session, tty_nr, tpgid, then flags.
+    const char *field = close + 1;
+    for (int skip = 0; skip < 6; ++skip) {
+        while (*field == ' ')
+            ++field;
+        while (*field && *field != ' ')
+            ++field;
+    }
+    char *end = nullptr;
+    const unsigned long flags = std::strtoul(field, &end, 10);
+    return end != field && (flags & KernelThreadFlag) != 0;
+}
+
 } // namespace
 
 ProcProcessTable::ProcProcessTable(const QString &procRoot)
@@ -100,6 +136,10 @@ QList<ProcessEntry> ProcProcessTable::processes() const
         if (length > 0 && std::size_t(length) < sizeof target)
             process.name = nameFromExeLink(QByteArrayView(target, length));
         if (process.name.isEmpty()) {
+            // Only a process without a readable program can be a kernel thread.
+            std::snprintf(path + prefix, sizeof path - std::size_t(prefix), "stat");
+            if (isKernelThread(path))
+                continue;
             std::snprintf(path + prefix, sizeof path - std::size_t(prefix), "comm");
             process.name = readComm(path);
         }

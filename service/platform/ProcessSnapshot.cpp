@@ -2,6 +2,10 @@
 
 #include "platform/Platform.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 ProcessSnapshot::ProcessSnapshot(const ProcessTable *table) : m_table(table) {}
 
 void ProcessSnapshot::reset()
@@ -43,13 +47,23 @@ bool ProcessSnapshot::isRunning(const QString &name)
 QString ProcessSnapshot::listText()
 {
     scan();
-    qsizetype length = 0;
+    // A user picks a program from this list: each name once, in an order a person can scan.
+    QStringList names;
+    names.reserve(m_entries.size());
     for (const ProcessEntry &entry : std::as_const(m_entries))
-        length += entry.name.size() + 1;
+        names.append(entry.name);
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    qsizetype length = 0;
+    for (const QString &name : std::as_const(names))
+        length += name.size() + 1;
     QString text;
     text.reserve(length);
-    for (const ProcessEntry &entry : std::as_const(m_entries)) {
-        text += entry.name;
+    for (const QString &name : std::as_const(names)) {
+        text += name;
         text += QLatin1Char(',');
     }
     return text;

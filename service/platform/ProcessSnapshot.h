@@ -22,7 +22,8 @@ public:
     const QList<ProcessEntry> &processes();
     // Whether a process of exactly this name runs (whole name, letter case counts).
     bool isRunning(const QString &name);
-    // Every name followed by ",", in pid order, duplicates kept: "init,bash,bash,".
+    // Every name once, each followed by ",", sorted without regard to letter case:
+    // "bash,init,".
     QString listText();
 
     // How many scans this snapshot has made.

@@ -50,9 +50,16 @@ void TestProcProcessTable::fixtureTableInPidOrder()
     writeFile(proc + QStringLiteral("/1/comm"), "systemd\n");
     // Dangling links are what a process's exe looks like from the outside: only the text counts.
     makeLink(QStringLiteral("/usr/lib/firefox/firefox-bin (deleted)"), proc + QStringLiteral("/42/exe"));
-    // A kernel thread, or another user's process: no exe link, comm cut at 15 characters.
+    // Kernel threads have no exe link and PF_KTHREAD among their flags: never listed.
     writeFile(proc + QStringLiteral("/7/comm"), "kworker/0:1H-kb\n");
+    writeFile(proc + QStringLiteral("/7/stat"), "7 (kworker/0:1H-kb) I 2 0 0 0 -1 69238880 0 0 0 0\n");
+    writeFile(proc + QStringLiteral("/3/comm"), "ksoftirqd/0\n");
+    writeFile(proc + QStringLiteral("/3/stat"), "3 (ksoftirqd/0) S 2 0 0 0 -1 2129984 0 0\n");
+    // Another user's process: no readable exe link, comm cut at 15 characters; a name with
+    // blanks and parentheses must not shift the flags field.
     writeFile(proc + QStringLiteral("/1000/comm"), "averyveryverylo\n");
+    writeFile(proc + QStringLiteral("/1000/stat"), "1000 (a) b (c) S 1 1000 1000 0 -1 4194560 0 0\n");
+    writeFile(proc + QStringLiteral("/1001/comm"), "no stat\n");
     makeLink(QStringLiteral("/opt/tools/averyveryverylongprogramname"), proc + QStringLiteral("/100/exe"));
     writeFile(proc + QStringLiteral("/100/comm"), "averyveryverylo\n");
     makeLink(QStringLiteral("/usr/bin/caf\u00e9"), proc + QStringLiteral("/250/exe"));
@@ -70,10 +77,10 @@ void TestProcProcessTable::fixtureTableInPidOrder()
         pids << entry.pid;
         names << entry.name;
     }
-    QCOMPARE(pids, (QList<qint64>{1, 7, 42, 100, 250, 1000}));
-    QCOMPARE(names, (QStringList{QStringLiteral("init"), QStringLiteral("kworker/0:1H-kb"),
-                                 QStringLiteral("firefox-bin"), QStringLiteral("averyveryverylongprogramname"),
-                                 QStringLiteral("caf\u00e9"), QStringLiteral("averyveryverylo")}));
+    QCOMPARE(pids, (QList<qint64>{1, 42, 100, 250, 1000, 1001}));
+    QCOMPARE(names, (QStringList{QStringLiteral("init"), QStringLiteral("firefox-bin"),
+                                 QStringLiteral("averyveryverylongprogramname"), QStringLiteral("caf\u00e9"),
+                                 QStringLiteral("averyveryverylo"), QStringLiteral("no stat")}));
 }
 
 void TestProcProcessTable::nameFromExeLink_data()

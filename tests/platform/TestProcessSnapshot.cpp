@@ -29,7 +29,7 @@ private slots:
     void cleanup() { Platform::setProcessTable(nullptr); }
     void scansOnceUntilReset();
     void wholeNamesOnly();
-    void listTextEndsInAComma();
+    void listTextIsSortedEachNameOnce();
     void withoutTableNothingRuns();
 };
 
@@ -62,13 +62,14 @@ void TestProcessSnapshot::wholeNamesOnly()
     QVERIFY(snapshot.isRunning(QStringLiteral("mynotepad.exe")));
 }
 
-void TestProcessSnapshot::listTextEndsInAComma()
+void TestProcessSnapshot::listTextIsSortedEachNameOnce()
 {
     FakeTable table;
     Platform::setProcessTable(&table);
     QCOMPARE(ProcessSnapshot::runningProcessList(), QString());
-    table.list = {{1, QStringLiteral("init")}, {5, QStringLiteral("bash")}, {9, QStringLiteral("bash")}};
-    QCOMPARE(ProcessSnapshot::runningProcessList(), QStringLiteral("init,bash,bash,"));
+    table.list = {{1, QStringLiteral("init")},   {5, QStringLiteral("bash")}, {9, QStringLiteral("bash")},
+                  {12, QStringLiteral("Xorg")},  {14, QStringLiteral("xterm")}, {20, QStringLiteral("Bash")}};
+    QCOMPARE(ProcessSnapshot::runningProcessList(), QStringLiteral("Bash,bash,init,Xorg,xterm,"));
 }
 
 void TestProcessSnapshot::withoutTableNothingRuns()
