@@ -5,8 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +45,11 @@ private slots:
     void settingsThatAreNotSettingsChangeNothing();
     void settingsFileText();
     void jobFilesLoadInCaseInsensitiveNameOrder();
+    void numberedJobFilesLoadInNumberOrder();
+    void aCrashAtAnyStepLeavesOneCompleteSet();
+    void aFullDiskKeepsThePreviousSet();
+    void anInterruptedFolderSwitchIsCompleted_data();
+    void anInterruptedFolderSwitchIsCompleted();
     void firstSaveKeepsTheStartUpFilesAsBackup();
     void laterSavesWriteOnlyWhatChanged();
     void rejectedFilesAreKept();
@@ -139,6 +148,140 @@ void TestStorage::jobFilesLoadInCaseInsensitiveNameOrder()
     QCOMPARE(entries.at(1).fileName, QStringLiteral("A.xml"));
     QCOMPARE(entries.at(1).text, QStringLiteral("A\u00e4"));
     QCOMPARE(entries.at(2).fileName, QStringLiteral("b.xml"));
+}
+
+void TestStorage::numberedJobFilesLoadInNumberOrder()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"10000.xml", "1001.xml", "9999.xml", "0002.xml", "a.xml", "12b.xml"})
+        writeFile(dir.filePath(QLatin1String(name)), name);
+    QStringList order;
+    for (const JobStore::Entry &entry : JobStore(dir.path()).load())
+        order << entry.fileName;
+    QCOMPARE(order, (QStringList{"0002.xml", "1001.xml", "9999.xml", "10000.xml", "12b.xml", "a.xml"}));
+}
+
+namespace {
+
+QStringList loadedTexts(const QString &jobs)
+{
+    QStringList texts;
+    for (const JobStore::Entry &entry : JobStore(jobs).load())
+        texts << entry.text;
+    return texts;
+}
+
+} // namespace
+
+void TestStorage::aCrashAtAnyStepLeavesOneCompleteSet()
+{
+    const QStringList before{QStringLiteral("<Job Name='a'/>"), QStringLiteral("<Job Name='b'/>"),
+                             QStringLiteral("<Job Name='c'/>")};
+    // One job changed, one removed, one added: a mixture would show up as a wrong list.
+    const QStringList after{QStringLiteral("<Job Name='a'/>"), QStringLiteral("<Job Name='c'/>"),
+                            QStringLiteral("<Job Name='d'/>"), QStringLiteral("<Job Name='e'/>")};
+    bool reachedTheEnd = false;
+    int stepsToTheExchange = -1;
+    for (int crashAt = 0; !reachedTheEnd; ++crashAt) {
+        QTemporaryDir dir;
+        const QString jobs = dir.filePath(QStringLiteral("jobs"));
+        {
+            JobStore firstRun(jobs);
+            firstRun.load();
+            QVERIFY(firstRun.save(before));
+            QVERIFY(firstRun.save(before + QStringList{QStringLiteral("<Job Name='x'/>")}));
+            QVERIFY(firstRun.save(before));
+        }
+        writeFile(jobs + QStringLiteral("/notes.txt"), "the user's own");
+        QVERIFY(QDir().mkpath(jobs + QStringLiteral("/rejected")));
+        writeFile(jobs + QStringLiteral("/rejected/0009.xml"), "kept");
+
+        JobStore run(jobs);
+        QCOMPARE(run.load().size(), before.size());
+        QVERIFY(run.save(before)); // the start-up backup is taken now
+        int steps = 0;
+        run.setStepHook([&] { return steps++ < crashAt; });
+        const bool saved = run.save(after);
+        reachedTheEnd = steps <= crashAt;
+
+        const QStringList loaded = loadedTexts(jobs);
+        const QByteArray where = QByteArray::number(crashAt);
+        QVERIFY2(loaded == before || loaded == after, where);
+        // A save that says it is done is on disk.
+        QVERIFY2(!saved || loaded == after, where);
+        if (loaded == after && stepsToTheExchange < 0)
+            stepsToTheExchange = crashAt;
+        QCOMPARE(readFile(jobs + QStringLiteral("/notes.txt")), QByteArray("the user's own"));
+        QCOMPARE(readFile(jobs + QStringLiteral("/rejected/0009.xml")), QByteArray("kept"));
+        QCOMPARE(xmlFiles(jobs + QStringLiteral("/backup")).size(), before.size());
+        QVERIFY2(!QFileInfo::exists(jobs + QStringLiteral(".new")), where);
+    }
+    // The new set arrives in one step, late in the save, and stays from then on.
+    QVERIFY(stepsToTheExchange > after.size());
+}
+
+// Where the file system cannot exchange two folders, a save renames twice; a crash between
+// the two leaves no jobs folder at all.
+void TestStorage::anInterruptedFolderSwitchIsCompleted_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("between the renames") << QStringList{".old", ".new"} << "new";
+    QTest::newRow("after both renames") << QStringList{"", ".old"} << "";
+    QTest::newRow("only the previous set") << QStringList{".old"} << "old";
+    QTest::newRow("an unfinished set") << QStringList{"", ".new"} << "";
+}
+
+void TestStorage::anInterruptedFolderSwitchIsCompleted()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString jobs = dir.filePath(QStringLiteral("jobs"));
+    for (const QString &suffix : folders) {
+        QVERIFY(QDir().mkpath(jobs + suffix));
+        const QString text = suffix.isEmpty() ? QStringLiteral("<Job/>") : suffix.mid(1);
+        writeFile(jobs + suffix + QStringLiteral("/0000.xml"), text.toUtf8());
+    }
+    QCOMPARE(loadedTexts(jobs), QStringList{expected.isEmpty() ? QStringLiteral("<Job/>") : expected});
+    QVERIFY(!QFileInfo::exists(jobs + QStringLiteral(".new")));
+    QVERIFY(!QFileInfo::exists(jobs + QStringLiteral(".old")));
+}
+
+void TestStorage::aFullDiskKeepsThePreviousSet()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    QTemporaryDir dir;
+    const QString mount = dir.filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(mount));
+    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=256k", "tmpfs", mount}) != 0)
+        QSKIP("cannot mount a tmpfs here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mount}); });
+
+    const QString jobs = mount + QStringLiteral("/jobs");
+    const QStringList before{QStringLiteral("<Job Name='a'/>"), QStringLiteral("<Job Name='b'/>")};
+    JobStore store(jobs);
+    store.load();
+    QVERIFY(store.save(before));
+    // Fill the disk, leaving a few kilobytes: a Remove and a Create that does not fit.
+    {
+        QFile filler(mount + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    QFile::resize(mount + QStringLiteral("/filler"), QFileInfo(mount + QStringLiteral("/filler")).size() - 12 * 1024);
+    const QStringList after{QStringLiteral("<Job Name='b'/>"), QStringLiteral("<Job Name='big' Data='%1'/>")
+                                                                   .arg(QString(64 * 1024, QLatin1Char('y')))};
+    QVERIFY(!store.save(after));
+    QCOMPARE(loadedTexts(jobs), before);
+
+    // Room again: the same save goes through.
+    QVERIFY(QFile::remove(mount + QStringLiteral("/filler")));
+    QVERIFY(store.save(after));
+    QCOMPARE(loadedTexts(jobs), after);
 }
 
 void TestStorage::firstSaveKeepsTheStartUpFilesAsBackup()
