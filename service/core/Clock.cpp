@@ -1,6 +1,6 @@
 #include "core/Clock.h"
 
-#include <QElapsedTimer>
+#include <ctime>
 
 namespace {
 
@@ -21,12 +21,11 @@ QDateTime Clock::now() const
 
 qint64 Clock::monotonicMs() const
 {
-    static QElapsedTimer origin = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return origin.elapsed();
+    // The boot-time clock goes on while the machine sleeps: a two-hour countdown armed
+    // before an eight-hour suspend has run out when the machine wakes.
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 const Clock &Clock::current()

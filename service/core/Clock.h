@@ -12,7 +12,7 @@ public:
 
     // Local wall-clock date and time.
     virtual QDateTime now() const;
-    // Milliseconds on a steady clock with an arbitrary origin; never jumps with the wall clock.
+    // Milliseconds since boot, time spent in suspend included; never jumps with the wall clock.
     virtual qint64 monotonicMs() const;
 
     static const Clock &current();
