@@ -198,7 +198,8 @@ void Core::saveNow()
         releaseFreedMemory();
     }
     if (m_logDirty) {
-        EventLog::instance().saveCurrentDay();
+        // New lines are appended; the day file is written whole at shutdown and day change.
+        EventLog::instance().flush();
         m_logDirty = false;
     }
 }

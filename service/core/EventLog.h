@@ -7,6 +7,12 @@
 // The service's daily text log. Lines are "hh:mm:ss", TAB, text. Today's lines live in
 // memory (oldest first); the day file holds them newest first. Lines not yet sent to
 // the connected client wait in the pending list.
+//
+// A day file is newest first, so a new line cannot simply be appended to it. New lines go
+// to the day's journal instead (oldest first, appended and made durable by flush()), and
+// the day file is written whole only when the day ends, the service stops or the log is
+// cleared. The journal names the day file it continues (inode and size), so a journal that
+// a crash left behind after the day file was rewritten is recognised and not read twice.
 class EventLog : public QObject
 {
     Q_OBJECT
@@ -24,10 +30,19 @@ public:
     // day writes the finished day to its file and starts the new day empty.
     void addLine(const QString &text);
 
-    // Reads the file of the current date in front of the lines in memory; false when it could not be read.
+    QString journalPath(const QDate &date) const;
+
+    // Reads the file of the current date and its journal in front of the lines in memory;
+    // false when there was no day file and no journal to read.
     bool loadCurrentDay();
-    // Writes the current day's file atomically; false when it could not be written.
+    // Writes the current day's file atomically and drops its journal; false when it could not
+    // be written (the journal then stays).
     bool saveCurrentDay();
+    // Appends the lines added since the last flush or save to the day's journal and makes them
+    // durable; false when they could not be written (they are tried again next time).
+    bool flush();
+    // Whether every line of today is on disk.
+    bool isFlushed() const { return m_flushedCount == m_todayLines.size(); }
 
     const QStringList &todayLines() const { return m_todayLines; }
     const QStringList &pendingLines() const { return m_pendingLines; }
@@ -50,4 +65,12 @@ private:
     QDate m_currentDate;
     QStringList m_todayLines;
     QStringList m_pendingLines;
+    // How many of today's lines the day file holds, and how many are on disk in the day
+    // file and the journal together.
+    qsizetype m_dayFileCount = 0;
+    qsizetype m_flushedCount = 0;
+    // After a clear, the day file must be written anew before a journal means anything.
+    bool m_needsRewrite = false;
+    // Whether the journal of the current day exists and continues the day file as it is.
+    bool m_journalStarted = false;
 };

@@ -108,8 +108,9 @@ void TestCore::changesReachTheDiskSoon()
     QTRY_VERIFY(readFile(dir.filePath(QStringLiteral("jobs/0000.xml"))).contains("kept"));
     QTRY_VERIFY(readFile(dir.filePath(QStringLiteral("settings.xml"))).contains("<PortTCP>4000</PortTCP>"));
     EventLog::instance().addLine(QStringLiteral("a line worth keeping"));
-    const QString logFile = EventLog::instance().dayFilePath(EventLog::instance().currentDate());
-    QTRY_VERIFY(readFile(logFile).contains("a line worth keeping"));
+    // New lines are appended to the day's journal, which a restart reads after the day file.
+    const QString journal = EventLog::instance().journalPath(EventLog::instance().currentDate());
+    QTRY_VERIFY(readFile(journal).contains("a line worth keeping"));
 
     // Without an orderly shutdown (as after kill -9) the next start finds the same state.
     core->jobRegistry().remove(0, -1);

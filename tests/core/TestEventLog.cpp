@@ -3,8 +3,11 @@
 #include "FakeClock.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class TestEventLog : public QObject
 {
@@ -17,6 +20,9 @@ private slots:
     void firstLineOfANewDayClosesTheOldDay();
     void clearingLeavesAnEmptyDayFile();
     void unwritableFolderKeepsLinesInMemory();
+    void flushAppendsWithoutRewritingTheDayFile();
+    void aCrashAfterFlushLosesNoLine_data();
+    void aCrashAfterFlushLosesNoLine();
 };
 
 void TestEventLog::linesAreStampedAndPending()
@@ -107,6 +113,119 @@ void TestEventLog::unwritableFolderKeepsLinesInMemory()
     log.addLine(QStringLiteral("kept"));
     QVERIFY(!log.saveCurrentDay());
     QCOMPARE(log.todayLines().size(), 1);
+}
+
+namespace {
+
+// What a service started again on the same day reads.
+QStringList linesAfterRestart(const QString &folder, const QDate &date)
+{
+    EventLog &log = EventLog::instance();
+    log.reset();
+    log.setLogsFolder(folder);
+    log.setCurrentDate(date);
+    log.loadCurrentDay();
+    return log.todayLines();
+}
+
+qulonglong inode(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? qulonglong(info.st_ino) : 0;
+}
+
+} // namespace
+
+void TestEventLog::flushAppendsWithoutRewritingTheDayFile()
+{
+    QTemporaryDir dir;
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    EventLog &log = EventLog::instance();
+    log.setLogsFolder(dir.path());
+    log.setCurrentDate(clock.now().date());
+    log.addLine(QStringLiteral("one"));
+    QVERIFY(log.saveCurrentDay());
+    const QString dayFile = log.dayFilePath(clock.now().date());
+    const qulonglong before = inode(dayFile);
+
+    const QString journal = log.journalPath(clock.now().date());
+    qint64 journalSize = 0;
+    for (int i = 0; i < 50; ++i) {
+        log.addLine(QStringLiteral("line %1").arg(i));
+        QVERIFY(log.flush());
+        QVERIFY(log.isFlushed());
+        // Each flush writes only what is new.
+        const qint64 size = QFileInfo(journal).size();
+        if (i > 0)
+            QCOMPARE(size - journalSize, qint64(QStringLiteral("10:00:00\tline %1\n").arg(i).toUtf8().size()));
+        journalSize = size;
+    }
+    QCOMPARE(inode(dayFile), before);
+    QCOMPARE(QFileInfo(dayFile).size(), qint64(13));
+
+    // The day file, written whole at the end, is newest first, and the journal goes.
+    const QStringList lines = log.todayLines();
+    QVERIFY(log.saveCurrentDay());
+    QVERIFY(!QFileInfo::exists(journal));
+    QFile file(dayFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("10:00:00\tline 49\n10:00:00\tline 48\n"));
+    QCOMPARE(linesAfterRestart(dir.path(), clock.now().date()), lines);
+}
+
+// The service is killed after the lines were flushed, at any point around a rewrite of the
+// day file: every flushed line comes back once, in order.
+void TestEventLog::aCrashAfterFlushLosesNoLine_data()
+{
+    QTest::addColumn<bool>("rewrittenBefore");
+    QTest::addColumn<bool>("staleJournalLeft");
+    QTest::addColumn<bool>("clearedBefore");
+    QTest::newRow("journal only") << false << false << false;
+    QTest::newRow("day file and journal") << true << false << false;
+    QTest::newRow("rewritten, journal not yet removed") << true << true << false;
+    QTest::newRow("cleared, journal not yet removed") << true << true << true;
+}
+
+void TestEventLog::aCrashAfterFlushLosesNoLine()
+{
+    QFETCH(bool, rewrittenBefore);
+    QFETCH(bool, staleJournalLeft);
+    QFETCH(bool, clearedBefore);
+    QTemporaryDir dir;
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    EventLog &log = EventLog::instance();
+    log.setLogsFolder(dir.path());
+    log.setCurrentDate(clock.now().date());
+    log.addLine(QStringLiteral("a"));
+    log.addLine(QStringLiteral("b"));
+    QVERIFY(log.flush());
+    const QString journal = log.journalPath(clock.now().date());
+    QByteArray staleJournal;
+    if (rewrittenBefore) {
+        QFile copy(journal);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        staleJournal = copy.readAll();
+        if (clearedBefore)
+            log.clear();
+        QVERIFY(log.saveCurrentDay());
+    }
+    if (staleJournalLeft) {
+        QFile restore(journal);
+        QVERIFY(restore.open(QIODevice::WriteOnly));
+        restore.write(staleJournal);
+    }
+    const QStringList ab{QStringLiteral("10:00:00\ta"), QStringLiteral("10:00:00\tb")};
+    // The killed service comes back.
+    QCOMPARE(linesAfterRestart(dir.path(), clock.now().date()), clearedBefore ? QStringList() : ab);
+    log.addLine(QStringLiteral("c"));
+    QVERIFY(log.flush());
+    const QStringList expected = (clearedBefore ? QStringList() : ab) + QStringList{QStringLiteral("10:00:00\tc")};
+    QCOMPARE(log.todayLines(), expected);
+    QCOMPARE(linesAfterRestart(dir.path(), clock.now().date()), expected);
+    // And once more, after lines were added to what was read back.
+    log.addLine(QStringLiteral("d"));
+    QVERIFY(log.flush());
+    QCOMPARE(linesAfterRestart(dir.path(), clock.now().date()), expected + QStringList{QStringLiteral("10:00:00\td")});
 }
 
 QTEST_GUILESS_MAIN(TestEventLog)
