@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,7 +67,15 @@ bool Core::startUp()
         // The lock comes before anything is read or written, so two services can never
         // save over each other's files.
         if (!m_lock.acquire(DataPaths::lockFile(m_dataFolder))) {
-            m_error = QStringLiteral("Data folder %1 is in use: %2").arg(m_dataFolder, m_lock.errorString());
+            m_error = m_lock.isHeldElsewhere()
+                          ? QStringLiteral("Data folder %1 is in use: %2").arg(m_dataFolder, m_lock.errorString())
+                          : QStringLiteral("Data folder %1 cannot be used: %2").arg(m_dataFolder, m_lock.errorString());
+            return false;
+        }
+        // Nothing could be saved: say so now rather than lose every change later.
+        if (::access(QFile::encodeName(m_dataFolder).constData(), W_OK) != 0) {
+            m_error = QStringLiteral("Data folder %1 cannot be used: %2")
+                          .arg(m_dataFolder, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
         m_folderUsable = true;

@@ -8,7 +8,11 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +48,8 @@ private slots:
     void changesReachTheDiskSoon();
     void unreadableSettingsAreKeptAndDefaultsUsed();
     void secondServiceOnTheSameFolderIsRefused();
+    void readOnlyDataFolderIsNamedAsSuch_data();
+    void readOnlyDataFolderIsNamedAsSuch();
 
 private:
     std::unique_ptr<Core> makeCore(const QString &folder)
@@ -139,9 +145,38 @@ void TestCore::secondServiceOnTheSameFolderIsRefused()
         auto second = makeCore(dir.path());
         QVERIFY(!second->startUp());
         QVERIFY(second->errorString().contains(dir.path()));
+        QVERIFY2(second->errorString().contains(QStringLiteral("in use")), qPrintable(second->errorString()));
     }
     // The refused one wrote nothing over the first one's files.
     QTRY_VERIFY(readFile(dir.filePath(QStringLiteral("jobs/0000.xml"))).contains("mine"));
+}
+
+void TestCore::readOnlyDataFolderIsNamedAsSuch_data()
+{
+    QTest::addColumn<bool>("withLockFile");
+    QTest::newRow("first start") << false;
+    QTest::newRow("lock file left from before") << true;
+}
+
+void TestCore::readOnlyDataFolderIsNamedAsSuch()
+{
+    QFETCH(bool, withLockFile);
+    if (::geteuid() != 0)
+        QSKIP("mounting a read-only file system needs root");
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", data}) != 0)
+        QSKIP("cannot mount a tmpfs here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {data}); });
+    if (withLockFile)
+        writeFile(data + QStringLiteral("/.lock"), "");
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", data}), 0);
+
+    auto core = makeCore(data);
+    QVERIFY(!core->startUp());
+    QVERIFY2(core->errorString().contains(QStringLiteral("Read-only file system")), qPrintable(core->errorString()));
+    QVERIFY2(!core->errorString().contains(QStringLiteral("in use")), qPrintable(core->errorString()));
 }
 
 QTEST_GUILESS_MAIN(TestCore)
