@@ -1,7 +1,8 @@
 #include "jobs/JobRegistry.h"
 
-#include "protocol/JobDocument.h"
+#include "core/EventLog.h"
 #include "jobs/JobServer.h"
+#include "protocol/JobDocument.h"
 #include "tasks/TaskBase.h"
 #include "triggers/EvaluationContext.h"
 
@@ -64,6 +65,19 @@ bool JobRegistry::replace(const QString &text)
     if (job->name() != oldName)
         job->setName(uniqueName(job->name()));
     adopt(job.get());
+    // An edit must not silently cancel an alarm that is to wake the machine: a wake-up task
+    // of the new job that would set the same alarm takes it over.
+    JobServer &previous = **old;
+    for (int i = 0; i < previous.taskCount(); ++i) {
+        TaskBase *oldTask = previous.task(i);
+        if (!oldTask->wakeAlarm().isValid())
+            continue;
+        for (int j = 0; j < job->taskCount(); ++j) {
+            if (job->task(j)->takeOverWakeAlarm(*oldTask))
+                break;
+        }
+    }
+    logCancelledWakeAlarms(previous);
     // The old job (and a program one of its tasks runs) ends after the new one holds its place.
     std::unique_ptr<JobServer> replaced = std::exchange(*old, std::move(job));
     replaced.reset();
@@ -109,6 +123,20 @@ void JobRegistry::toggle(int position, int taskPosition)
         target->toggle(taskPosition);
 }
 
+void JobRegistry::logCancelledWakeAlarm(const TaskBase &task, const QString &jobName)
+{
+    const QDateTime alarm = task.wakeAlarm();
+    if (alarm.isValid())
+        EventLog::instance().addLine(QStringLiteral("Wake-up alarm of %1 cancelled in \u00b4%2\u00b4")
+                                         .arg(alarm.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), jobName));
+}
+
+void JobRegistry::logCancelledWakeAlarms(const JobServer &job)
+{
+    for (int i = 0; i < job.taskCount(); ++i)
+        logCancelledWakeAlarm(*job.task(i), job.name());
+}
+
 void JobRegistry::remove(int position, int taskPosition)
 {
     // Whatever is removed is destroyed once the lock is gone: ending a running program
@@ -129,6 +157,10 @@ void JobRegistry::remove(int position, int taskPosition)
         }
     }
     const bool changed = removedJob || removedTask;
+    if (removedJob)
+        logCancelledWakeAlarms(*removedJob);
+    if (removedTask)
+        logCancelledWakeAlarm(*removedTask, m_jobs[size_t(position)]->name());
     removedJob.reset();
     removedTask.reset();
     if (changed)

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class TaskBase;
+
 class JobServer;
 struct EvaluationContext;
 
@@ -53,6 +55,9 @@ signals:
 private:
     std::unique_ptr<JobServer> makeJob() const;
     void adopt(JobServer *job);
+    // A wake-up alarm goes with the task that set it; the log says so when it does.
+    static void logCancelledWakeAlarm(const TaskBase &task, const QString &jobName);
+    static void logCancelledWakeAlarms(const JobServer &job);
 
     std::vector<std::unique_ptr<JobServer>> m_jobs;
     QMutex m_lock;

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <utility>
+
 namespace {
 
 constexpr int Success = 0;
@@ -99,7 +101,33 @@ int TaskAllround::wakeUp()
         m_wakeTimer = Platform::createWakeTimer();
     if (!m_wakeTimer)
         return Failure;
-    return exitCode(m_wakeTimer->armAt(nextOccurrence(Clock::current().now(), wakeUpTime)));
+    const QDateTime due = nextOccurrence(Clock::current().now(), wakeUpTime);
+    const bool armed = m_wakeTimer->armAt(due);
+    m_wakeAt = armed ? due : QDateTime();
+    return exitCode(armed);
+}
+
+QDateTime TaskAllround::wakeAlarm() const
+{
+    if (!m_wakeTimer || !m_wakeAt.isValid() || m_wakeAt <= Clock::current().now())
+        return {};
+    return m_wakeAt;
+}
+
+bool TaskAllround::takeOverWakeAlarm(TaskBase &previous)
+{
+    auto *other = qobject_cast<TaskAllround *>(&previous);
+    const QLatin1String wakeUp("WakeUp");
+    if (!other || other == this || typeKey() != wakeUp || other->typeKey() != wakeUp || wakeAlarm().isValid() ||
+        !other->wakeAlarm().isValid())
+        return false;
+    const QTime mine = ValueEncoding::readTime(field(QStringLiteral("WakeUpTime")));
+    const QTime theirs = ValueEncoding::readTime(other->field(QStringLiteral("WakeUpTime")));
+    if (!mine.isValid() || mine != theirs)
+        return false;
+    m_wakeTimer = std::move(other->m_wakeTimer);
+    m_wakeAt = std::exchange(other->m_wakeAt, QDateTime());
+    return true;
 }
 
 int TaskAllround::endProcesses()

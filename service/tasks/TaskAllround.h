@@ -18,6 +18,9 @@ public:
     explicit TaskAllround(QObject *parent = nullptr);
     ~TaskAllround() override;
 
+    QDateTime wakeAlarm() const override;
+    bool takeOverWakeAlarm(TaskBase &previous) override;
+
 protected:
     void execute() override;
 
@@ -31,4 +34,5 @@ private:
     // Created at the first WakeUp use and moved at every later one, so a task never holds
     // more than one alarm; it goes with the task.
     std::unique_ptr<WakeTimer> m_wakeTimer;
+    QDateTime m_wakeAt;
 };

@@ -30,6 +30,17 @@ public:
     // Ends the current use early; only kinds with a running program do anything.
     virtual void stop();
 
+    // When an alarm that this task set will wake the machine; invalid when none is set.
+    virtual QDateTime wakeAlarm() const { return {}; }
+    // Takes over the alarm previous set, when this task would set the same one: so that
+    // replacing a job with an edited copy keeps what its wake-up task armed. False when
+    // there is nothing to take over.
+    virtual bool takeOverWakeAlarm(TaskBase &previous)
+    {
+        Q_UNUSED(previous);
+        return false;
+    }
+
     const QString &typeKey() const { return m_typeKey; }
     void setTypeKey(const QString &key) { m_typeKey = key; }
     bool isEnabled() const { return m_enabled; }

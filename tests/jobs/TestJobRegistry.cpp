@@ -9,7 +9,10 @@
 #include "SyncTask.h"
 
 #include "core/EventLog.h"
+#include "platform/Platform.h"
+#include "platform/WakeTimer.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -38,6 +41,8 @@ private slots:
     void jobListTaskAttributes();
     void lastResultNeverReadsNegative();
     void modifiedIsAnnounced();
+    void anArmedWakeAlarmOutlivesAnEditThatKeepsIt_data();
+    void anArmedWakeAlarmOutlivesAnEditThatKeepsIt();
 
 private:
     static QString simpleJob(const QString &name) { return JobXml::job(name, true, false, {}, {}); }
@@ -432,6 +437,86 @@ void TestJobRegistry::modifiedIsAnnounced()
 
     QVERIFY(registry.replace(JobXml::job(QStringLiteral("M"), true, false, {}, {}, QStringLiteral(" OldName='M'"))));
     QCOMPARE(modified.count(), 1);
+}
+
+namespace {
+
+struct WakeAlarms
+{
+    int alive = 0;
+    int armed = 0;
+};
+
+class CountingWakeTimer : public WakeTimer
+{
+public:
+    explicit CountingWakeTimer(WakeAlarms &alarms) : m_alarms(alarms) { ++m_alarms.alive; }
+    ~CountingWakeTimer() override { --m_alarms.alive; }
+    bool armAt(const QDateTime &) override
+    {
+        ++m_alarms.armed;
+        return true;
+    }
+
+private:
+    WakeAlarms &m_alarms;
+};
+
+QString wakeUpTask(const QString &time)
+{
+    return JobXml::task(QStringLiteral("WakeUp"), {{QStringLiteral("Enabled"), QStringLiteral("true")},
+                                                   {QStringLiteral("UnlimitedUse"), QStringLiteral("true")},
+                                                   {QStringLiteral("WakeUpTime"), time}});
+}
+
+} // namespace
+
+void TestJobRegistry::anArmedWakeAlarmOutlivesAnEditThatKeepsIt_data()
+{
+    QTest::addColumn<QString>("edit"); // the new job's tasks, or "remove task" / "remove job"
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("renamed, same time") << "07:30:00" << true;
+    QTest::newRow("same time, other form") << "07:30" << true;
+    QTest::newRow("other time") << "08:00:00" << false;
+    QTest::newRow("no wake-up task") << "" << false;
+    QTest::newRow("task removed") << "remove task" << false;
+    QTest::newRow("job removed") << "remove job" << false;
+}
+
+void TestJobRegistry::anArmedWakeAlarmOutlivesAnEditThatKeepsIt()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, kept);
+    WakeAlarms alarms;
+    Platform::setWakeTimerFactory([&] { return std::make_unique<CountingWakeTimer>(alarms); });
+    const auto uninstall = qScopeGuard([] { Platform::setWakeTimerFactory(nullptr); });
+
+    JobRegistry registry;
+    QVERIFY(registry.create(JobXml::job(QStringLiteral("Morning"), true, false, {}, {wakeUpTask("07:30:00")})));
+    registry.start(0, -1);
+    QCOMPARE(alarms.alive, 1);
+    QVERIFY(registry.job(0)->task(0)->wakeAlarm().isValid());
+
+    if (edit == QLatin1String("remove task")) {
+        registry.remove(0, 0);
+    } else if (edit == QLatin1String("remove job")) {
+        registry.remove(0, -1);
+    } else {
+        const QStringList tasks = edit.isEmpty() ? QStringList{JobXml::syncTask(QStringLiteral("t"), true)}
+                                                 : QStringList{JobXml::syncTask(QStringLiteral("t"), true),
+                                                               wakeUpTask(edit)};
+        QVERIFY(registry.replace(
+            JobXml::job(QStringLiteral("Early"), true, false, {}, tasks, QStringLiteral(" OldName='Morning'"))));
+    }
+    QCOMPARE(alarms.alive, kept ? 1 : 0);
+    QCOMPARE(alarms.armed, 1);
+    if (kept)
+        QVERIFY(registry.job(0)->task(1)->wakeAlarm().isValid());
+    const QStringList cancelled = EventLog::instance().todayLines().filter(QStringLiteral("Wake-up alarm of"));
+    QCOMPARE(cancelled.size(), kept ? 0 : 1);
+    if (!kept)
+        QVERIFY2(cancelled.constFirst().endsWith(QStringLiteral("07:30:00 cancelled in \u00b4Morning\u00b4")),
+                 qPrintable(cancelled.constFirst()));
 }
 
 QTEST_GUILESS_MAIN(TestJobRegistry)
