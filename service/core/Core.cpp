@@ -35,12 +35,16 @@ Core::Core(QObject *parent)
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(SaveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &Core::onSaveTimer);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(SaveRetryMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &Core::onSaveTimer);
 }
 
 Core::~Core()
 {
     m_timer.stop();
     m_saveTimer.stop();
+    m_retryTimer.stop();
     if (!m_started)
         return;
     EventLog &log = EventLog::instance();
@@ -193,26 +197,50 @@ void Core::onSaveTimer()
 void Core::saveNow()
 {
     m_saveTimer.stop();
+    m_retryTimer.stop();
     if (!m_folderUsable)
         return;
+    // What could not be written stays to be written: nothing accepted is dropped because
+    // the disk was full for a moment.
+    bool settingsSaved = true;
+    bool jobsSaved = true;
+    bool logSaved = true;
     if (m_settingsDirty) {
-        saveSettings();
-        m_settingsDirty = false;
+        settingsSaved = saveSettings();
+        m_settingsDirty = !settingsSaved;
     }
     if (m_jobsDirty && m_registry && m_store) {
         QStringList documents;
         documents.reserve(m_registry->count());
         for (int i = 0; i < m_registry->count(); ++i)
             documents.append(m_registry->jobDocument(i));
-        m_jobsDirty = !m_store->save(documents);
+        jobsSaved = m_store->save(documents);
+        m_jobsDirty = !jobsSaved;
         documents.clear();
         releaseFreedMemory();
     }
     if (m_logDirty) {
         // New lines are appended; the day file is written whole at shutdown and day change.
-        EventLog::instance().flush();
-        m_logDirty = false;
+        logSaved = EventLog::instance().flush();
+        m_logDirty = !logSaved;
     }
+    reportSave(QStringLiteral("the settings"), settingsSaved, m_settingsSaveFailing);
+    reportSave(QStringLiteral("the jobs"), jobsSaved, m_jobsSaveFailing);
+    reportSave(QStringLiteral("the event log"), logSaved, m_logSaveFailing);
+    if (m_started && (m_settingsDirty || m_jobsDirty || m_logDirty))
+        m_retryTimer.start();
+}
+
+void Core::reportSave(const QString &what, bool saved, bool &failing)
+{
+    if (saved == !failing)
+        return;
+    failing = !saved;
+    // The line reaches the connected client even while the disk refuses it.
+    if (failing)
+        EventLog::instance().addLine(QStringLiteral("Could not save %1 in %2, trying again").arg(what, m_dataFolder));
+    else
+        EventLog::instance().addLine(QStringLiteral("Saved %1 again").arg(what));
 }
 
 void Core::releaseFreedMemory()
@@ -222,8 +250,8 @@ void Core::releaseFreedMemory()
     ::malloc_trim(0);
 }
 
-void Core::saveSettings()
+bool Core::saveSettings()
 {
     const qint64 adjusted = UsageMonitor::instance().adjustedBandwidthKbit();
-    AtomicFile::write(DataPaths::settingsFile(m_dataFolder), m_config.toXml(quint64(qMax<qint64>(adjusted, 0))));
+    return AtomicFile::write(DataPaths::settingsFile(m_dataFolder), m_config.toXml(quint64(qMax<qint64>(adjusted, 0))));
 }

@@ -24,6 +24,8 @@ class Core : public QObject
 public:
     static constexpr int HeartbeatMs = 250;
     static constexpr int SaveDelayMs = 1000;
+    // After a failed save (a full disk, say), how long until the next try.
+    static constexpr int SaveRetryMs = 10000;
 
     explicit Core(QObject *parent = nullptr);
     // Saves settings, jobs and today's log when start-up succeeded.
@@ -39,6 +41,9 @@ public:
     void setPrimeMonitor(bool prime) { m_primeMonitor = prime; }
     // How long a change may wait before it is written (tests shorten it).
     void setSaveDelay(int ms) { m_saveTimer.setInterval(ms); }
+    void setSaveRetryDelay(int ms) { m_retryTimer.setInterval(ms); }
+    // Whether something that changed could not be written yet.
+    bool hasUnsavedChanges() const { return m_settingsDirty || m_jobsDirty || m_logDirty; }
     // Whether startUp opens the listeners (tests open their own).
     void setListening(bool listen) { m_listen = listen; }
 
@@ -66,7 +71,9 @@ private slots:
 
 private:
     void loadSettingsAndJobs();
-    void saveSettings();
+    bool saveSettings();
+    // Logs the first failure of a save and the first success after failures, once each.
+    void reportSave(const QString &what, bool saved, bool &failing);
     void scheduleSave();
     static void releaseFreedMemory();
 
@@ -85,6 +92,10 @@ private:
     std::unique_ptr<ConnectionServer> m_server;
     QTimer m_timer;
     QTimer m_saveTimer;
+    QTimer m_retryTimer;
+    bool m_settingsSaveFailing = false;
+    bool m_jobsSaveFailing = false;
+    bool m_logSaveFailing = false;
     bool m_settingsDirty = false;
     bool m_jobsDirty = false;
     bool m_logDirty = false;

@@ -8,11 +8,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QTest>
 
-#include <unistd.h>
+#include "SmallDisk.h"
 
 namespace {
 
@@ -50,6 +48,7 @@ private slots:
     void secondServiceOnTheSameFolderIsRefused();
     void readOnlyDataFolderIsNamedAsSuch_data();
     void readOnlyDataFolderIsNamedAsSuch();
+    void failedSavesAreRetriedAndReported();
 
 private:
     std::unique_ptr<Core> makeCore(const QString &folder)
@@ -161,22 +160,55 @@ void TestCore::readOnlyDataFolderIsNamedAsSuch_data()
 void TestCore::readOnlyDataFolderIsNamedAsSuch()
 {
     QFETCH(bool, withLockFile);
-    if (::geteuid() != 0)
-        QSKIP("mounting a read-only file system needs root");
-    QTemporaryDir dir;
-    const QString data = dir.filePath(QStringLiteral("data"));
-    QVERIFY(QDir().mkpath(data));
-    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", data}) != 0)
-        QSKIP("cannot mount a tmpfs here");
-    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {data}); });
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP("cannot mount a small file system here (needs root)");
     if (withLockFile)
-        writeFile(data + QStringLiteral("/.lock"), "");
-    QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", data}), 0);
+        writeFile(disk.path() + QStringLiteral("/.lock"), "");
+    QVERIFY(disk.remountReadOnly());
 
-    auto core = makeCore(data);
+    auto core = makeCore(disk.path());
     QVERIFY(!core->startUp());
     QVERIFY2(core->errorString().contains(QStringLiteral("Read-only file system")), qPrintable(core->errorString()));
     QVERIFY2(!core->errorString().contains(QStringLiteral("in use")), qPrintable(core->errorString()));
+}
+
+void TestCore::failedSavesAreRetriedAndReported()
+{
+    SmallDisk disk(512);
+    if (!disk.isMounted())
+        QSKIP("cannot mount a small file system here (needs root)");
+    auto core = makeCore(disk.path());
+    core->setSaveRetryDelay(20);
+    QVERIFY(core->startUp());
+    QTRY_VERIFY(!core->hasUnsavedChanges());
+
+    disk.fill();
+    // A password set and a job made while the disk is full are acknowledged, kept, and
+    // written as soon as there is room again.
+    core->mutableConfig().accessHash = QStringLiteral("0123abcd");
+    core->jobRegistry().create(job(QStringLiteral("made while full")));
+    // More than the last page of the journal still holds.
+    for (int i = 0; i < 20; ++i)
+        EventLog::instance().addLine(QStringLiteral("busy %1 ").arg(i) + QString(1000, QLatin1Char('.')));
+    const auto lines = [](const QString &text) {
+        return EventLog::instance().todayLines().filter(text).size();
+    };
+    QTRY_COMPARE(lines(QStringLiteral("Could not save the settings in")), 1);
+    QTRY_COMPARE(lines(QStringLiteral("Could not save the jobs in")), 1);
+    QTRY_COMPARE(lines(QStringLiteral("Could not save the event log in")), 1);
+    QVERIFY(core->hasUnsavedChanges());
+    // Every retry fails the same way; each failure is told once.
+    QTest::qWait(200);
+    QCOMPARE(lines(QStringLiteral("Could not save")), 3);
+
+    disk.free();
+    QTRY_VERIFY(!core->hasUnsavedChanges());
+    QVERIFY(readFile(disk.path() + QStringLiteral("/settings.xml")).contains("0123abcd"));
+    QVERIFY(readFile(disk.path() + QStringLiteral("/jobs/0000.xml")).contains("made while full"));
+    QTRY_COMPARE(lines(QStringLiteral("Saved the settings again")), 1);
+    QCOMPARE(lines(QStringLiteral("Saved the jobs again")), 1);
+    QCOMPARE(lines(QStringLiteral("Saved the event log again")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCore)

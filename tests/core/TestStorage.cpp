@@ -5,12 +5,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
+#include "SmallDisk.h"
 
 namespace {
 
@@ -250,36 +248,23 @@ void TestStorage::anInterruptedFolderSwitchIsCompleted()
 
 void TestStorage::aFullDiskKeepsThePreviousSet()
 {
-    if (::geteuid() != 0)
-        QSKIP("mounting a small file system needs root");
-    QTemporaryDir dir;
-    const QString mount = dir.filePath(QStringLiteral("small"));
-    QVERIFY(QDir().mkpath(mount));
-    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=256k", "tmpfs", mount}) != 0)
-        QSKIP("cannot mount a tmpfs here");
-    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mount}); });
-
-    const QString jobs = mount + QStringLiteral("/jobs");
+    SmallDisk disk(256);
+    if (!disk.isMounted())
+        QSKIP("cannot mount a small file system here (needs root)");
+    const QString jobs = disk.path() + QStringLiteral("/jobs");
     const QStringList before{QStringLiteral("<Job Name='a'/>"), QStringLiteral("<Job Name='b'/>")};
     JobStore store(jobs);
     store.load();
     QVERIFY(store.save(before));
-    // Fill the disk, leaving a few kilobytes: a Remove and a Create that does not fit.
-    {
-        QFile filler(mount + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
-    QFile::resize(mount + QStringLiteral("/filler"), QFileInfo(mount + QStringLiteral("/filler")).size() - 12 * 1024);
+    // A Remove and a Create that does not fit in the few kilobytes left.
+    disk.fill(12 * 1024);
     const QStringList after{QStringLiteral("<Job Name='b'/>"), QStringLiteral("<Job Name='big' Data='%1'/>")
                                                                    .arg(QString(64 * 1024, QLatin1Char('y')))};
     QVERIFY(!store.save(after));
     QCOMPARE(loadedTexts(jobs), before);
 
     // Room again: the same save goes through.
-    QVERIFY(QFile::remove(mount + QStringLiteral("/filler")));
+    disk.free();
     QVERIFY(store.save(after));
     QCOMPARE(loadedTexts(jobs), after);
 }
