@@ -66,6 +66,19 @@ QString EventLog::journalPath(const QDate &date) const
     return m_logsFolder + QLatin1String("/.") + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1String(".journal");
 }
 
+QString EventLog::oneLine(const QString &text)
+{
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar &c : line) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
+    }
+    return line;
+}
+
 void EventLog::addLine(const QString &text)
 {
     const QDateTime now = Clock::current().now();
@@ -82,7 +95,7 @@ void EventLog::addLine(const QString &text)
         m_journalStarted = false;
         m_needsRewrite = false;
     }
-    const QString line = now.time().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char('\t') + text;
+    const QString line = now.time().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char('\t') + oneLine(text);
     m_pendingLines.append(line);
     m_todayLines.append(line);
     emit changed();

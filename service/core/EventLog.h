@@ -27,8 +27,15 @@ public:
     QString dayFilePath(const QDate &date) const;
 
     // Stamps the text with the local time of Clock::current(). The first line of a new
-    // day writes the finished day to its file and starts the new day empty.
+    // day writes the finished day to its file and starts the new day empty. The text is
+    // made one line first (see oneLine), whoever wrote it.
     void addLine(const QString &text);
+
+    // A log line is one line of the day file, and the client splits it at its TAB: line
+    // breaks, tabs and other control characters (possible in a job name through character
+    // references, in a program's output or in what a client says about itself) become
+    // blanks, so that no text can break a line apart or forge one of its own.
+    static QString oneLine(const QString &text);
 
     QString journalPath(const QDate &date) const;
 

@@ -79,8 +79,12 @@ QStringList RequestHandler::handle(const QString &type, const QDomElement &reque
         const QString document = isJob(position) ? registry.jobDocument(position) : QString();
         return {QStringLiteral("<Response Type='Edit' Task='%1'>%2</Response>").arg(sub()).arg(document)};
     } else if (type == QLatin1String("ClientInfo")) {
-        clientId =
-            request.attribute(QStringLiteral("User")) + QLatin1Char('@') + request.attribute(QStringLiteral("Host"));
+        // What a client says about itself goes into the log and into "Occupied" answers to
+        // others: one short line each, whatever it sent.
+        const auto part = [&](const QString &name) {
+            return EventLog::oneLine(request.attribute(name)).left(MaxClientInfoLength);
+        };
+        clientId = part(QStringLiteral("User")) + QLatin1Char('@') + part(QStringLiteral("Host"));
         EventLog::instance().addLine(clientId + QLatin1String(" has connected to the server"));
     } else if (type == QLatin1String("RefreshProcList")) {
         return {QStringLiteral("<Response Type='ProcessList' List='%1'/>")

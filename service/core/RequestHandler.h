@@ -14,6 +14,9 @@ class QDomElement;
 class RequestHandler
 {
 public:
+    // Characters kept of each of ClientInfo's User and Host.
+    static constexpr int MaxClientInfoLength = 64;
+
     RequestHandler(Core &core, ConnectionServer &server);
 
     // The Request element of a message, parsed into document; a null element when the

@@ -25,19 +25,6 @@ QString exitCodeHex(int code)
     return value < 0 ? QLatin1Char('-') + QString::number(-value, 16) : QString::number(value, 16);
 }
 
-// A log line is one line of the day file, and the client splits it at its TAB: a job
-// name with line breaks or tabs (possible through character references) must not
-// break it apart.
-QString oneLine(const QString &text)
-{
-    QString line = text;
-    for (QChar &c : line) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char(' ');
-    }
-    return line;
-}
-
 QStringView flag(bool value)
 {
     return value ? QStringView(u"1") : QStringView(u"0");
@@ -395,7 +382,7 @@ void JobServer::handleTrigger(TriggerBase *source)
     if (!m_enabled || !source->isEnabled())
         return;
     EventLog::instance().addLine(
-        QStringLiteral("Trigger event \u00b4%1\u00b4 in \u00b4%2\u00b4").arg(source->typeKey(), oneLine(m_name)));
+        QStringLiteral("Trigger event \u00b4%1\u00b4 in \u00b4%2\u00b4").arg(source->typeKey(), EventLog::oneLine(m_name)));
     run();
 }
 
@@ -407,7 +394,7 @@ void JobServer::handleTaskFinished(TaskBase *source)
         ++m_failedCount;
     ++m_finishedCount;
     EventLog::instance().addLine(QStringLiteral("Task finished \u00b4%1\u00b4 in \u00b4%2\u00b4 [0x%3]")
-                                     .arg(source->typeKey(), oneLine(m_name), exitCodeHex(source->lastExitCode())));
+                                     .arg(source->typeKey(), EventLog::oneLine(m_name), exitCodeHex(source->lastExitCode())));
 
     if (source->startedAlone())
         return;

@@ -18,19 +18,6 @@ namespace {
 // in the kernel (a dead network mount), and then the service must not hang with it.
 constexpr int DestroyWaitMs = 1000;
 
-// Line breaks and other control characters would break the log line apart (the client
-// splits a line at its TAB) or could not be carried in a message at all.
-QString oneLine(const QString &text)
-{
-    QString line = text;
-    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    for (QChar &c : line) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char(' ');
-    }
-    return line;
-}
-
 bool isUtf8Continuation(char byte)
 {
     return (static_cast<unsigned char>(byte) & 0xc0) == 0x80;
@@ -184,7 +171,7 @@ void TaskRunProgram::logOutput()
         while (start < 3 && start < m_output.size() && isUtf8Continuation(m_output.at(start)))
             ++start;
     }
-    const QString text = oneLine(QString::fromUtf8(m_output.constData() + start, m_output.size() - start));
+    const QString text = EventLog::oneLine(QString::fromUtf8(m_output.constData() + start, m_output.size() - start));
     m_output.clear();
     EventLog::instance().addLine(
         QStringLiteral("StdOutput by Task \u00b4%1\u00b4 -> \u00b4%2\u00b4").arg(typeKey(), text));

@@ -16,6 +16,8 @@ class TestEventLog : public QObject
 private slots:
     void init() { EventLog::instance().reset(); }
     void linesAreStampedAndPending();
+    void everyLineIsOneLine_data();
+    void everyLineIsOneLine();
     void dayFileIsNewestFirstAndReadsBack();
     void firstLineOfANewDayClosesTheOldDay();
     void clearingLeavesAnEmptyDayFile();
@@ -36,6 +38,26 @@ void TestEventLog::linesAreStampedAndPending()
     QVERIFY(log.pendingLines().isEmpty());
     log.resetPending();
     QCOMPARE(log.pendingLines(), log.todayLines());
+}
+
+void TestEventLog::everyLineIsOneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain") << "Job \u00b4a\u00b4 done" << "Job \u00b4a\u00b4 done";
+    QTest::newRow("forged line") << "x\n23:59:59\tServer Shutdown ++" << "x 23:59:59 Server Shutdown ++";
+    QTest::newRow("CR LF is one blank") << "a\r\nb" << "a b";
+    QTest::newRow("other controls") << QStringLiteral("a\rb\x7f" "c\u0085d\u0001") << "a b c d ";
+    QTest::newRow("Unicode separators") << "a\u2028b\u2029c" << "a b c";
+}
+
+void TestEventLog::everyLineIsOneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    FakeClock clock(QDateTime(QDate(2024, 3, 4), QTime(14, 3, 12)));
+    EventLog::instance().addLine(text);
+    QCOMPARE(EventLog::instance().todayLines(), QStringList{QStringLiteral("14:03:12\t") + line});
 }
 
 void TestEventLog::dayFileIsNewestFirstAndReadsBack()

@@ -9,6 +9,7 @@
 #include "FakeClock.h"
 
 #include <QDomDocument>
+#include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -81,6 +82,7 @@ private slots:
     void refreshSendsFiguresJobsAndPendingLines();
     void requestsReachTheJobs();
     void secondClientIsOccupiedWithEscapedName();
+    void clientInfoCannotForgeLogLines();
     void passwordGateOverTcp();
     void failedAuthorizationClosesAndSlowsTheNextTry();
     void remoteClientsNeedAPassword();
@@ -195,6 +197,30 @@ void TestProtocol::secondClientIsOccupiedWithEscapedName()
     // The first client is not disturbed.
     first.send(QStringLiteral("<Request Type='Settings'/>"));
     QTRY_COMPARE(first.messages.size(), 2);
+}
+
+void TestProtocol::clientInfoCannotForgeLogLines()
+{
+    Peer client(connectLocal());
+    const QString longHost(200, QLatin1Char('h'));
+    client.send(QStringLiteral("<Request Type='ClientInfo' User='x&#10;23:59:59&#9;Server Shutdown ++&#13;&#x2028;&#x85;'"
+                               " Host='%1'/>")
+                    .arg(longHost));
+    client.send(QStringLiteral("<Request Type='Settings'/>"));
+    QTRY_COMPARE(client.messages.size(), 1);
+
+    const QStringList connected = EventLog::instance().todayLines().filter(QStringLiteral("has connected"));
+    QCOMPARE(connected.size(), 1);
+    const QString text = connected.constFirst().section(QLatin1Char('\t'), 1);
+    QCOMPARE(text, QStringLiteral("x 23:59:59 Server Shutdown ++   @") + longHost.left(64) +
+                       QStringLiteral(" has connected to the server"));
+    QVERIFY(EventLog::instance().todayLines().filter(QStringLiteral("Server Shutdown")).size() == 1);
+    // And the day file holds it as one line.
+    QVERIFY(EventLog::instance().saveCurrentDay());
+    QFile day(EventLog::instance().dayFilePath(EventLog::instance().currentDate()));
+    QVERIFY(day.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : day.readAll().split('\n'))
+        QVERIFY2(line.isEmpty() || line.count('\t') == 1, line.constData());
 }
 
 void TestProtocol::passwordGateOverTcp()
