@@ -86,7 +86,7 @@ void MainWindow::setUp()
 
     m_client = new Client(this);
     connect(this, &MainWindow::sendRequest, m_client, &Client::onSendRequest);
-    connect(m_client, &Client::isConnected, this, &MainWindow::onConnected);
+    connect(m_client, &Client::connectionChanged, this, &MainWindow::onConnected);
     connect(m_client, &Client::passMessage, this, &MainWindow::onHandleResponse);
     connect(ui->scheduleView, &ScheduleView::doubleClicked, this, &MainWindow::onScheduleViewDoubleClicked);
 

@@ -347,7 +347,7 @@ void TestMainWindow::authorization()
     m_window->passwordAccepted = accepted;
     m_window->password = password;
     m_window->client()->setProtocol(Client::TCP);
-    QSignalSpy state(m_window->client(), &Client::isConnected);
+    QSignalSpy state(m_window->client(), &Client::connectionChanged);
 
     m_window->onHandleResponse(QStringLiteral("<Response Type='AuthorizationRequired'/>"));
     QCOMPARE(m_window->passwordAsked, 1);
@@ -395,7 +395,7 @@ void TestMainWindow::informationBoxes()
     QFETCH(QString, box);
     QFETCH(bool, disconnects);
     m_window->client()->setProtocol(Client::TCP);
-    QSignalSpy state(m_window->client(), &Client::isConnected);
+    QSignalSpy state(m_window->client(), &Client::connectionChanged);
     m_window->onHandleResponse(response);
     QCOMPARE(m_window->boxes, box.isEmpty() ? QStringList() : QStringList{box});
     if (disconnects) {
@@ -574,7 +574,7 @@ void TestMainWindow::disconnectButtonEmptiesTheOverview()
     m_window->onConnected(true);
     m_window->onHandleResponse(jobList(2, 1));
     m_window->client()->setProtocol(Client::TCP);
-    QSignalSpy state(m_window->client(), &Client::isConnected);
+    QSignalSpy state(m_window->client(), &Client::connectionChanged);
     m_window->on_pushButtonDisconnect_clicked();
     QCOMPARE(m_window->form()->scheduleView->topLevelItemCount(), 0);
     QCOMPARE(state.size(), 1);
