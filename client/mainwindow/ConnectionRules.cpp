@@ -1,6 +1,5 @@
 #include "mainwindow/ConnectionRules.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 
 #include <pwd.h>
@@ -28,11 +27,6 @@ QStringList ConnectionRules::recentHosts(const QString &current, const QStringLi
     QStringList hosts{current};
     hosts += entries.mid(0, MaxRecentHosts - 1);
     return withoutDuplicates(hosts);
-}
-
-QString ConnectionRules::passwordDigest(const QString &password)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
 QString ConnectionRules::userName(const QStringList &environment)

@@ -5,11 +5,11 @@
 #include "app/GlobalSettings.h"
 #include "app/ThemeIcon.h"
 #include "common/AdminGroup.h"
-#include "common/XmlEscape.h"
 #include "mainwindow/ConnectionRules.h"
 #include "mainwindow/EventLogTable.h"
 #include "mainwindow/WindowOptions.h"
 #include "net/Client.h"
+#include "net/RequestText.h"
 
 #include <QContextMenuEvent>
 #include <QDomDocument>
@@ -173,10 +173,9 @@ void MainWindow::onConnected(bool state)
         QString user = ConnectionRules::userName(QProcess::systemEnvironment());
         if (user.isEmpty())
             user = ConnectionRules::accountName(::getuid());
-        emit sendRequest(QStringLiteral("<Request Type='RefreshProcList'/>"));
+        emit sendRequest(RequestText::refreshProcessList());
         EventLogTable::clear(ui->tableWidgetLog);
-        emit sendRequest(QStringLiteral("<Request Type='ClientInfo' User='%1' Host='%2'/>")
-                             .arg(XmlEscape::escape(user), XmlEscape::escape(QHostInfo::localHostName())));
+        emit sendRequest(RequestText::clientInfo(user, QHostInfo::localHostName()));
 
         QStringList entries;
         for (int i = 0; i < ui->comboBoxServerHost->count(); ++i)
@@ -215,7 +214,7 @@ void MainWindow::on_toolButtonClearHost_clicked()
 void MainWindow::onTimeout()
 {
     if (m_connected)
-        emit sendRequest(QStringLiteral("<Request Type='Refresh' Rate='%1'/>").arg(RefreshIntervalMs));
+        emit sendRequest(RequestText::refresh(RefreshIntervalMs));
 }
 
 void MainWindow::disconnectLater()
@@ -320,8 +319,7 @@ void MainWindow::askForAuthorization()
         disconnectLater();
         return;
     }
-    emit sendRequest(
-        QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(ConnectionRules::passwordDigest(password)));
+    emit sendRequest(RequestText::authorization(password));
 }
 
 QString MainWindow::askPassword(bool *ok)
@@ -349,38 +347,37 @@ void MainWindow::showWarning(const QString &title, const QString &text)
 
 // ---- job overview -----------------------------------------------------------------
 
-void MainWindow::sendViewRequest(int action)
+void MainWindow::actOnCurrentRow(JobAction action)
 {
-    const QString request = ui->scheduleView->currentRequest(ScheduleView::Action(action));
-    if (!request.isEmpty())
-        emit sendRequest(request);
+    if (const std::optional<JobAddress> address = ui->scheduleView->currentAddress())
+        emit sendRequest(RequestText::jobAction(action, *address));
 }
 
 void MainWindow::on_toolButtonStart_clicked()
 {
-    sendViewRequest(int(ScheduleView::Action::Start));
+    actOnCurrentRow(JobAction::Start);
 }
 
 void MainWindow::on_toolButtonStop_clicked()
 {
-    sendViewRequest(int(ScheduleView::Action::Stop));
+    actOnCurrentRow(JobAction::Stop);
 }
 
 void MainWindow::on_toolButtonEdit_clicked()
 {
-    sendViewRequest(int(ScheduleView::Action::Edit));
+    actOnCurrentRow(JobAction::Edit);
 }
 
 void MainWindow::on_toolButtonRemove_clicked()
 {
-    sendViewRequest(int(ScheduleView::Action::Remove));
+    actOnCurrentRow(JobAction::Remove);
 }
 
 void MainWindow::onScheduleViewDoubleClicked()
 {
     // Only the enabled icon acts for now: editing has no window yet.
-    if (ui->scheduleView->doubleClickAction() == ScheduleView::Action::ToggleStatus)
-        sendViewRequest(int(ScheduleView::Action::ToggleStatus));
+    if (ui->scheduleView->doubleClickAction() == JobAction::ToggleStatus)
+        actOnCurrentRow(JobAction::ToggleStatus);
 }
 
 void MainWindow::on_scheduleView_itemSelectionChanged()
@@ -395,7 +392,7 @@ void MainWindow::on_scheduleView_itemSelectionChanged()
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Delete && ui->scheduleView->hasFocus()) {
-        sendViewRequest(int(ScheduleView::Action::Remove));
+        actOnCurrentRow(JobAction::Remove);
         event->accept();
         return;
     }
@@ -411,7 +408,7 @@ void MainWindow::on_toolButtonClearLog_clicked()
 
 void MainWindow::on_toolButtonRefreshProcList_clicked()
 {
-    emit sendRequest(QStringLiteral("<Request Type='RefreshProcList'/>"));
+    emit sendRequest(RequestText::refreshProcessList());
 }
 
 void MainWindow::on_actionServer_triggered()

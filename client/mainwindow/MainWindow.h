@@ -2,6 +2,7 @@
 
 #include "mainwindow/JobListCache.h"
 #include "net/Client.h"
+#include "net/JobAction.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -98,7 +99,8 @@ private:
     void handleProcessList(const QString &list);
     void askForAuthorization();
     void disconnectLater();
-    void sendViewRequest(int action);
+    // Sends the action for the job or task of the current row, if there is one.
+    void actOnCurrentRow(JobAction action);
     void restoreConnectionSettings();
     void saveConnectionSettings();
     void saveClientOptions();

@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/WindowOptions.h"
 #include "net/Client.h"
+#include "net/RequestText.h"
 
 #include <QDomDocument>
 #include <QHostInfo>
@@ -96,6 +97,8 @@ private slots:
     void refreshFeedsBarsAndOverview();
     void unchangedJobListIsNotWalkedAgain();
     void processList();
+    void jobActionRequests_data();
+    void jobActionRequests();
     void overviewButtonsAddressRows();
     void refreshTickOnlyWhileConnected();
     void disconnectButtonEmptiesTheOverview();
@@ -328,7 +331,7 @@ void TestMainWindow::passwordDigest()
 {
     QFETCH(QString, password);
     QFETCH(QString, digest);
-    QCOMPARE(ConnectionRules::passwordDigest(password), digest);
+    QCOMPARE(RequestText::passwordDigest(password), digest);
 }
 
 void TestMainWindow::authorization_data()
@@ -355,7 +358,7 @@ void TestMainWindow::authorization()
         QCOMPARE(m_requests->size(), 1);
         QCOMPARE(
             m_requests->at(0).at(0).toString(),
-            QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(ConnectionRules::passwordDigest(password)));
+            QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(RequestText::passwordDigest(password)));
         QTest::qWait(10);
         QCOMPARE(state.size(), 0);
     } else {
@@ -508,6 +511,39 @@ void TestMainWindow::processList()
 
     m_window->on_toolButtonRefreshProcList_clicked();
     QCOMPARE(m_requests->constLast().at(0).toString(), QStringLiteral("<Request Type='RefreshProcList'/>"));
+}
+
+void TestMainWindow::jobActionRequests_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("sub");
+    QTest::addColumn<QString>("request");
+
+    const struct
+    {
+        JobAction action;
+        const char *type;
+    } actions[] = {{JobAction::Start, "Start"},
+                   {JobAction::Stop, "Stop"},
+                   {JobAction::Edit, "Edit"},
+                   {JobAction::Remove, "Remove"},
+                   {JobAction::ToggleStatus, "ToggleStatus"}};
+    for (const auto &[action, type] : actions) {
+        QTest::addRow("%s job", type) << int(action) << 1 << -1
+                                      << QStringLiteral("<Request Type='%1' Top='1' Sub='-1'/>").arg(type);
+        QTest::addRow("%s task", type) << int(action) << 1 << 2
+                                       << QStringLiteral("<Request Type='%1' Top='1' Sub='2'/>").arg(type);
+    }
+}
+
+void TestMainWindow::jobActionRequests()
+{
+    QFETCH(int, action);
+    QFETCH(int, top);
+    QFETCH(int, sub);
+    QFETCH(QString, request);
+    QCOMPARE(RequestText::jobAction(JobAction(action), JobAddress{top, sub}), request);
 }
 
 void TestMainWindow::overviewButtonsAddressRows()
