@@ -37,7 +37,7 @@ const char *const kWindowStyle =
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
-    : QMainWindow(parent, flags), ui(std::make_unique<Ui::MainWindow>())
+    : QMainWindow(parent, flags), m_ui(std::make_unique<Ui::MainWindow>())
 {
     m_refreshTimer.setInterval(RefreshIntervalMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &MainWindow::onTimeout);
@@ -54,41 +54,41 @@ MainWindow::~MainWindow()
 
 void MainWindow::setUp()
 {
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     m_isSetUp = true;
     setStyleSheet(QLatin1String(kWindowStyle));
     setWindowIcon(QIcon(QStringLiteral(":/img/icon.svg")));
     setIcons();
 
     // The product name at the right end of the tool bar.
-    auto *spacer = new QWidget(ui->toolBar);
+    auto *spacer = new QWidget(m_ui->toolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    ui->toolBar->addWidget(spacer);
-    m_productLabel = new QLabel(QStringLiteral("Vestrel Pro"), ui->toolBar);
+    m_ui->toolBar->addWidget(spacer);
+    m_productLabel = new QLabel(QStringLiteral("Vestrel Pro"), m_ui->toolBar);
     m_productLabel->setStyleSheet(QStringLiteral("font-weight:bold;font-size:11pt;color:#aaa;margin-right:10px"));
-    ui->toolBar->addWidget(m_productLabel);
+    m_ui->toolBar->addWidget(m_productLabel);
 
     // Creating and editing jobs, the client settings and the server settings have no
     // window yet: nothing offers them.
-    ui->toolButtonCreateJob->hide();
-    ui->toolButtonEdit->hide();
-    ui->actionSettings->setVisible(false);
-    ui->pushButtonServerSettings->hide();
+    m_ui->toolButtonCreateJob->hide();
+    m_ui->toolButtonEdit->hide();
+    m_ui->actionSettings->setVisible(false);
+    m_ui->pushButtonServerSettings->hide();
 
-    EventLogTable::prepare(ui->tableWidgetLog);
-    ui->tabWidgetServer->setTabText(0, QString());
-    ui->tabWidgetServer->setTabText(1, QString());
-    for (QProgressBar *bar : {ui->progressBarCpu, ui->progressBarRam, ui->progressBarHdd, ui->progressBarNet}) {
+    EventLogTable::prepare(m_ui->tableWidgetLog);
+    m_ui->tabWidgetServer->setTabText(0, QString());
+    m_ui->tabWidgetServer->setTabText(1, QString());
+    for (QProgressBar *bar : {m_ui->progressBarCpu, m_ui->progressBarRam, m_ui->progressBarHdd, m_ui->progressBarNet}) {
         bar->setRange(0, 100);
         bar->setTextVisible(true);
     }
-    ui->widgetTCPAddress->setEnabled(ui->radioButtonTCP->isChecked());
+    m_ui->widgetTCPAddress->setEnabled(m_ui->radioButtonTCP->isChecked());
 
     m_client = new Client(this);
     connect(this, &MainWindow::sendRequest, m_client, &Client::onSendRequest);
     connect(m_client, &Client::connectionChanged, this, &MainWindow::onConnected);
     connect(m_client, &Client::passMessage, this, &MainWindow::onHandleResponse);
-    connect(ui->scheduleView, &ScheduleView::doubleClicked, this, &MainWindow::onScheduleViewDoubleClicked);
+    connect(m_ui->scheduleView, &ScheduleView::doubleClicked, this, &MainWindow::onScheduleViewDoubleClicked);
 
     createTrayIcon();
     onConnected(false);
@@ -97,40 +97,40 @@ void MainWindow::setUp()
 
 void MainWindow::setIcons()
 {
-    ui->actionSettings->setIcon(
+    m_ui->actionSettings->setIcon(
         ThemeIcon::get(QStringLiteral("preferences-system"), QStringLiteral(":/img/config.svg")));
-    ui->actionServer->setIcon(ThemeIcon::get(QStringLiteral("network-server"), QStringLiteral(":/img/server.svg")));
-    ui->toolButtonCreateJob->setIcon(ThemeIcon::get(QStringLiteral("list-add"), QStringLiteral(":/img/job.svg")));
-    ui->toolButtonRemove->setIcon(
+    m_ui->actionServer->setIcon(ThemeIcon::get(QStringLiteral("network-server"), QStringLiteral(":/img/server.svg")));
+    m_ui->toolButtonCreateJob->setIcon(ThemeIcon::get(QStringLiteral("list-add"), QStringLiteral(":/img/job.svg")));
+    m_ui->toolButtonRemove->setIcon(
         ThemeIcon::get(QStringLiteral("edit-delete"), QStringLiteral(":/img/main/del-28.svg")));
-    ui->toolButtonEdit->setIcon(
+    m_ui->toolButtonEdit->setIcon(
         ThemeIcon::get(QStringLiteral("document-edit"), QStringLiteral(":/img/main/edit-28.svg")));
-    ui->toolButtonStart->setIcon(
+    m_ui->toolButtonStart->setIcon(
         ThemeIcon::get(QStringLiteral("media-playback-start"), QStringLiteral(":/img/start.svg")));
-    ui->toolButtonStop->setIcon(ThemeIcon::get(QStringLiteral("process-stop"), QStringLiteral(":/img/stop.svg")));
-    ui->toolButtonClearHost->setIcon(
+    m_ui->toolButtonStop->setIcon(ThemeIcon::get(QStringLiteral("process-stop"), QStringLiteral(":/img/stop.svg")));
+    m_ui->toolButtonClearHost->setIcon(
         ThemeIcon::get(QStringLiteral("edit-clear"), QStringLiteral(":/img/close-small.svg")));
-    ui->toolButtonClearLog->setIcon(
+    m_ui->toolButtonClearLog->setIcon(
         ThemeIcon::get(QStringLiteral("edit-clear"), QStringLiteral(":/img/close-small.svg")));
-    ui->toolButtonRefreshProcList->setIcon(
+    m_ui->toolButtonRefreshProcList->setIcon(
         ThemeIcon::get(QStringLiteral("view-refresh"), QStringLiteral(":/img/refresh.svg")));
-    ui->tabWidgetServer->setTabIcon(0, QIcon(QStringLiteral(":/img/server-log.svg")));
-    ui->tabWidgetServer->setTabIcon(1, QIcon(QStringLiteral(":/img/server-activity.svg")));
+    m_ui->tabWidgetServer->setTabIcon(0, QIcon(QStringLiteral(":/img/server-log.svg")));
+    m_ui->tabWidgetServer->setTabIcon(1, QIcon(QStringLiteral(":/img/server-activity.svg")));
 }
 
 void MainWindow::setAdministrator(bool administrator)
 {
     m_administrator = administrator;
     if (administrator)
-        ui->labelAdminRights->clear();
+        m_ui->labelAdminRights->clear();
     else
-        ui->labelAdminRights->setPixmap(QIcon(QStringLiteral(":/img/shield.svg")).pixmap(20, 20));
+        m_ui->labelAdminRights->setPixmap(QIcon(QStringLiteral(":/img/shield.svg")).pixmap(20, 20));
 }
 
 void MainWindow::startRefresh()
 {
     m_refreshTimer.start();
-    if (ui->checkBoxAutoConnect->isChecked())
+    if (m_ui->checkBoxAutoConnect->isChecked())
         QTimer::singleShot(100, this, &MainWindow::on_pushButtonConnect_clicked);
 }
 
@@ -138,25 +138,25 @@ void MainWindow::startRefresh()
 
 void MainWindow::on_pushButtonConnect_clicked()
 {
-    const bool local = ui->radioButtonLNP->isChecked();
+    const bool local = m_ui->radioButtonLNP->isChecked();
     if (local && !m_administrator) {
         showWarning(tr("Hint"), tr("Administrator rights are required to access service."));
         return;
     }
-    const QString text = ui->comboBoxServerHost->currentText().trimmed();
+    const QString text = m_ui->comboBoxServerHost->currentText().trimmed();
     if (text.isEmpty())
         return;
     m_client->setHost(ConnectionRules::connectHost(text, QHostInfo::localHostName()));
-    m_client->setPort(quint16(ui->spinBoxServerPort->value()));
+    m_client->setPort(quint16(m_ui->spinBoxServerPort->value()));
     m_client->setProtocol(local ? Client::LNP : Client::TCP);
-    ui->pushButtonConnect->setEnabled(false);
+    m_ui->pushButtonConnect->setEnabled(false);
     QTimer::singleShot(50, m_client, &Client::onConnect);
 }
 
 void MainWindow::on_pushButtonDisconnect_clicked()
 {
     m_client->onDisconnect();
-    ui->scheduleView->clear();
+    m_ui->scheduleView->clear();
     m_jobListCache.forget();
 }
 
@@ -164,32 +164,32 @@ void MainWindow::onConnected(bool state)
 {
     m_connected = state;
     m_jobListCache.forget();
-    ui->toolButtonCreateJob->setEnabled(state);
-    ui->scheduleView->setEnabled(state);
-    ui->pushButtonConnect->setEnabled(!state);
-    ui->stackedWidgetServer->setCurrentIndex(state ? 1 : 0);
+    m_ui->toolButtonCreateJob->setEnabled(state);
+    m_ui->scheduleView->setEnabled(state);
+    m_ui->pushButtonConnect->setEnabled(!state);
+    m_ui->stackedWidgetServer->setCurrentIndex(state ? 1 : 0);
 
     if (state) {
         QString user = ConnectionRules::userName(QProcess::systemEnvironment());
         if (user.isEmpty())
             user = ConnectionRules::accountName(::getuid());
         emit sendRequest(RequestText::refreshProcessList());
-        EventLogTable::clear(ui->tableWidgetLog);
+        EventLogTable::clear(m_ui->tableWidgetLog);
         emit sendRequest(RequestText::clientInfo(user, QHostInfo::localHostName()));
 
         QStringList entries;
-        for (int i = 0; i < ui->comboBoxServerHost->count(); ++i)
-            entries.append(ui->comboBoxServerHost->itemText(i));
-        const QString current = ui->comboBoxServerHost->currentText();
+        for (int i = 0; i < m_ui->comboBoxServerHost->count(); ++i)
+            entries.append(m_ui->comboBoxServerHost->itemText(i));
+        const QString current = m_ui->comboBoxServerHost->currentText();
         const QStringList hosts = ConnectionRules::recentHosts(current, entries);
-        ui->comboBoxServerHost->clear();
-        ui->comboBoxServerHost->addItems(hosts);
-        ui->comboBoxServerHost->setCurrentIndex(0);
+        m_ui->comboBoxServerHost->clear();
+        m_ui->comboBoxServerHost->addItems(hosts);
+        m_ui->comboBoxServerHost->setCurrentIndex(0);
     } else {
-        ui->toolButtonRemove->setEnabled(false);
-        ui->toolButtonEdit->setEnabled(false);
-        ui->toolButtonStart->setEnabled(false);
-        ui->toolButtonStop->setEnabled(false);
+        m_ui->toolButtonRemove->setEnabled(false);
+        m_ui->toolButtonEdit->setEnabled(false);
+        m_ui->toolButtonStart->setEnabled(false);
+        m_ui->toolButtonStop->setEnabled(false);
     }
     updateConnectionLabel();
 }
@@ -197,18 +197,18 @@ void MainWindow::onConnected(bool state)
 void MainWindow::updateConnectionLabel()
 {
     if (!m_connected) {
-        ui->labelConnection->setText(tr("Not connected"));
+        m_ui->labelConnection->setText(tr("Not connected"));
         return;
     }
-    const QString where =
-        ui->radioButtonLNP->isChecked() ? QStringLiteral("LOCALHOST") : ui->comboBoxServerHost->currentText().toUpper();
-    ui->labelConnection->setText(tr("Connected to") + QStringLiteral(": ") + where);
+    const QString where = m_ui->radioButtonLNP->isChecked() ? QStringLiteral("LOCALHOST")
+                                                            : m_ui->comboBoxServerHost->currentText().toUpper();
+    m_ui->labelConnection->setText(tr("Connected to") + QStringLiteral(": ") + where);
 }
 
 void MainWindow::on_toolButtonClearHost_clicked()
 {
-    ui->comboBoxServerHost->clear();
-    ui->comboBoxServerHost->addItem(QStringLiteral("localhost"));
+    m_ui->comboBoxServerHost->clear();
+    m_ui->comboBoxServerHost->addItem(QStringLiteral("localhost"));
 }
 
 void MainWindow::onTimeout()
@@ -233,7 +233,7 @@ void MainWindow::onHandleResponse(const QString &message)
     // a few hundred kilobytes four times a second would cost far more than showing it.
     const QString rest = JobListCache::withoutJobList(message);
     if (!rest.isNull() && dispatch(rest, true)) {
-        ui->scheduleView->updateJobList(message);
+        m_ui->scheduleView->updateJobList(message);
         m_jobListCache.remember(message);
         return;
     }
@@ -253,7 +253,7 @@ bool MainWindow::dispatch(const QString &message, bool jobListKnown)
     if (type == QLatin1String("Refresh")) {
         handleRefresh(response);
         if (!jobListKnown) {
-            ui->scheduleView->updateJobList(response.firstChildElement(QStringLiteral("JobList")));
+            m_ui->scheduleView->updateJobList(response.firstChildElement(QStringLiteral("JobList")));
             m_jobListCache.remember(message);
         }
         return true;
@@ -261,7 +261,7 @@ bool MainWindow::dispatch(const QString &message, bool jobListKnown)
     if (jobListKnown)
         return false;
     if (type == QLatin1String("Log")) {
-        EventLogTable::addLine(ui->tableWidgetLog, response.attribute(QStringLiteral("Info")));
+        EventLogTable::addLine(m_ui->tableWidgetLog, response.attribute(QStringLiteral("Info")));
     } else if (type == QLatin1String("Occupied")) {
         showInformation(tr("Info"), tr("Server is already used by: ") + QLatin1Char('\n') +
                                         response.attribute(QStringLiteral("Info")));
@@ -299,16 +299,16 @@ void MainWindow::handleRefresh(const QDomElement &response)
     auto valueOf = [&response](const char *name) {
         return response.firstChildElement(QLatin1String(name)).attribute(QStringLiteral("Value")).toInt();
     };
-    setUsage(ui->progressBarCpu, valueOf("Cpu"));
-    setUsage(ui->progressBarRam, valueOf("Ram"));
-    setUsage(ui->progressBarHdd, valueOf("Hdd"));
-    setUsage(ui->progressBarNet, valueOf("Net"));
+    setUsage(m_ui->progressBarCpu, valueOf("Cpu"));
+    setUsage(m_ui->progressBarRam, valueOf("Ram"));
+    setUsage(m_ui->progressBarHdd, valueOf("Hdd"));
+    setUsage(m_ui->progressBarNet, valueOf("Net"));
 }
 
 void MainWindow::handleProcessList(const QString &list)
 {
-    ui->listWidgetProc->clear();
-    ui->listWidgetProc->addItems(list.split(QLatin1Char(','), Qt::SkipEmptyParts));
+    m_ui->listWidgetProc->clear();
+    m_ui->listWidgetProc->addItems(list.split(QLatin1Char(','), Qt::SkipEmptyParts));
 }
 
 void MainWindow::askForAuthorization()
@@ -349,7 +349,7 @@ void MainWindow::showWarning(const QString &title, const QString &text)
 
 void MainWindow::actOnCurrentRow(JobAction action)
 {
-    if (const std::optional<JobAddress> address = ui->scheduleView->currentAddress())
+    if (const std::optional<JobAddress> address = m_ui->scheduleView->currentAddress())
         emit sendRequest(RequestText::jobAction(action, *address));
 }
 
@@ -376,22 +376,22 @@ void MainWindow::on_toolButtonRemove_clicked()
 void MainWindow::onScheduleViewDoubleClicked()
 {
     // Only the enabled icon acts for now: editing has no window yet.
-    if (ui->scheduleView->doubleClickAction() == JobAction::ToggleStatus)
+    if (m_ui->scheduleView->doubleClickAction() == JobAction::ToggleStatus)
         actOnCurrentRow(JobAction::ToggleStatus);
 }
 
 void MainWindow::on_scheduleView_itemSelectionChanged()
 {
-    const bool valid = m_connected && ui->scheduleView->currentAddress().has_value();
-    ui->toolButtonRemove->setEnabled(valid);
-    ui->toolButtonEdit->setEnabled(valid);
-    ui->toolButtonStart->setEnabled(valid);
-    ui->toolButtonStop->setEnabled(valid);
+    const bool valid = m_connected && m_ui->scheduleView->currentAddress().has_value();
+    m_ui->toolButtonRemove->setEnabled(valid);
+    m_ui->toolButtonEdit->setEnabled(valid);
+    m_ui->toolButtonStart->setEnabled(valid);
+    m_ui->toolButtonStop->setEnabled(valid);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Delete && ui->scheduleView->hasFocus()) {
+    if (event->key() == Qt::Key_Delete && m_ui->scheduleView->hasFocus()) {
         actOnCurrentRow(JobAction::Remove);
         event->accept();
         return;
@@ -403,7 +403,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 void MainWindow::on_toolButtonClearLog_clicked()
 {
-    EventLogTable::clear(ui->tableWidgetLog);
+    EventLogTable::clear(m_ui->tableWidgetLog);
 }
 
 void MainWindow::on_toolButtonRefreshProcList_clicked()
@@ -413,7 +413,7 @@ void MainWindow::on_toolButtonRefreshProcList_clicked()
 
 void MainWindow::on_actionServer_triggered()
 {
-    ui->dockWidgetServer->setVisible(!ui->dockWidgetServer->isVisible());
+    m_ui->dockWidgetServer->setVisible(!m_ui->dockWidgetServer->isVisible());
 }
 
 // ---- tray, window options, language ----------------------------------------------
@@ -429,6 +429,7 @@ void MainWindow::createTrayIcon()
         ThemeIcon::get(QStringLiteral("application-exit"), QStringLiteral(":/img/close-small.svg")), QString(), this,
         &QWidget::close);
     m_trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/img/icon.svg")), this);
+    m_trayIcon->setObjectName(QStringLiteral("trayIcon"));
     m_trayIcon->setContextMenu(m_trayMenu.get());
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::trayiconActivated);
     retranslate();
@@ -526,9 +527,9 @@ void MainWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange && m_isSetUp) {
         // The overview writes its texts anew from the next job list.
         m_jobListCache.forget();
-        ui->retranslateUi(this);
-        ui->tabWidgetServer->setTabText(0, QString());
-        ui->tabWidgetServer->setTabText(1, QString());
+        m_ui->retranslateUi(this);
+        m_ui->tabWidgetServer->setTabText(0, QString());
+        m_ui->tabWidgetServer->setTabText(1, QString());
         retranslate();
     } else if (event->type() == QEvent::WindowStateChange && event->spontaneous() && isMinimized() &&
                GlobalSettings::instance().value(GlobalSettings::MinimizeToTray, false).toBool() && trayAvailable()) {
@@ -565,13 +566,14 @@ void MainWindow::restoreConnectionSettings()
     hosts.removeAll(QString());
     if (hosts.isEmpty())
         hosts = QStringList{QStringLiteral("localhost")};
-    ui->comboBoxServerHost->clear();
-    ui->comboBoxServerHost->addItems(hosts);
+    m_ui->comboBoxServerHost->clear();
+    m_ui->comboBoxServerHost->addItems(hosts);
     if (settings.value(GlobalSettings::NetworkConnectionProtocol, 0).toInt() == 0)
-        ui->radioButtonLNP->setChecked(true);
-    ui->checkBoxAutoConnect->setChecked(settings.value(GlobalSettings::NetworkConnectOnStartup, false).toBool());
+        m_ui->radioButtonLNP->setChecked(true);
+    m_ui->checkBoxAutoConnect->setChecked(settings.value(GlobalSettings::NetworkConnectOnStartup, false).toBool());
     const int port = settings.value(GlobalSettings::NetworkServerPort, 54210).toInt();
-    ui->spinBoxServerPort->setValue(qBound(ui->spinBoxServerPort->minimum(), port, ui->spinBoxServerPort->maximum()));
+    m_ui->spinBoxServerPort->setValue(
+        qBound(m_ui->spinBoxServerPort->minimum(), port, m_ui->spinBoxServerPort->maximum()));
 }
 
 void MainWindow::saveClientOptions()
@@ -592,12 +594,12 @@ void MainWindow::saveConnectionSettings()
 {
     GlobalSettings &settings = GlobalSettings::instance();
     QStringList hosts;
-    for (int i = 0; i < ui->comboBoxServerHost->count(); ++i)
-        hosts.append(ui->comboBoxServerHost->itemText(i));
+    for (int i = 0; i < m_ui->comboBoxServerHost->count(); ++i)
+        hosts.append(m_ui->comboBoxServerHost->itemText(i));
     settings.setValue(GlobalSettings::NetworkRecentHosts, ConnectionRules::withoutDuplicates(hosts));
-    settings.setValue(GlobalSettings::NetworkServerPort, ui->spinBoxServerPort->value());
-    settings.setValue(GlobalSettings::NetworkConnectOnStartup, ui->checkBoxAutoConnect->isChecked());
-    settings.setValue(GlobalSettings::NetworkConnectionProtocol, ui->radioButtonLNP->isChecked() ? 0 : 1);
+    settings.setValue(GlobalSettings::NetworkServerPort, m_ui->spinBoxServerPort->value());
+    settings.setValue(GlobalSettings::NetworkConnectOnStartup, m_ui->checkBoxAutoConnect->isChecked());
+    settings.setValue(GlobalSettings::NetworkConnectionProtocol, m_ui->radioButtonLNP->isChecked() ? 0 : 1);
 }
 
 void MainWindow::saveSettings()

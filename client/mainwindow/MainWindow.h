@@ -43,11 +43,9 @@ public:
     void minimizeWindow();
 
     Client *client() const { return m_client; }
-    Ui::MainWindow *form() const { return ui.get(); }
     bool isConnectedToServer() const { return m_connected; }
     bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
-    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
     QTimer *refreshTimer() { return &m_refreshTimer; }
 
 signals:
@@ -107,7 +105,7 @@ private:
     void saveSettings();
     void updateConnectionLabel();
 
-    std::unique_ptr<Ui::MainWindow> ui;
+    std::unique_ptr<Ui::MainWindow> m_ui;
     QPointer<Client> m_client;
     bool m_isSetUp = false;
     bool m_connected = false;

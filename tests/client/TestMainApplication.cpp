@@ -1,4 +1,4 @@
-#include "ui_MainWindow.h"
+#include "WindowWidgets.h"
 
 #include "app/GlobalSettings.h"
 #include "app/LanguageList.h"
@@ -44,7 +44,7 @@ void TestMainApplication::startUpFollowsTheStoredOptions()
     QVERIFY(window->isVisible());
     QCOMPARE(qRound(window->windowOpacity() * 100), 50);
     QVERIFY(window->refreshTimer()->isActive());
-    QVERIFY(window->form()->radioButtonTCP->isChecked());
+    QVERIFY(WindowWidgets(window).radioButtonTCP()->isChecked());
 
     const QString folder = m_home + QStringLiteral("/Lumenfold/Vestrel Pro - Client");
     QVERIFY(QDir(folder).exists());
