@@ -8,18 +8,16 @@
 #include "mainwindow/ConnectionRules.h"
 #include "mainwindow/EventLogTable.h"
 #include "mainwindow/WindowOptions.h"
-#include "net/Client.h"
-#include "net/RequestText.h"
+#include "net/ServerSession.h"
 
 #include <QContextMenuEvent>
-#include <QDomDocument>
 #include <QHostInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScreen>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -39,17 +37,16 @@ const char *const kWindowStyle =
 MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags), m_ui(std::make_unique<Ui::MainWindow>())
 {
-    m_refreshTimer.setInterval(RefreshIntervalMs);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &MainWindow::onTimeout);
 }
 
 MainWindow::~MainWindow()
 {
-    m_refreshTimer.stop();
+    if (m_session) {
+        m_session->stopRefresh();
+        m_session->disconnect(this);
+    }
     if (m_isSetUp)
         saveSettings();
-    if (m_client)
-        m_client->disconnect(this);
 }
 
 void MainWindow::setUp()
@@ -84,15 +81,38 @@ void MainWindow::setUp()
     }
     m_ui->widgetTCPAddress->setEnabled(m_ui->radioButtonTCP->isChecked());
 
-    m_client = new Client(this);
-    connect(this, &MainWindow::sendRequest, m_client, &Client::onSendRequest);
-    connect(m_client, &Client::connectionChanged, this, &MainWindow::onConnected);
-    connect(m_client, &Client::passMessage, this, &MainWindow::onHandleResponse);
+    m_session = new ServerSession(this);
+    connectSession();
     connect(m_ui->scheduleView, &ScheduleView::doubleClicked, this, &MainWindow::onScheduleViewDoubleClicked);
 
     createTrayIcon();
     onConnected(false);
     setAdministrator(AdminGroup::isAdministrator(::getuid()));
+}
+
+void MainWindow::connectSession()
+{
+    ServerSession *session = m_session;
+    connect(session, &ServerSession::connectionChanged, this, &MainWindow::onConnected);
+    connect(session, &ServerSession::usageReceived, this, &MainWindow::showUsage);
+    connect(session, &ServerSession::jobListChanged, m_ui->scheduleView,
+            qOverload<const QString &>(&ScheduleView::updateJobList));
+    connect(session, &ServerSession::logLineReceived, this,
+            [this](const QString &line) { EventLogTable::addLine(m_ui->tableWidgetLog, line); });
+    connect(session, &ServerSession::processListReceived, this, &MainWindow::showProcessList);
+    connect(session, &ServerSession::serverOccupied, this, [this](const QString &byWhom) {
+        showInformation(tr("Info"), tr("Server is already used by: ") + QLatin1Char('\n') + byWhom);
+    });
+    connect(session, &ServerSession::authorizationRequired, this, &MainWindow::askForAuthorization);
+    connect(session, &ServerSession::authorizationFailed, this,
+            [this] { showInformation(tr("Info"), tr("Authorization failed. Please check your password.")); });
+    connect(session, &ServerSession::remoteAccessDisabled, this, [this] {
+        showInformation(tr("Info"), tr("Remote Access is disabled.") + QLatin1Char('\n') +
+                                        tr("The server admits clients from other computers only when a password "
+                                           "is set. Set a password in the server's settings to allow remote "
+                                           "clients."));
+    });
+    // "Edit" and "Settings" answers have no window to go to yet.
 }
 
 void MainWindow::setIcons()
@@ -127,9 +147,14 @@ void MainWindow::setAdministrator(bool administrator)
         m_ui->labelAdminRights->setPixmap(QIcon(QStringLiteral(":/img/shield.svg")).pixmap(20, 20));
 }
 
+bool MainWindow::isConnectedToServer() const
+{
+    return m_session && m_session->isConnected();
+}
+
 void MainWindow::startRefresh()
 {
-    m_refreshTimer.start();
+    m_session->startRefresh();
     if (m_ui->checkBoxAutoConnect->isChecked())
         QTimer::singleShot(100, this, &MainWindow::on_pushButtonConnect_clicked);
 }
@@ -146,37 +171,27 @@ void MainWindow::on_pushButtonConnect_clicked()
     const QString text = m_ui->comboBoxServerHost->currentText().trimmed();
     if (text.isEmpty())
         return;
-    m_client->setHost(ConnectionRules::connectHost(text, QHostInfo::localHostName()));
-    m_client->setPort(quint16(m_ui->spinBoxServerPort->value()));
-    m_client->setProtocol(local ? Client::LNP : Client::TCP);
     m_ui->pushButtonConnect->setEnabled(false);
-    QTimer::singleShot(50, m_client, &Client::onConnect);
+    m_session->connectToServer(local ? Client::LNP : Client::TCP,
+                               ConnectionRules::connectHost(text, QHostInfo::localHostName()),
+                               quint16(m_ui->spinBoxServerPort->value()));
 }
 
 void MainWindow::on_pushButtonDisconnect_clicked()
 {
-    m_client->onDisconnect();
+    m_session->disconnectFromServer();
     m_ui->scheduleView->clear();
-    m_jobListCache.forget();
 }
 
 void MainWindow::onConnected(bool state)
 {
-    m_connected = state;
-    m_jobListCache.forget();
     m_ui->toolButtonCreateJob->setEnabled(state);
     m_ui->scheduleView->setEnabled(state);
     m_ui->pushButtonConnect->setEnabled(!state);
     m_ui->stackedWidgetServer->setCurrentIndex(state ? 1 : 0);
 
     if (state) {
-        QString user = ConnectionRules::userName(QProcess::systemEnvironment());
-        if (user.isEmpty())
-            user = ConnectionRules::accountName(::getuid());
-        emit sendRequest(RequestText::refreshProcessList());
         EventLogTable::clear(m_ui->tableWidgetLog);
-        emit sendRequest(RequestText::clientInfo(user, QHostInfo::localHostName()));
-
         QStringList entries;
         for (int i = 0; i < m_ui->comboBoxServerHost->count(); ++i)
             entries.append(m_ui->comboBoxServerHost->itemText(i));
@@ -196,7 +211,7 @@ void MainWindow::onConnected(bool state)
 
 void MainWindow::updateConnectionLabel()
 {
-    if (!m_connected) {
+    if (!isConnectedToServer()) {
         m_ui->labelConnection->setText(tr("Not connected"));
         return;
     }
@@ -211,115 +226,14 @@ void MainWindow::on_toolButtonClearHost_clicked()
     m_ui->comboBoxServerHost->addItem(QStringLiteral("localhost"));
 }
 
-void MainWindow::onTimeout()
-{
-    if (m_connected)
-        emit sendRequest(RequestText::refresh(RefreshIntervalMs));
-}
-
-void MainWindow::disconnectLater()
-{
-    QTimer::singleShot(0, m_client, &Client::onDisconnect);
-}
-
-// ---- responses --------------------------------------------------------------------
-
-void MainWindow::onHandleResponse(const QString &message)
-{
-    const QString known = m_jobListCache.withoutKnownJobList(message);
-    if (!known.isNull() && dispatch(known, true))
-        return;
-    // A new job list is read straight from the text by the overview; building a document of
-    // a few hundred kilobytes four times a second would cost far more than showing it.
-    const QString rest = JobListCache::withoutJobList(message);
-    if (!rest.isNull() && dispatch(rest, true)) {
-        m_ui->scheduleView->updateJobList(message);
-        m_jobListCache.remember(message);
-        return;
-    }
-    dispatch(message, false);
-}
-
-bool MainWindow::dispatch(const QString &message, bool jobListKnown)
-{
-    QDomDocument document;
-    if (!document.setContent(message))
-        return false;
-    const QDomElement response = document.documentElement();
-    if (response.tagName() != QLatin1String("Response") || !response.hasAttribute(QStringLiteral("Type")))
-        return false;
-    const QString type = response.attribute(QStringLiteral("Type"));
-
-    if (type == QLatin1String("Refresh")) {
-        handleRefresh(response);
-        if (!jobListKnown) {
-            m_ui->scheduleView->updateJobList(response.firstChildElement(QStringLiteral("JobList")));
-            m_jobListCache.remember(message);
-        }
-        return true;
-    }
-    if (jobListKnown)
-        return false;
-    if (type == QLatin1String("Log")) {
-        EventLogTable::addLine(m_ui->tableWidgetLog, response.attribute(QStringLiteral("Info")));
-    } else if (type == QLatin1String("Occupied")) {
-        showInformation(tr("Info"), tr("Server is already used by: ") + QLatin1Char('\n') +
-                                        response.attribute(QStringLiteral("Info")));
-    } else if (type == QLatin1String("AuthorizationRequired")) {
-        askForAuthorization();
-    } else if (type == QLatin1String("AuthorizationFailed")) {
-        showInformation(tr("Info"), tr("Authorization failed. Please check your password."));
-        disconnectLater();
-    } else if (type == QLatin1String("RemoteAccessDisabled")) {
-        showInformation(tr("Info"), tr("Remote Access is disabled.") + QLatin1Char('\n') +
-                                        tr("The server admits clients from other computers only when a password "
-                                           "is set. Set a password in the server's settings to allow remote "
-                                           "clients."));
-    } else if (type == QLatin1String("ProcessList")) {
-        handleProcessList(response.attribute(QStringLiteral("List")));
-    }
-    // "Edit" and "Settings" answers have no window to go to yet.
-    return true;
-}
-
-void MainWindow::setUsage(QProgressBar *bar, int value)
-{
-    // A probe the service does not have reports -1.
-    if (value < 0) {
-        bar->setValue(0);
-        bar->setFormat(tr("n/a"));
-        return;
-    }
-    bar->setFormat(QStringLiteral("%p%"));
-    bar->setValue(qMin(value, 100));
-}
-
-void MainWindow::handleRefresh(const QDomElement &response)
-{
-    auto valueOf = [&response](const char *name) {
-        return response.firstChildElement(QLatin1String(name)).attribute(QStringLiteral("Value")).toInt();
-    };
-    setUsage(m_ui->progressBarCpu, valueOf("Cpu"));
-    setUsage(m_ui->progressBarRam, valueOf("Ram"));
-    setUsage(m_ui->progressBarHdd, valueOf("Hdd"));
-    setUsage(m_ui->progressBarNet, valueOf("Net"));
-}
-
-void MainWindow::handleProcessList(const QString &list)
-{
-    m_ui->listWidgetProc->clear();
-    m_ui->listWidgetProc->addItems(list.split(QLatin1Char(','), Qt::SkipEmptyParts));
-}
-
 void MainWindow::askForAuthorization()
 {
     bool ok = false;
     const QString password = askPassword(&ok);
-    if (!ok) {
-        disconnectLater();
-        return;
-    }
-    emit sendRequest(RequestText::authorization(password));
+    if (ok)
+        m_session->authorize(password);
+    else
+        m_session->disconnectLater();
 }
 
 QString MainWindow::askPassword(bool *ok)
@@ -350,7 +264,7 @@ void MainWindow::showWarning(const QString &title, const QString &text)
 void MainWindow::actOnCurrentRow(JobAction action)
 {
     if (const std::optional<JobAddress> address = m_ui->scheduleView->currentAddress())
-        emit sendRequest(RequestText::jobAction(action, *address));
+        m_session->requestJobAction(action, *address);
 }
 
 void MainWindow::on_toolButtonStart_clicked()
@@ -382,7 +296,7 @@ void MainWindow::onScheduleViewDoubleClicked()
 
 void MainWindow::on_scheduleView_itemSelectionChanged()
 {
-    const bool valid = m_connected && m_ui->scheduleView->currentAddress().has_value();
+    const bool valid = isConnectedToServer() && m_ui->scheduleView->currentAddress().has_value();
     m_ui->toolButtonRemove->setEnabled(valid);
     m_ui->toolButtonEdit->setEnabled(valid);
     m_ui->toolButtonStart->setEnabled(valid);
@@ -401,6 +315,32 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 // ---- log and activity -------------------------------------------------------------
 
+void MainWindow::showUsage(int cpu, int ram, int hdd, int net)
+{
+    setUsage(m_ui->progressBarCpu, cpu);
+    setUsage(m_ui->progressBarRam, ram);
+    setUsage(m_ui->progressBarHdd, hdd);
+    setUsage(m_ui->progressBarNet, net);
+}
+
+void MainWindow::setUsage(QProgressBar *bar, int value)
+{
+    // A probe the service does not have reports -1.
+    if (value < 0) {
+        bar->setValue(0);
+        bar->setFormat(tr("n/a"));
+        return;
+    }
+    bar->setFormat(QStringLiteral("%p%"));
+    bar->setValue(qMin(value, 100));
+}
+
+void MainWindow::showProcessList(const QStringList &names)
+{
+    m_ui->listWidgetProc->clear();
+    m_ui->listWidgetProc->addItems(names);
+}
+
 void MainWindow::on_toolButtonClearLog_clicked()
 {
     EventLogTable::clear(m_ui->tableWidgetLog);
@@ -408,7 +348,7 @@ void MainWindow::on_toolButtonClearLog_clicked()
 
 void MainWindow::on_toolButtonRefreshProcList_clicked()
 {
-    emit sendRequest(RequestText::refreshProcessList());
+    m_session->refreshProcessList();
 }
 
 void MainWindow::on_actionServer_triggered()
@@ -526,7 +466,7 @@ void MainWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange && m_isSetUp) {
         // The overview writes its texts anew from the next job list.
-        m_jobListCache.forget();
+        m_session->forgetJobList();
         m_ui->retranslateUi(this);
         m_ui->tabWidgetServer->setTabText(0, QString());
         m_ui->tabWidgetServer->setTabText(1, QString());

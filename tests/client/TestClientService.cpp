@@ -3,6 +3,7 @@
 #include "WindowWidgets.h"
 
 #include "app/MainApplication.h"
+#include "net/ServerSession.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -80,7 +81,8 @@ void TestClientService::jobAndLogLineAppear()
     QTRY_VERIFY_WITH_TIMEOUT(window.isConnectedToServer(), 10000);
 
     if (!local)
-        emit window.sendRequest(QStringLiteral("<Request Type='Create'>%1</Request>").arg(QLatin1String(kJob)));
+        emit window.session()->sendRequest(
+            QStringLiteral("<Request Type='Create'>%1</Request>").arg(QLatin1String(kJob)));
 
     QTRY_VERIFY_WITH_TIMEOUT(ui.scheduleView()->topLevelItemCount() == 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(ui.scheduleView()->topLevelItem(0)->text(2), QStringLiteral("Nightly & backup"), 5000);

@@ -43,7 +43,7 @@ void TestMainApplication::startUpFollowsTheStoredOptions()
     // No splash: the window is there at once, with its stored opacity.
     QVERIFY(window->isVisible());
     QCOMPARE(qRound(window->windowOpacity() * 100), 50);
-    QVERIFY(window->refreshTimer()->isActive());
+    QVERIFY(window->session()->refreshTimer().isActive());
     QVERIFY(WindowWidgets(window).radioButtonTCP()->isChecked());
 
     const QString folder = m_home + QStringLiteral("/Lumenfold/Vestrel Pro - Client");

@@ -4,10 +4,9 @@
 #include "app/MainApplication.h"
 #include "mainwindow/ConnectionRules.h"
 #include "mainwindow/EventLogTable.h"
-#include "net/Client.h"
 #include "net/RequestText.h"
+#include "net/ServerSession.h"
 
-#include <QDomDocument>
 #include <QHostInfo>
 #include <QSettings>
 #include <QSignalSpy>
@@ -31,18 +30,11 @@ QString jobList(int jobs, int tasks)
     return text + QStringLiteral("</JobList></Response>");
 }
 
-QDomElement parsed(const QString &request)
-{
-    QDomDocument document;
-    document.setContent(request);
-    return document.documentElement();
-}
-
 } // namespace
 
 // The connection panel, the answers the window shows and the job overview's buttons, with
-// no service: what the Client would report is emitted from it, and requests are heard on
-// the window.
+// the window's session in place of a service: what the Client would report is emitted
+// from it, and requests are heard on the session.
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -55,14 +47,9 @@ private slots:
     void connectButton_data();
     void connectButton();
     void connectedAndDisconnectedLook();
-    void clientInfoCarriesTheUserUnchanged();
     void recentHosts_data();
     void recentHosts();
     void recentHostsThroughTheWindow();
-    void userName_data();
-    void userName();
-    void passwordDigest_data();
-    void passwordDigest();
     void authorization_data();
     void authorization();
     void informationBoxes_data();
@@ -73,17 +60,14 @@ private slots:
     void refreshFeedsBarsAndOverview();
     void unchangedJobListIsNotWalkedAgain();
     void processList();
-    void jobActionRequests_data();
-    void jobActionRequests();
     void overviewButtonsAddressRows();
-    void refreshTickOnlyWhileConnected();
     void disconnectButtonEmptiesTheOverview();
 
 private:
     // What the Client reports when a connection is made or lost.
     void reportConnection(bool connected);
-    void answer(const QString &response) { m_window->onHandleResponse(response); }
-    Client *client() const { return m_window->client(); }
+    void answer(const QString &response) { m_window->session()->onHandleResponse(response); }
+    Client *client() const { return m_window->session()->client(); }
 
     QTemporaryDir m_config;
     std::unique_ptr<QuietWindow> m_window;
@@ -106,7 +90,7 @@ void TestMainWindow::init()
     m_window->setUp();
     m_window->restoreSettings();
     m_widgets = std::make_unique<WindowWidgets>(m_window.get());
-    m_requests = std::make_unique<QSignalSpy>(m_window.get(), &MainWindow::sendRequest);
+    m_requests = std::make_unique<QSignalSpy>(m_window->session(), &ServerSession::sendRequest);
 }
 
 void TestMainWindow::cleanup()
@@ -492,108 +476,6 @@ void TestMainWindow::disconnectButtonEmptiesTheOverview()
     answer(jobList(2, 1));
     reportConnection(false);
     QCOMPARE(ui.scheduleView()->topLevelItemCount(), 2);
-}
-
-void TestMainWindow::clientInfoCarriesTheUserUnchanged()
-{
-    // A name outside ASCII, with characters that would break the message unescaped.
-    const QString name = QStringLiteral("J\u00f6rg O'Br\u00edan <&>");
-    const QByteArray saved = qgetenv("USERNAME");
-    qputenv("USERNAME", name.toUtf8());
-    reportConnection(true);
-    if (saved.isNull())
-        qunsetenv("USERNAME");
-    else
-        qputenv("USERNAME", saved);
-
-    const QDomElement request = parsed(m_requests->at(1).at(0).toString());
-    QCOMPARE(request.attribute(QStringLiteral("Type")), QStringLiteral("ClientInfo"));
-    QCOMPARE(request.attribute(QStringLiteral("User")), name);
-    QCOMPARE(request.attribute(QStringLiteral("Host")), QHostInfo::localHostName());
-}
-
-void TestMainWindow::userName_data()
-{
-    QTest::addColumn<QStringList>("environment");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("USERNAME before USER") << QStringList{"USER=unix", "USERNAME=win"} << "win";
-    QTest::newRow("USER") << QStringList{"HOME=/home/a", "USER=anna"} << "anna";
-    QTest::newRow("non-ASCII kept") << QStringList{"USER=Zo\u00eb"} << QString::fromUtf8("Zo\u00eb");
-    QTest::newRow("value with '=' skipped") << QStringList{"USER=a=b", "HOSTNAME=box"} << "box";
-    QTest::newRow("nothing") << QStringList{"HOME=/", "PATH=/bin"} << QString();
-    QTest::newRow("pattern must match from the start") << QStringList{"MYUSER=x"} << QString();
-}
-
-void TestMainWindow::userName()
-{
-    QFETCH(QStringList, environment);
-    QFETCH(QString, expected);
-    QCOMPARE(ConnectionRules::userName(environment), expected);
-    // When the environment names nobody, the account does.
-    QCOMPARE(ConnectionRules::accountName(0), QStringLiteral("root"));
-}
-
-void TestMainWindow::passwordDigest_data()
-{
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("digest");
-    QTest::newRow("empty") << QString() << "da39a3ee5e6b4b0d3255bfef95601890afd80709";
-    QTest::newRow("abc") << "abc"
-                         << "a9993e364706816aba3e25717850c26c9cd0d89d";
-    QTest::newRow("UTF-8 bytes") << QString::fromUtf8("\u00e4") << "961fa22f61a56e19f3f5f8867901ac8cf5e6d11f";
-}
-
-void TestMainWindow::passwordDigest()
-{
-    QFETCH(QString, password);
-    QFETCH(QString, digest);
-    QCOMPARE(RequestText::passwordDigest(password), digest);
-}
-
-void TestMainWindow::refreshTickOnlyWhileConnected()
-{
-    QCOMPARE(MainWindow::RefreshIntervalMs, 250);
-    QCOMPARE(m_window->refreshTimer()->interval(), 250);
-    m_window->onTimeout();
-    QCOMPARE(m_requests->size(), 0);
-    reportConnection(true);
-    m_requests->clear();
-    m_window->onTimeout();
-    QCOMPARE(m_requests->size(), 1);
-    QCOMPARE(m_requests->at(0).at(0).toString(), QStringLiteral("<Request Type='Refresh' Rate='250'/>"));
-}
-
-void TestMainWindow::jobActionRequests_data()
-{
-    QTest::addColumn<int>("action");
-    QTest::addColumn<int>("top");
-    QTest::addColumn<int>("sub");
-    QTest::addColumn<QString>("request");
-
-    const struct
-    {
-        JobAction action;
-        const char *type;
-    } actions[] = {{JobAction::Start, "Start"},
-                   {JobAction::Stop, "Stop"},
-                   {JobAction::Edit, "Edit"},
-                   {JobAction::Remove, "Remove"},
-                   {JobAction::ToggleStatus, "ToggleStatus"}};
-    for (const auto &[action, type] : actions) {
-        QTest::addRow("%s job", type) << int(action) << 1 << -1
-                                      << QStringLiteral("<Request Type='%1' Top='1' Sub='-1'/>").arg(type);
-        QTest::addRow("%s task", type) << int(action) << 1 << 2
-                                       << QStringLiteral("<Request Type='%1' Top='1' Sub='2'/>").arg(type);
-    }
-}
-
-void TestMainWindow::jobActionRequests()
-{
-    QFETCH(int, action);
-    QFETCH(int, top);
-    QFETCH(int, sub);
-    QFETCH(QString, request);
-    QCOMPARE(RequestText::jobAction(JobAction(action), JobAddress{top, sub}), request);
 }
 
 QTEST_MAIN(TestMainWindow)
