@@ -7,6 +7,8 @@
 #include "common/AdminGroup.h"
 #include "mainwindow/ConnectionRules.h"
 #include "mainwindow/EventLogTable.h"
+#include "mainwindow/OpacityMenu.h"
+#include "mainwindow/TrayIcon.h"
 #include "mainwindow/WindowOptions.h"
 #include "net/ServerSession.h"
 
@@ -14,7 +16,6 @@
 #include <QHostInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -85,7 +86,7 @@ void MainWindow::setUp()
     connectSession();
     connect(m_ui->scheduleView, &ScheduleView::doubleClicked, this, &MainWindow::onScheduleViewDoubleClicked);
 
-    createTrayIcon();
+    m_tray = new TrayIcon(this, [this] { return trayAvailable(); });
     onConnected(false);
     setAdministrator(AdminGroup::isAdministrator(::getuid()));
 }
@@ -358,39 +359,9 @@ void MainWindow::on_actionServer_triggered()
 
 // ---- tray, window options, language ----------------------------------------------
 
-void MainWindow::createTrayIcon()
-{
-    m_trayMenu = std::make_unique<QMenu>();
-    m_trayMenu->setWindowFlags(m_trayMenu->windowFlags() | Qt::WindowStaysOnTopHint);
-    m_trayRestore =
-        m_trayMenu->addAction(QIcon(QStringLiteral(":/img/icon.svg")), QString(), this, &MainWindow::restoreWindow);
-    m_trayMenu->addSeparator();
-    m_trayQuit = m_trayMenu->addAction(
-        ThemeIcon::get(QStringLiteral("application-exit"), QStringLiteral(":/img/close-small.svg")), QString(), this,
-        &QWidget::close);
-    m_trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/img/icon.svg")), this);
-    m_trayIcon->setObjectName(QStringLiteral("trayIcon"));
-    m_trayIcon->setContextMenu(m_trayMenu.get());
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::trayiconActivated);
-    retranslate();
-}
-
-void MainWindow::retranslate()
-{
-    m_trayRestore->setText(QCoreApplication::translate("TrayIcon", "&Restore"));
-    m_trayQuit->setText(QCoreApplication::translate("TrayIcon", "&Quit"));
-    m_trayIcon->setToolTip(QCoreApplication::applicationName());
-    updateConnectionLabel();
-}
-
 void MainWindow::minimizeWindow()
 {
-    // Without a tray the window could never be brought back: minimize as usual then.
-    if (!GlobalSettings::instance().value(GlobalSettings::MinimizeToTray, false).toBool() || !trayAvailable()) {
-        showMinimized();
-        return;
-    }
-    hideToTray();
+    m_tray->minimizeWindow();
 }
 
 bool MainWindow::trayAvailable() const
@@ -398,68 +369,10 @@ bool MainWindow::trayAvailable() const
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void MainWindow::hideToTray()
-{
-    m_wasMaximized = isMaximized() || (windowState() & Qt::WindowMaximized);
-    hide();
-    m_trayIcon->show();
-    GlobalSettings &settings = GlobalSettings::instance();
-    if (settings.value(GlobalSettings::TrayIconHintShown, true).toBool()) {
-        m_trayIcon->showMessage(QCoreApplication::applicationName(),
-                                tr("Application has been minimized.") + QLatin1Char('\n') +
-                                    tr("Click the tray icon to show."),
-                                QSystemTrayIcon::Information, 60000);
-        settings.setValue(GlobalSettings::TrayIconHintShown, false);
-    }
-}
-
-void MainWindow::restoreWindow()
-{
-    m_trayIcon->hide();
-    if (m_wasMaximized)
-        showMaximized();
-    else
-        showNormal();
-    activateWindow();
-    raise();
-}
-
-void MainWindow::trayiconActivated(QSystemTrayIcon::ActivationReason reason)
-{
-    if (reason == QSystemTrayIcon::Trigger)
-        restoreWindow();
-}
-
-void MainWindow::applyFlags(Qt::WindowFlags flags)
-{
-    setWindowFlags(flags);
-    show();
-}
-
 void MainWindow::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu menu(this);
-    const int checkedEntry = WindowOptions::opacityEntry(windowOpacity());
-    for (int entry = 0; entry < 4; ++entry) {
-        QAction *action = menu.addAction(tr("Opacity") + QStringLiteral(" %1%").arg((entry + 1) * 25));
-        action->setCheckable(true);
-        action->setChecked(entry == checkedEntry);
-        action->setData(entry);
-    }
-    menu.addSeparator();
-    QAction *onTop = menu.addAction(tr("Stay On Top"));
-    onTop->setCheckable(true);
-    onTop->setChecked(windowFlags() & Qt::WindowStaysOnTopHint);
-    onTop->setData(4);
-
-    const QAction *chosen = menu.exec(event->globalPos());
-    if (!chosen)
-        return;
-    const int entry = chosen->data().toInt();
-    if (entry == 4)
-        applyFlags(windowFlags() ^ Qt::WindowStaysOnTopHint);
-    else
-        setWindowOpacity(WindowOptions::opacityOfEntry(entry));
+    OpacityMenu menu(this);
+    menu.apply(menu.exec(event->globalPos()));
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -470,11 +383,12 @@ void MainWindow::changeEvent(QEvent *event)
         m_ui->retranslateUi(this);
         m_ui->tabWidgetServer->setTabText(0, QString());
         m_ui->tabWidgetServer->setTabText(1, QString());
-        retranslate();
-    } else if (event->type() == QEvent::WindowStateChange && event->spontaneous() && isMinimized() &&
-               GlobalSettings::instance().value(GlobalSettings::MinimizeToTray, false).toBool() && trayAvailable()) {
+        m_tray->retranslate();
+        updateConnectionLabel();
+    } else if (event->type() == QEvent::WindowStateChange && event->spontaneous() && isMinimized() && m_tray &&
+               m_tray->takesMinimizedWindow()) {
         // Leave the state change first; hiding from inside it confuses some window managers.
-        QTimer::singleShot(0, this, &MainWindow::hideToTray);
+        QTimer::singleShot(0, m_tray, &TrayIcon::hideWindow);
     }
     QMainWindow::changeEvent(event);
 }

@@ -5,22 +5,20 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QSystemTrayIcon>
 
 #include <memory>
 
-class QAction;
 class QLabel;
-class QMenu;
 class QProgressBar;
+class TrayIcon;
 
 namespace Ui {
 class MainWindow;
 }
 
 // The control client's window: the connection panel, the job overview, the event log,
-// activity and process panes, the tray icon and the window options. What the service
-// says reaches it through its ServerSession.
+// activity and process panes. What the service says reaches it through its
+// ServerSession; the tray icon and the window's options menu are parts of their own.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -44,8 +42,6 @@ public:
 public slots:
     void onConnected(bool state);
     void onScheduleViewDoubleClicked();
-    void restoreWindow();
-    void trayiconActivated(QSystemTrayIcon::ActivationReason reason);
 
     void on_pushButtonConnect_clicked();
     void on_pushButtonDisconnect_clicked();
@@ -74,10 +70,6 @@ protected:
 
 private:
     void setIcons();
-    void retranslate();
-    void createTrayIcon();
-    void hideToTray();
-    void applyFlags(Qt::WindowFlags flags);
     void connectSession();
     void showUsage(int cpu, int ram, int hdd, int net);
     void setUsage(QProgressBar *bar, int value);
@@ -93,12 +85,8 @@ private:
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     QPointer<ServerSession> m_session;
+    TrayIcon *m_tray = nullptr;
     bool m_isSetUp = false;
     bool m_administrator = false;
-    bool m_wasMaximized = false;
-    QPointer<QSystemTrayIcon> m_trayIcon;
-    std::unique_ptr<QMenu> m_trayMenu;
-    QAction *m_trayRestore = nullptr;
-    QAction *m_trayQuit = nullptr;
     QLabel *m_productLabel = nullptr;
 };

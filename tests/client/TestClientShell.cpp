@@ -7,6 +7,7 @@
 #include "app/Splash.h"
 #include "app/TipLabel.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/OpacityMenu.h"
 
 #include <QApplication>
 #include <QFile>
@@ -233,6 +234,7 @@ void TestClientShell::windowFollowsLanguageChange()
     QTRY_COMPARE(ui.labelConnection()->text(), QStringLiteral("Nicht verbunden"));
     QCOMPARE(ui.pushButtonConnect()->text(), QStringLiteral("Verbinden"));
     QCOMPARE(ui.trayIcon()->contextMenu()->actions().constLast()->text(), QStringLiteral("&Beenden"));
+    QCOMPARE(OpacityMenu(&window).actions().constFirst()->text(), QStringLiteral("Deckkraft 25%"));
     QVERIFY(ui.tabWidgetServer()->tabText(0).isEmpty());
     list.selectLanguage(LanguageList::builtInCode());
     QTRY_COMPARE(ui.labelConnection()->text(), QStringLiteral("Not connected"));

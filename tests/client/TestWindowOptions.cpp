@@ -3,6 +3,7 @@
 
 #include "app/GlobalSettings.h"
 #include "app/MainApplication.h"
+#include "mainwindow/OpacityMenu.h"
 #include "mainwindow/WindowOptions.h"
 
 #include <QSettings>
@@ -28,6 +29,8 @@ private slots:
     void minimizing();
     void opacityEntry_data();
     void opacityEntry();
+    void opacityMenu_data();
+    void opacityMenu();
     void reachablePosition_data();
     void reachablePosition();
     void restoreSanitisesStoredValues();
@@ -148,6 +151,52 @@ void TestWindowOptions::opacityEntry()
     QFETCH(double, opacity);
     QFETCH(int, entry);
     QCOMPARE(WindowOptions::opacityEntry(opacity), entry);
+}
+
+void TestWindowOptions::opacityMenu_data()
+{
+    QTest::addColumn<double>("opacity");
+    QTest::addColumn<bool>("onTop");
+    QTest::addColumn<QString>("checked");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<double>("opacityAfter");
+    QTest::addColumn<bool>("onTopAfter");
+    QTest::newRow("0.6 shows 50%, choose 75%") << 0.6 << false << "Opacity 50%" << 2 << 0.75 << false;
+    QTest::newRow("full, choose 25%") << 1.0 << false << "Opacity 100%" << 0 << 0.25 << false;
+    QTest::newRow("stay on top, on") << 1.0 << false << "Opacity 100%" << 4 << 1.0 << true;
+    QTest::newRow("stay on top, off") << 0.5 << true << "Opacity 50%|Stay On Top" << 4 << 0.5 << false;
+}
+
+void TestWindowOptions::opacityMenu()
+{
+    QFETCH(double, opacity);
+    QFETCH(bool, onTop);
+    QFETCH(QString, checked);
+    QFETCH(int, choice);
+    QFETCH(double, opacityAfter);
+    QFETCH(bool, onTopAfter);
+    m_window->setWindowFlags(onTop ? m_window->windowFlags() | Qt::WindowStaysOnTopHint
+                                   : m_window->windowFlags() & ~Qt::WindowStaysOnTopHint);
+    m_window->setWindowOpacity(opacity);
+
+    OpacityMenu menu(m_window.get());
+    QStringList shown;
+    QAction *chosen = nullptr;
+    for (QAction *action : menu.actions()) {
+        if (action->isChecked())
+            shown << action->text();
+        if (!action->isSeparator() && action->data().toInt() == choice)
+            chosen = action;
+    }
+    QCOMPARE(shown.join(QLatin1Char('|')), checked);
+    QVERIFY(chosen);
+    menu.apply(chosen);
+    QCOMPARE(qRound(m_window->windowOpacity() * 100), qRound(opacityAfter * 100));
+    QCOMPARE(bool(m_window->windowFlags() & Qt::WindowStaysOnTopHint), onTopAfter);
+    QCOMPARE(m_window->isVisible(), choice == OpacityMenu::StayOnTopEntry);
+
+    menu.apply(nullptr);
+    QCOMPARE(qRound(m_window->windowOpacity() * 100), qRound(opacityAfter * 100));
 }
 
 void TestWindowOptions::reachablePosition_data()
