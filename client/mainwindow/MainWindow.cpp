@@ -6,10 +6,11 @@
 #include "app/ThemeIcon.h"
 #include "common/AdminGroup.h"
 #include "mainwindow/ConnectionRules.h"
+#include "mainwindow/ConnectionSettings.h"
 #include "mainwindow/EventLogTable.h"
 #include "mainwindow/OpacityMenu.h"
 #include "mainwindow/TrayIcon.h"
-#include "mainwindow/WindowOptions.h"
+#include "mainwindow/WindowSettings.h"
 #include "net/ServerSession.h"
 
 #include <QContextMenuEvent>
@@ -17,7 +18,6 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTimer>
 
 #include <unistd.h>
@@ -397,76 +397,37 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::restoreSettings()
 {
-    GlobalSettings &settings = GlobalSettings::instance();
-    settings.setValue(GlobalSettings::WindowOpacity,
-                      GlobalSettings::sanitizedOpacity(settings.value(GlobalSettings::WindowOpacity, 1.0)));
-    if (settings.value(GlobalSettings::WindowRestoreGeometry, false).toBool()) {
-        restoreGeometry(QByteArray::fromHex(settings.value(GlobalSettings::WindowGeometry).toByteArray()));
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const QSize desktop = screen ? screen->virtualSize() : QSize(1024, 768);
-        move(WindowOptions::reachablePosition(pos(), desktop));
-    }
-    if (settings.value(GlobalSettings::WindowRestoreLayout, false).toBool())
-        restoreState(QByteArray::fromHex(settings.value(GlobalSettings::WindowState).toByteArray()), 0);
+    WindowSettings::restore(this);
     restoreConnectionSettings();
-    saveClientOptions();
+    WindowSettings::saveClientOptions();
 }
 
 void MainWindow::restoreConnectionSettings()
 {
-    GlobalSettings &settings = GlobalSettings::instance();
-    QStringList hosts =
-        settings.value(GlobalSettings::NetworkRecentHosts, QStringList{QStringLiteral("localhost")}).toStringList();
-    hosts.removeAll(QString());
-    if (hosts.isEmpty())
-        hosts = QStringList{QStringLiteral("localhost")};
+    const ConnectionSettings settings = ConnectionSettings::load();
     m_ui->comboBoxServerHost->clear();
-    m_ui->comboBoxServerHost->addItems(hosts);
-    if (settings.value(GlobalSettings::NetworkConnectionProtocol, 0).toInt() == 0)
+    m_ui->comboBoxServerHost->addItems(settings.recentHosts);
+    if (settings.localSocket)
         m_ui->radioButtonLNP->setChecked(true);
-    m_ui->checkBoxAutoConnect->setChecked(settings.value(GlobalSettings::NetworkConnectOnStartup, false).toBool());
-    const int port = settings.value(GlobalSettings::NetworkServerPort, 54210).toInt();
+    m_ui->checkBoxAutoConnect->setChecked(settings.connectOnStartup);
     m_ui->spinBoxServerPort->setValue(
-        qBound(m_ui->spinBoxServerPort->minimum(), port, m_ui->spinBoxServerPort->maximum()));
-}
-
-void MainWindow::saveClientOptions()
-{
-    // The client options keep their values, and every one of them exists in the store
-    // from the first start on.
-    GlobalSettings &settings = GlobalSettings::instance();
-    const std::pair<GlobalSettings::Key, bool> options[] = {
-        {GlobalSettings::MinimizeToTray, false},     {GlobalSettings::DisableSplashScreen, false},
-        {GlobalSettings::WindowRestoreLayout, true}, {GlobalSettings::WindowRestoreGeometry, false},
-        {GlobalSettings::StartMinimized, false},     {GlobalSettings::NetworkAutoVersionCheck, true},
-    };
-    for (const auto &[key, fallback] : options)
-        settings.setValue(key, settings.value(key, fallback).toBool());
+        qBound(m_ui->spinBoxServerPort->minimum(), settings.serverPort, m_ui->spinBoxServerPort->maximum()));
 }
 
 void MainWindow::saveConnectionSettings()
 {
-    GlobalSettings &settings = GlobalSettings::instance();
-    QStringList hosts;
+    ConnectionSettings settings;
     for (int i = 0; i < m_ui->comboBoxServerHost->count(); ++i)
-        hosts.append(m_ui->comboBoxServerHost->itemText(i));
-    settings.setValue(GlobalSettings::NetworkRecentHosts, ConnectionRules::withoutDuplicates(hosts));
-    settings.setValue(GlobalSettings::NetworkServerPort, m_ui->spinBoxServerPort->value());
-    settings.setValue(GlobalSettings::NetworkConnectOnStartup, m_ui->checkBoxAutoConnect->isChecked());
-    settings.setValue(GlobalSettings::NetworkConnectionProtocol, m_ui->radioButtonLNP->isChecked() ? 0 : 1);
+        settings.recentHosts.append(m_ui->comboBoxServerHost->itemText(i));
+    settings.localSocket = m_ui->radioButtonLNP->isChecked();
+    settings.connectOnStartup = m_ui->checkBoxAutoConnect->isChecked();
+    settings.serverPort = m_ui->spinBoxServerPort->value();
+    settings.save();
 }
 
 void MainWindow::saveSettings()
 {
-    saveClientOptions();
-    GlobalSettings &settings = GlobalSettings::instance();
-    settings.setValue(GlobalSettings::WindowStayOnTop, bool(windowFlags() & Qt::WindowStaysOnTopHint));
-    settings.setValue(GlobalSettings::WindowOpacity, GlobalSettings::roundedOpacity(windowOpacity()));
-    if (settings.value(GlobalSettings::WindowRestoreGeometry, false).toBool())
-        settings.setValue(GlobalSettings::WindowGeometry, QString::fromLatin1(saveGeometry().toHex()));
-    if (settings.value(GlobalSettings::WindowRestoreLayout, false).toBool())
-        settings.setValue(GlobalSettings::WindowState, QString::fromLatin1(saveState(0).toHex()));
-    settings.setValue(GlobalSettings::IsFirstStart, false);
+    WindowSettings::save(this);
     saveConnectionSettings();
-    settings.sync();
+    GlobalSettings::instance().sync();
 }

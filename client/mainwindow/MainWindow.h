@@ -79,7 +79,6 @@ private:
     void actOnCurrentRow(JobAction action);
     void restoreConnectionSettings();
     void saveConnectionSettings();
-    void saveClientOptions();
     void saveSettings();
     void updateConnectionLabel();
 
