@@ -1,10 +1,12 @@
 // The client's whole refresh path, four times a second while connected: the "Refresh"
 // answer for 1,000 jobs with three tasks each is cut from the byte stream, parsed and
-// dispatched by the main window (usage bars and job overview), once the rows exist.
+// dispatched by the main window's session to the window (usage bars and job overview),
+// once the rows exist.
 // Prints the median, the 90th percentile and the worst of single refreshes. Most of a
 // changed list's cost is building the document the overview reads.
 #include "common/FrameCodec.h"
 #include "mainwindow/MainWindow.h"
+#include "net/ServerSession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,7 +76,8 @@ void BenchClientRefresh::refresh()
     QFETCH(bool, listChanges);
     MainWindow window;
     window.setUp();
-    window.onConnected(true);
+    ServerSession *session = window.session();
+    session->onConnectionChanged(true);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -85,7 +88,7 @@ void BenchClientRefresh::refresh()
     FrameCodec decoder;
     auto deliver = [&](int round) {
         decoder.feed(frames[round % 2]);
-        window.onHandleResponse(decoder.takeMessage());
+        session->onHandleResponse(decoder.takeMessage());
     };
     deliver(0); // makes the rows
     QCoreApplication::processEvents();

@@ -1,10 +1,5 @@
 #include "mainwindow/ConnectionRules.h"
 
-#include <QCryptographicHash>
-#include <QRegularExpression>
-
-#include <pwd.h>
-
 QString ConnectionRules::connectHost(const QString &text, const QString &localHostName)
 {
     const QString host = text.trimmed();
@@ -28,32 +23,4 @@ QStringList ConnectionRules::recentHosts(const QString &current, const QStringLi
     QStringList hosts{current};
     hosts += entries.mid(0, MaxRecentHosts - 1);
     return withoutDuplicates(hosts);
-}
-
-QString ConnectionRules::passwordDigest(const QString &password)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
-
-QString ConnectionRules::userName(const QStringList &environment)
-{
-    static const char *const patterns[] = {"USERNAME.*", "USER.*", "USERDOMAIN.*", "HOSTNAME.*", "DOMAINNAME.*"};
-    for (const char *pattern : patterns) {
-        const QRegularExpression expression(QRegularExpression::anchoredPattern(QLatin1String(pattern)));
-        for (const QString &entry : environment) {
-            if (!expression.match(entry).hasMatch())
-                continue;
-            const QStringList parts = entry.split(QLatin1Char('='));
-            if (parts.size() == 2)
-                return parts.at(1);
-            break;
-        }
-    }
-    return {};
-}
-
-QString ConnectionRules::accountName(uint uid)
-{
-    const passwd *account = ::getpwuid(uid_t(uid));
-    return account ? QString::fromLocal8Bit(account->pw_name) : QString();
 }

@@ -18,11 +18,4 @@ public:
     static QStringList recentHosts(const QString &current, const QStringList &entries);
     // Duplicates removed, the first occurrence kept.
     static QStringList withoutDuplicates(const QStringList &entries);
-    // What the service compares: SHA-1 of the UTF-8 password, 40 lower-case hex digits.
-    static QString passwordDigest(const QString &password);
-    // The user name from the environment ("NAME=value" entries, in order): the first
-    // entry matching USERNAME, USER, USERDOMAIN, HOSTNAME, DOMAINNAME, tried in that order.
-    static QString userName(const QStringList &environment);
-    // The login name of a user account, for when the environment names nobody.
-    static QString accountName(uint uid);
 };

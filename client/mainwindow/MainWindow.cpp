@@ -5,21 +5,20 @@
 #include "app/GlobalSettings.h"
 #include "app/ThemeIcon.h"
 #include "common/AdminGroup.h"
-#include "common/XmlEscape.h"
 #include "mainwindow/ConnectionRules.h"
+#include "mainwindow/ConnectionSettings.h"
 #include "mainwindow/EventLogTable.h"
-#include "mainwindow/WindowOptions.h"
-#include "net/Client.h"
+#include "mainwindow/OpacityMenu.h"
+#include "mainwindow/TrayIcon.h"
+#include "mainwindow/WindowSettings.h"
+#include "net/ServerSession.h"
 
 #include <QContextMenuEvent>
-#include <QDomDocument>
 #include <QHostInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
-#include <QScreen>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -37,100 +36,127 @@ const char *const kWindowStyle =
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
-    : QMainWindow(parent, flags), ui(std::make_unique<Ui::MainWindow>())
+    : QMainWindow(parent, flags), m_ui(std::make_unique<Ui::MainWindow>())
 {
-    m_refreshTimer.setInterval(RefreshIntervalMs);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &MainWindow::onTimeout);
 }
 
 MainWindow::~MainWindow()
 {
-    m_refreshTimer.stop();
+    if (m_session) {
+        m_session->stopRefresh();
+        m_session->disconnect(this);
+    }
     if (m_isSetUp)
         saveSettings();
-    if (m_client)
-        m_client->disconnect(this);
 }
 
 void MainWindow::setUp()
 {
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     m_isSetUp = true;
     setStyleSheet(QLatin1String(kWindowStyle));
     setWindowIcon(QIcon(QStringLiteral(":/img/icon.svg")));
     setIcons();
 
     // The product name at the right end of the tool bar.
-    auto *spacer = new QWidget(ui->toolBar);
+    auto *spacer = new QWidget(m_ui->toolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    ui->toolBar->addWidget(spacer);
-    m_productLabel = new QLabel(QStringLiteral("Vestrel Pro"), ui->toolBar);
+    m_ui->toolBar->addWidget(spacer);
+    m_productLabel = new QLabel(QStringLiteral("Vestrel Pro"), m_ui->toolBar);
     m_productLabel->setStyleSheet(QStringLiteral("font-weight:bold;font-size:11pt;color:#aaa;margin-right:10px"));
-    ui->toolBar->addWidget(m_productLabel);
+    m_ui->toolBar->addWidget(m_productLabel);
 
     // Creating and editing jobs, the client settings and the server settings have no
     // window yet: nothing offers them.
-    ui->toolButtonCreateJob->hide();
-    ui->toolButtonEdit->hide();
-    ui->actionSettings->setVisible(false);
-    ui->pushButtonServerSettings->hide();
+    m_ui->toolButtonCreateJob->hide();
+    m_ui->toolButtonEdit->hide();
+    m_ui->actionSettings->setVisible(false);
+    m_ui->pushButtonServerSettings->hide();
 
-    EventLogTable::prepare(ui->tableWidgetLog);
-    ui->tabWidgetServer->setTabText(0, QString());
-    ui->tabWidgetServer->setTabText(1, QString());
-    for (QProgressBar *bar : {ui->progressBarCpu, ui->progressBarRam, ui->progressBarHdd, ui->progressBarNet}) {
+    EventLogTable::prepare(m_ui->tableWidgetLog);
+    m_ui->tabWidgetServer->setTabText(0, QString());
+    m_ui->tabWidgetServer->setTabText(1, QString());
+    for (QProgressBar *bar : {m_ui->progressBarCpu, m_ui->progressBarRam, m_ui->progressBarHdd, m_ui->progressBarNet}) {
         bar->setRange(0, 100);
         bar->setTextVisible(true);
     }
-    ui->widgetTCPAddress->setEnabled(ui->radioButtonTCP->isChecked());
+    m_ui->widgetTCPAddress->setEnabled(m_ui->radioButtonTCP->isChecked());
 
-    m_client = new Client(this);
-    connect(this, &MainWindow::sendRequest, m_client, &Client::onSendRequest);
-    connect(m_client, &Client::isConnected, this, &MainWindow::onConnected);
-    connect(m_client, &Client::passMessage, this, &MainWindow::onHandleResponse);
-    connect(ui->scheduleView, &ScheduleView::doubleClicked, this, &MainWindow::onScheduleViewDoubleClicked);
+    m_session = new ServerSession(this);
+    connectSession();
+    connect(m_ui->scheduleView, &ScheduleView::doubleClicked, this, &MainWindow::onScheduleViewDoubleClicked);
 
-    createTrayIcon();
+    m_tray = new TrayIcon(this, [this] { return trayAvailable(); });
     onConnected(false);
     setAdministrator(AdminGroup::isAdministrator(::getuid()));
 }
 
+void MainWindow::connectSession()
+{
+    ServerSession *session = m_session;
+    connect(session, &ServerSession::connectionChanged, this, &MainWindow::onConnected);
+    connect(session, &ServerSession::usageReceived, this, &MainWindow::showUsage);
+    connect(session, &ServerSession::jobListChanged, m_ui->scheduleView,
+            qOverload<const QString &>(&ScheduleView::updateJobList));
+    connect(session, &ServerSession::logLineReceived, this,
+            [this](const QString &line) { EventLogTable::addLine(m_ui->tableWidgetLog, line); });
+    connect(session, &ServerSession::processListReceived, this, &MainWindow::showProcessList);
+    connect(session, &ServerSession::serverOccupied, this, [this](const QString &byWhom) {
+        showInformation(tr("Info"), tr("Server is already used by: ") + QLatin1Char('\n') + byWhom);
+    });
+    connect(session, &ServerSession::authorizationRequired, this, &MainWindow::askForAuthorization);
+    connect(session, &ServerSession::authorizationFailed, this,
+            [this] { showInformation(tr("Info"), tr("Authorization failed. Please check your password.")); });
+    connect(session, &ServerSession::remoteAccessDisabled, this, [this] {
+        showInformation(tr("Info"), tr("Remote Access is disabled.") + QLatin1Char('\n') +
+                                        tr("The server admits clients from other computers only when a password "
+                                           "is set. Set a password in the server's settings to allow remote "
+                                           "clients."));
+    });
+    // "Edit" and "Settings" answers have no window to go to yet.
+}
+
 void MainWindow::setIcons()
 {
-    ui->actionSettings->setIcon(
+    m_ui->actionSettings->setIcon(
         ThemeIcon::get(QStringLiteral("preferences-system"), QStringLiteral(":/img/config.svg")));
-    ui->actionServer->setIcon(ThemeIcon::get(QStringLiteral("network-server"), QStringLiteral(":/img/server.svg")));
-    ui->toolButtonCreateJob->setIcon(ThemeIcon::get(QStringLiteral("list-add"), QStringLiteral(":/img/job.svg")));
-    ui->toolButtonRemove->setIcon(
+    m_ui->actionServer->setIcon(ThemeIcon::get(QStringLiteral("network-server"), QStringLiteral(":/img/server.svg")));
+    m_ui->toolButtonCreateJob->setIcon(ThemeIcon::get(QStringLiteral("list-add"), QStringLiteral(":/img/job.svg")));
+    m_ui->toolButtonRemove->setIcon(
         ThemeIcon::get(QStringLiteral("edit-delete"), QStringLiteral(":/img/main/del-28.svg")));
-    ui->toolButtonEdit->setIcon(
+    m_ui->toolButtonEdit->setIcon(
         ThemeIcon::get(QStringLiteral("document-edit"), QStringLiteral(":/img/main/edit-28.svg")));
-    ui->toolButtonStart->setIcon(
+    m_ui->toolButtonStart->setIcon(
         ThemeIcon::get(QStringLiteral("media-playback-start"), QStringLiteral(":/img/start.svg")));
-    ui->toolButtonStop->setIcon(ThemeIcon::get(QStringLiteral("process-stop"), QStringLiteral(":/img/stop.svg")));
-    ui->toolButtonClearHost->setIcon(
+    m_ui->toolButtonStop->setIcon(ThemeIcon::get(QStringLiteral("process-stop"), QStringLiteral(":/img/stop.svg")));
+    m_ui->toolButtonClearHost->setIcon(
         ThemeIcon::get(QStringLiteral("edit-clear"), QStringLiteral(":/img/close-small.svg")));
-    ui->toolButtonClearLog->setIcon(
+    m_ui->toolButtonClearLog->setIcon(
         ThemeIcon::get(QStringLiteral("edit-clear"), QStringLiteral(":/img/close-small.svg")));
-    ui->toolButtonRefreshProcList->setIcon(
+    m_ui->toolButtonRefreshProcList->setIcon(
         ThemeIcon::get(QStringLiteral("view-refresh"), QStringLiteral(":/img/refresh.svg")));
-    ui->tabWidgetServer->setTabIcon(0, QIcon(QStringLiteral(":/img/server-log.svg")));
-    ui->tabWidgetServer->setTabIcon(1, QIcon(QStringLiteral(":/img/server-activity.svg")));
+    m_ui->tabWidgetServer->setTabIcon(0, QIcon(QStringLiteral(":/img/server-log.svg")));
+    m_ui->tabWidgetServer->setTabIcon(1, QIcon(QStringLiteral(":/img/server-activity.svg")));
 }
 
 void MainWindow::setAdministrator(bool administrator)
 {
     m_administrator = administrator;
     if (administrator)
-        ui->labelAdminRights->clear();
+        m_ui->labelAdminRights->clear();
     else
-        ui->labelAdminRights->setPixmap(QIcon(QStringLiteral(":/img/shield.svg")).pixmap(20, 20));
+        m_ui->labelAdminRights->setPixmap(QIcon(QStringLiteral(":/img/shield.svg")).pixmap(20, 20));
+}
+
+bool MainWindow::isConnectedToServer() const
+{
+    return m_session && m_session->isConnected();
 }
 
 void MainWindow::startRefresh()
 {
-    m_refreshTimer.start();
-    if (ui->checkBoxAutoConnect->isChecked())
+    m_session->startRefresh();
+    if (m_ui->checkBoxAutoConnect->isChecked())
         QTimer::singleShot(100, this, &MainWindow::on_pushButtonConnect_clicked);
 }
 
@@ -138,190 +164,77 @@ void MainWindow::startRefresh()
 
 void MainWindow::on_pushButtonConnect_clicked()
 {
-    const bool local = ui->radioButtonLNP->isChecked();
+    const bool local = m_ui->radioButtonLNP->isChecked();
     if (local && !m_administrator) {
         showWarning(tr("Hint"), tr("Administrator rights are required to access service."));
         return;
     }
-    const QString text = ui->comboBoxServerHost->currentText().trimmed();
+    const QString text = m_ui->comboBoxServerHost->currentText().trimmed();
     if (text.isEmpty())
         return;
-    m_client->setHost(ConnectionRules::connectHost(text, QHostInfo::localHostName()));
-    m_client->setPort(quint16(ui->spinBoxServerPort->value()));
-    m_client->setProtocol(local ? Client::LNP : Client::TCP);
-    ui->pushButtonConnect->setEnabled(false);
-    QTimer::singleShot(50, m_client, &Client::onConnect);
+    m_ui->pushButtonConnect->setEnabled(false);
+    m_session->connectToServer(local ? Client::LNP : Client::TCP,
+                               ConnectionRules::connectHost(text, QHostInfo::localHostName()),
+                               quint16(m_ui->spinBoxServerPort->value()));
 }
 
 void MainWindow::on_pushButtonDisconnect_clicked()
 {
-    m_client->onDisconnect();
-    ui->scheduleView->clear();
-    m_jobListCache.forget();
+    m_session->disconnectFromServer();
+    m_ui->scheduleView->clear();
 }
 
 void MainWindow::onConnected(bool state)
 {
-    m_connected = state;
-    m_jobListCache.forget();
-    ui->toolButtonCreateJob->setEnabled(state);
-    ui->scheduleView->setEnabled(state);
-    ui->pushButtonConnect->setEnabled(!state);
-    ui->stackedWidgetServer->setCurrentIndex(state ? 1 : 0);
+    m_ui->toolButtonCreateJob->setEnabled(state);
+    m_ui->scheduleView->setEnabled(state);
+    m_ui->pushButtonConnect->setEnabled(!state);
+    m_ui->stackedWidgetServer->setCurrentIndex(state ? 1 : 0);
 
     if (state) {
-        QString user = ConnectionRules::userName(QProcess::systemEnvironment());
-        if (user.isEmpty())
-            user = ConnectionRules::accountName(::getuid());
-        emit sendRequest(QStringLiteral("<Request Type='RefreshProcList'/>"));
-        EventLogTable::clear(ui->tableWidgetLog);
-        emit sendRequest(QStringLiteral("<Request Type='ClientInfo' User='%1' Host='%2'/>")
-                             .arg(XmlEscape::escape(user), XmlEscape::escape(QHostInfo::localHostName())));
-
+        EventLogTable::clear(m_ui->tableWidgetLog);
         QStringList entries;
-        for (int i = 0; i < ui->comboBoxServerHost->count(); ++i)
-            entries.append(ui->comboBoxServerHost->itemText(i));
-        const QString current = ui->comboBoxServerHost->currentText();
+        for (int i = 0; i < m_ui->comboBoxServerHost->count(); ++i)
+            entries.append(m_ui->comboBoxServerHost->itemText(i));
+        const QString current = m_ui->comboBoxServerHost->currentText();
         const QStringList hosts = ConnectionRules::recentHosts(current, entries);
-        ui->comboBoxServerHost->clear();
-        ui->comboBoxServerHost->addItems(hosts);
-        ui->comboBoxServerHost->setCurrentIndex(0);
+        m_ui->comboBoxServerHost->clear();
+        m_ui->comboBoxServerHost->addItems(hosts);
+        m_ui->comboBoxServerHost->setCurrentIndex(0);
     } else {
-        ui->toolButtonRemove->setEnabled(false);
-        ui->toolButtonEdit->setEnabled(false);
-        ui->toolButtonStart->setEnabled(false);
-        ui->toolButtonStop->setEnabled(false);
+        m_ui->toolButtonRemove->setEnabled(false);
+        m_ui->toolButtonEdit->setEnabled(false);
+        m_ui->toolButtonStart->setEnabled(false);
+        m_ui->toolButtonStop->setEnabled(false);
     }
     updateConnectionLabel();
 }
 
 void MainWindow::updateConnectionLabel()
 {
-    if (!m_connected) {
-        ui->labelConnection->setText(tr("Not connected"));
+    if (!isConnectedToServer()) {
+        m_ui->labelConnection->setText(tr("Not connected"));
         return;
     }
-    const QString where =
-        ui->radioButtonLNP->isChecked() ? QStringLiteral("LOCALHOST") : ui->comboBoxServerHost->currentText().toUpper();
-    ui->labelConnection->setText(tr("Connected to") + QStringLiteral(": ") + where);
+    const QString where = m_ui->radioButtonLNP->isChecked() ? QStringLiteral("LOCALHOST")
+                                                            : m_ui->comboBoxServerHost->currentText().toUpper();
+    m_ui->labelConnection->setText(tr("Connected to") + QStringLiteral(": ") + where);
 }
 
 void MainWindow::on_toolButtonClearHost_clicked()
 {
-    ui->comboBoxServerHost->clear();
-    ui->comboBoxServerHost->addItem(QStringLiteral("localhost"));
-}
-
-void MainWindow::onTimeout()
-{
-    if (m_connected)
-        emit sendRequest(QStringLiteral("<Request Type='Refresh' Rate='%1'/>").arg(RefreshIntervalMs));
-}
-
-void MainWindow::disconnectLater()
-{
-    QTimer::singleShot(0, m_client, &Client::onDisconnect);
-}
-
-// ---- responses --------------------------------------------------------------------
-
-void MainWindow::onHandleResponse(const QString &message)
-{
-    const QString known = m_jobListCache.withoutKnownJobList(message);
-    if (!known.isNull() && dispatch(known, true))
-        return;
-    // A new job list is read straight from the text by the overview; building a document of
-    // a few hundred kilobytes four times a second would cost far more than showing it.
-    const QString rest = JobListCache::withoutJobList(message);
-    if (!rest.isNull() && dispatch(rest, true)) {
-        ui->scheduleView->updateJobList(message);
-        m_jobListCache.remember(message);
-        return;
-    }
-    dispatch(message, false);
-}
-
-bool MainWindow::dispatch(const QString &message, bool jobListKnown)
-{
-    QDomDocument document;
-    if (!document.setContent(message))
-        return false;
-    const QDomElement response = document.documentElement();
-    if (response.tagName() != QLatin1String("Response") || !response.hasAttribute(QStringLiteral("Type")))
-        return false;
-    const QString type = response.attribute(QStringLiteral("Type"));
-
-    if (type == QLatin1String("Refresh")) {
-        handleRefresh(response);
-        if (!jobListKnown) {
-            ui->scheduleView->updateJobList(response.firstChildElement(QStringLiteral("JobList")));
-            m_jobListCache.remember(message);
-        }
-        return true;
-    }
-    if (jobListKnown)
-        return false;
-    if (type == QLatin1String("Log")) {
-        EventLogTable::addLine(ui->tableWidgetLog, response.attribute(QStringLiteral("Info")));
-    } else if (type == QLatin1String("Occupied")) {
-        showInformation(tr("Info"), tr("Server is already used by: ") + QLatin1Char('\n') +
-                                        response.attribute(QStringLiteral("Info")));
-    } else if (type == QLatin1String("AuthorizationRequired")) {
-        askForAuthorization();
-    } else if (type == QLatin1String("AuthorizationFailed")) {
-        showInformation(tr("Info"), tr("Authorization failed. Please check your password."));
-        disconnectLater();
-    } else if (type == QLatin1String("RemoteAccessDisabled")) {
-        showInformation(tr("Info"), tr("Remote Access is disabled.") + QLatin1Char('\n') +
-                                        tr("The server admits clients from other computers only when a password "
-                                           "is set. Set a password in the server's settings to allow remote "
-                                           "clients."));
-    } else if (type == QLatin1String("ProcessList")) {
-        handleProcessList(response.attribute(QStringLiteral("List")));
-    }
-    // "Edit" and "Settings" answers have no window to go to yet.
-    return true;
-}
-
-void MainWindow::setUsage(QProgressBar *bar, int value)
-{
-    // A probe the service does not have reports -1.
-    if (value < 0) {
-        bar->setValue(0);
-        bar->setFormat(tr("n/a"));
-        return;
-    }
-    bar->setFormat(QStringLiteral("%p%"));
-    bar->setValue(qMin(value, 100));
-}
-
-void MainWindow::handleRefresh(const QDomElement &response)
-{
-    auto valueOf = [&response](const char *name) {
-        return response.firstChildElement(QLatin1String(name)).attribute(QStringLiteral("Value")).toInt();
-    };
-    setUsage(ui->progressBarCpu, valueOf("Cpu"));
-    setUsage(ui->progressBarRam, valueOf("Ram"));
-    setUsage(ui->progressBarHdd, valueOf("Hdd"));
-    setUsage(ui->progressBarNet, valueOf("Net"));
-}
-
-void MainWindow::handleProcessList(const QString &list)
-{
-    ui->listWidgetProc->clear();
-    ui->listWidgetProc->addItems(list.split(QLatin1Char(','), Qt::SkipEmptyParts));
+    m_ui->comboBoxServerHost->clear();
+    m_ui->comboBoxServerHost->addItem(QStringLiteral("localhost"));
 }
 
 void MainWindow::askForAuthorization()
 {
     bool ok = false;
     const QString password = askPassword(&ok);
-    if (!ok) {
-        disconnectLater();
-        return;
-    }
-    emit sendRequest(
-        QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(ConnectionRules::passwordDigest(password)));
+    if (ok)
+        m_session->authorize(password);
+    else
+        m_session->disconnectLater();
 }
 
 QString MainWindow::askPassword(bool *ok)
@@ -349,53 +262,52 @@ void MainWindow::showWarning(const QString &title, const QString &text)
 
 // ---- job overview -----------------------------------------------------------------
 
-void MainWindow::sendViewRequest(int action)
+void MainWindow::actOnCurrentRow(JobAction action)
 {
-    const QString request = ui->scheduleView->currentRequest(ScheduleView::Action(action));
-    if (!request.isEmpty())
-        emit sendRequest(request);
+    if (const std::optional<JobAddress> address = m_ui->scheduleView->currentAddress())
+        m_session->requestJobAction(action, *address);
 }
 
 void MainWindow::on_toolButtonStart_clicked()
 {
-    sendViewRequest(int(ScheduleView::Action::Start));
+    actOnCurrentRow(JobAction::Start);
 }
 
 void MainWindow::on_toolButtonStop_clicked()
 {
-    sendViewRequest(int(ScheduleView::Action::Stop));
+    actOnCurrentRow(JobAction::Stop);
 }
 
 void MainWindow::on_toolButtonEdit_clicked()
 {
-    sendViewRequest(int(ScheduleView::Action::Edit));
+    actOnCurrentRow(JobAction::Edit);
 }
 
 void MainWindow::on_toolButtonRemove_clicked()
 {
-    sendViewRequest(int(ScheduleView::Action::Remove));
+    actOnCurrentRow(JobAction::Remove);
 }
 
 void MainWindow::onScheduleViewDoubleClicked()
 {
     // Only the enabled icon acts for now: editing has no window yet.
-    if (ui->scheduleView->doubleClickAction() == ScheduleView::Action::ToggleStatus)
-        sendViewRequest(int(ScheduleView::Action::ToggleStatus));
+    if (m_ui->scheduleView->doubleClickAction() == JobAction::ToggleStatus)
+        actOnCurrentRow(JobAction::ToggleStatus);
 }
 
 void MainWindow::on_scheduleView_itemSelectionChanged()
 {
-    const bool valid = m_connected && ui->scheduleView->currentAddress().has_value();
-    ui->toolButtonRemove->setEnabled(valid);
-    ui->toolButtonEdit->setEnabled(valid);
-    ui->toolButtonStart->setEnabled(valid);
-    ui->toolButtonStop->setEnabled(valid);
+    const bool valid = isConnectedToServer() && m_ui->scheduleView->currentAddress().has_value();
+    m_ui->toolButtonRemove->setEnabled(valid);
+    m_ui->toolButtonEdit->setEnabled(valid);
+    m_ui->toolButtonStart->setEnabled(valid);
+    m_ui->toolButtonStop->setEnabled(valid);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Delete && ui->scheduleView->hasFocus()) {
-        sendViewRequest(int(ScheduleView::Action::Remove));
+    if (event->key() == Qt::Key_Delete && m_ui->scheduleView->hasFocus()) {
+        actOnCurrentRow(JobAction::Remove);
         event->accept();
         return;
     }
@@ -404,55 +316,52 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 // ---- log and activity -------------------------------------------------------------
 
+void MainWindow::showUsage(int cpu, int ram, int hdd, int net)
+{
+    setUsage(m_ui->progressBarCpu, cpu);
+    setUsage(m_ui->progressBarRam, ram);
+    setUsage(m_ui->progressBarHdd, hdd);
+    setUsage(m_ui->progressBarNet, net);
+}
+
+void MainWindow::setUsage(QProgressBar *bar, int value)
+{
+    // A probe the service does not have reports -1.
+    if (value < 0) {
+        bar->setValue(0);
+        bar->setFormat(tr("n/a"));
+        return;
+    }
+    bar->setFormat(QStringLiteral("%p%"));
+    bar->setValue(qMin(value, 100));
+}
+
+void MainWindow::showProcessList(const QStringList &names)
+{
+    m_ui->listWidgetProc->clear();
+    m_ui->listWidgetProc->addItems(names);
+}
+
 void MainWindow::on_toolButtonClearLog_clicked()
 {
-    EventLogTable::clear(ui->tableWidgetLog);
+    EventLogTable::clear(m_ui->tableWidgetLog);
 }
 
 void MainWindow::on_toolButtonRefreshProcList_clicked()
 {
-    emit sendRequest(QStringLiteral("<Request Type='RefreshProcList'/>"));
+    m_session->refreshProcessList();
 }
 
 void MainWindow::on_actionServer_triggered()
 {
-    ui->dockWidgetServer->setVisible(!ui->dockWidgetServer->isVisible());
+    m_ui->dockWidgetServer->setVisible(!m_ui->dockWidgetServer->isVisible());
 }
 
 // ---- tray, window options, language ----------------------------------------------
 
-void MainWindow::createTrayIcon()
-{
-    m_trayMenu = std::make_unique<QMenu>();
-    m_trayMenu->setWindowFlags(m_trayMenu->windowFlags() | Qt::WindowStaysOnTopHint);
-    m_trayRestore =
-        m_trayMenu->addAction(QIcon(QStringLiteral(":/img/icon.svg")), QString(), this, &MainWindow::restoreWindow);
-    m_trayMenu->addSeparator();
-    m_trayQuit = m_trayMenu->addAction(
-        ThemeIcon::get(QStringLiteral("application-exit"), QStringLiteral(":/img/close-small.svg")), QString(), this,
-        &QWidget::close);
-    m_trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/img/icon.svg")), this);
-    m_trayIcon->setContextMenu(m_trayMenu.get());
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::trayiconActivated);
-    retranslate();
-}
-
-void MainWindow::retranslate()
-{
-    m_trayRestore->setText(QCoreApplication::translate("TrayIcon", "&Restore"));
-    m_trayQuit->setText(QCoreApplication::translate("TrayIcon", "&Quit"));
-    m_trayIcon->setToolTip(QCoreApplication::applicationName());
-    updateConnectionLabel();
-}
-
 void MainWindow::minimizeWindow()
 {
-    // Without a tray the window could never be brought back: minimize as usual then.
-    if (!GlobalSettings::instance().value(GlobalSettings::MinimizeToTray, false).toBool() || !trayAvailable()) {
-        showMinimized();
-        return;
-    }
-    hideToTray();
+    m_tray->minimizeWindow();
 }
 
 bool MainWindow::trayAvailable() const
@@ -460,83 +369,26 @@ bool MainWindow::trayAvailable() const
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void MainWindow::hideToTray()
-{
-    m_wasMaximized = isMaximized() || (windowState() & Qt::WindowMaximized);
-    hide();
-    m_trayIcon->show();
-    GlobalSettings &settings = GlobalSettings::instance();
-    if (settings.value(GlobalSettings::TrayIconHintShown, true).toBool()) {
-        m_trayIcon->showMessage(QCoreApplication::applicationName(),
-                                tr("Application has been minimized.") + QLatin1Char('\n') +
-                                    tr("Click the tray icon to show."),
-                                QSystemTrayIcon::Information, 60000);
-        settings.setValue(GlobalSettings::TrayIconHintShown, false);
-    }
-}
-
-void MainWindow::restoreWindow()
-{
-    m_trayIcon->hide();
-    if (m_wasMaximized)
-        showMaximized();
-    else
-        showNormal();
-    activateWindow();
-    raise();
-}
-
-void MainWindow::trayiconActivated(QSystemTrayIcon::ActivationReason reason)
-{
-    if (reason == QSystemTrayIcon::Trigger)
-        restoreWindow();
-}
-
-void MainWindow::applyFlags(Qt::WindowFlags flags)
-{
-    setWindowFlags(flags);
-    show();
-}
-
 void MainWindow::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu menu(this);
-    const int checkedEntry = WindowOptions::opacityEntry(windowOpacity());
-    for (int entry = 0; entry < 4; ++entry) {
-        QAction *action = menu.addAction(tr("Opacity") + QStringLiteral(" %1%").arg((entry + 1) * 25));
-        action->setCheckable(true);
-        action->setChecked(entry == checkedEntry);
-        action->setData(entry);
-    }
-    menu.addSeparator();
-    QAction *onTop = menu.addAction(tr("Stay On Top"));
-    onTop->setCheckable(true);
-    onTop->setChecked(windowFlags() & Qt::WindowStaysOnTopHint);
-    onTop->setData(4);
-
-    const QAction *chosen = menu.exec(event->globalPos());
-    if (!chosen)
-        return;
-    const int entry = chosen->data().toInt();
-    if (entry == 4)
-        applyFlags(windowFlags() ^ Qt::WindowStaysOnTopHint);
-    else
-        setWindowOpacity(WindowOptions::opacityOfEntry(entry));
+    OpacityMenu menu(this);
+    menu.apply(menu.exec(event->globalPos()));
 }
 
 void MainWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange && m_isSetUp) {
         // The overview writes its texts anew from the next job list.
-        m_jobListCache.forget();
-        ui->retranslateUi(this);
-        ui->tabWidgetServer->setTabText(0, QString());
-        ui->tabWidgetServer->setTabText(1, QString());
-        retranslate();
-    } else if (event->type() == QEvent::WindowStateChange && event->spontaneous() && isMinimized() &&
-               GlobalSettings::instance().value(GlobalSettings::MinimizeToTray, false).toBool() && trayAvailable()) {
+        m_session->forgetJobList();
+        m_ui->retranslateUi(this);
+        m_ui->tabWidgetServer->setTabText(0, QString());
+        m_ui->tabWidgetServer->setTabText(1, QString());
+        m_tray->retranslate();
+        updateConnectionLabel();
+    } else if (event->type() == QEvent::WindowStateChange && event->spontaneous() && isMinimized() && m_tray &&
+               m_tray->takesMinimizedWindow()) {
         // Leave the state change first; hiding from inside it confuses some window managers.
-        QTimer::singleShot(0, this, &MainWindow::hideToTray);
+        QTimer::singleShot(0, m_tray, &TrayIcon::hideWindow);
     }
     QMainWindow::changeEvent(event);
 }
@@ -545,75 +397,37 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::restoreSettings()
 {
-    GlobalSettings &settings = GlobalSettings::instance();
-    settings.setValue(GlobalSettings::WindowOpacity,
-                      GlobalSettings::sanitizedOpacity(settings.value(GlobalSettings::WindowOpacity, 1.0)));
-    if (settings.value(GlobalSettings::WindowRestoreGeometry, false).toBool()) {
-        restoreGeometry(QByteArray::fromHex(settings.value(GlobalSettings::WindowGeometry).toByteArray()));
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const QSize desktop = screen ? screen->virtualSize() : QSize(1024, 768);
-        move(WindowOptions::reachablePosition(pos(), desktop));
-    }
-    if (settings.value(GlobalSettings::WindowRestoreLayout, false).toBool())
-        restoreState(QByteArray::fromHex(settings.value(GlobalSettings::WindowState).toByteArray()), 0);
+    WindowSettings::restore(this);
     restoreConnectionSettings();
-    saveClientOptions();
+    WindowSettings::saveClientOptions();
 }
 
 void MainWindow::restoreConnectionSettings()
 {
-    GlobalSettings &settings = GlobalSettings::instance();
-    QStringList hosts =
-        settings.value(GlobalSettings::NetworkRecentHosts, QStringList{QStringLiteral("localhost")}).toStringList();
-    hosts.removeAll(QString());
-    if (hosts.isEmpty())
-        hosts = QStringList{QStringLiteral("localhost")};
-    ui->comboBoxServerHost->clear();
-    ui->comboBoxServerHost->addItems(hosts);
-    if (settings.value(GlobalSettings::NetworkConnectionProtocol, 0).toInt() == 0)
-        ui->radioButtonLNP->setChecked(true);
-    ui->checkBoxAutoConnect->setChecked(settings.value(GlobalSettings::NetworkConnectOnStartup, false).toBool());
-    const int port = settings.value(GlobalSettings::NetworkServerPort, 54210).toInt();
-    ui->spinBoxServerPort->setValue(qBound(ui->spinBoxServerPort->minimum(), port, ui->spinBoxServerPort->maximum()));
-}
-
-void MainWindow::saveClientOptions()
-{
-    // The client options keep their values, and every one of them exists in the store
-    // from the first start on.
-    GlobalSettings &settings = GlobalSettings::instance();
-    const std::pair<GlobalSettings::Key, bool> options[] = {
-        {GlobalSettings::MinimizeToTray, false},     {GlobalSettings::DisableSplashScreen, false},
-        {GlobalSettings::WindowRestoreLayout, true}, {GlobalSettings::WindowRestoreGeometry, false},
-        {GlobalSettings::StartMinimized, false},     {GlobalSettings::NetworkAutoVersionCheck, true},
-    };
-    for (const auto &[key, fallback] : options)
-        settings.setValue(key, settings.value(key, fallback).toBool());
+    const ConnectionSettings settings = ConnectionSettings::load();
+    m_ui->comboBoxServerHost->clear();
+    m_ui->comboBoxServerHost->addItems(settings.recentHosts);
+    if (settings.localSocket)
+        m_ui->radioButtonLNP->setChecked(true);
+    m_ui->checkBoxAutoConnect->setChecked(settings.connectOnStartup);
+    m_ui->spinBoxServerPort->setValue(
+        qBound(m_ui->spinBoxServerPort->minimum(), settings.serverPort, m_ui->spinBoxServerPort->maximum()));
 }
 
 void MainWindow::saveConnectionSettings()
 {
-    GlobalSettings &settings = GlobalSettings::instance();
-    QStringList hosts;
-    for (int i = 0; i < ui->comboBoxServerHost->count(); ++i)
-        hosts.append(ui->comboBoxServerHost->itemText(i));
-    settings.setValue(GlobalSettings::NetworkRecentHosts, ConnectionRules::withoutDuplicates(hosts));
-    settings.setValue(GlobalSettings::NetworkServerPort, ui->spinBoxServerPort->value());
-    settings.setValue(GlobalSettings::NetworkConnectOnStartup, ui->checkBoxAutoConnect->isChecked());
-    settings.setValue(GlobalSettings::NetworkConnectionProtocol, ui->radioButtonLNP->isChecked() ? 0 : 1);
+    ConnectionSettings settings;
+    for (int i = 0; i < m_ui->comboBoxServerHost->count(); ++i)
+        settings.recentHosts.append(m_ui->comboBoxServerHost->itemText(i));
+    settings.localSocket = m_ui->radioButtonLNP->isChecked();
+    settings.connectOnStartup = m_ui->checkBoxAutoConnect->isChecked();
+    settings.serverPort = m_ui->spinBoxServerPort->value();
+    settings.save();
 }
 
 void MainWindow::saveSettings()
 {
-    saveClientOptions();
-    GlobalSettings &settings = GlobalSettings::instance();
-    settings.setValue(GlobalSettings::WindowStayOnTop, bool(windowFlags() & Qt::WindowStaysOnTopHint));
-    settings.setValue(GlobalSettings::WindowOpacity, GlobalSettings::roundedOpacity(windowOpacity()));
-    if (settings.value(GlobalSettings::WindowRestoreGeometry, false).toBool())
-        settings.setValue(GlobalSettings::WindowGeometry, QString::fromLatin1(saveGeometry().toHex()));
-    if (settings.value(GlobalSettings::WindowRestoreLayout, false).toBool())
-        settings.setValue(GlobalSettings::WindowState, QString::fromLatin1(saveState(0).toHex()));
-    settings.setValue(GlobalSettings::IsFirstStart, false);
+    WindowSettings::save(this);
     saveConnectionSettings();
-    settings.sync();
+    GlobalSettings::instance().sync();
 }

@@ -1,36 +1,29 @@
 #pragma once
 
-#include "mainwindow/JobListCache.h"
-#include "net/Client.h"
+#include "net/JobAction.h"
+#include "net/ServerSession.h"
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <memory>
 
-class QAction;
-class QDomElement;
 class QLabel;
-class QMenu;
 class QProgressBar;
+class TrayIcon;
 
 namespace Ui {
 class MainWindow;
 }
 
 // The control client's window: the connection panel, the job overview, the event log,
-// activity and process panes, the tray icon and the window options. It talks to the
-// service only through its Client: requests go out through sendRequest(), every answer
-// comes back to onHandleResponse().
+// activity and process panes. What the service says reaches it through its
+// ServerSession; the tray icon and the window's options menu are parts of their own.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    static constexpr int RefreshIntervalMs = 250;
-
     explicit MainWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~MainWindow() override;
 
@@ -41,24 +34,14 @@ public:
     // What the user's minimize does: to the tray when so chosen and a tray exists.
     void minimizeWindow();
 
-    Client *client() const { return m_client; }
-    Ui::MainWindow *form() const { return ui.get(); }
-    bool isConnectedToServer() const { return m_connected; }
+    ServerSession *session() const { return m_session; }
+    bool isConnectedToServer() const;
     bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
-    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
-    QTimer *refreshTimer() { return &m_refreshTimer; }
-
-signals:
-    void sendRequest(const QString &request);
 
 public slots:
     void onConnected(bool state);
-    void onHandleResponse(const QString &message);
-    void onTimeout();
     void onScheduleViewDoubleClicked();
-    void restoreWindow();
-    void trayiconActivated(QSystemTrayIcon::ActivationReason reason);
 
     void on_pushButtonConnect_clicked();
     void on_pushButtonDisconnect_clicked();
@@ -87,35 +70,22 @@ protected:
 
 private:
     void setIcons();
-    void retranslate();
-    void createTrayIcon();
-    void hideToTray();
-    void applyFlags(Qt::WindowFlags flags);
+    void connectSession();
+    void showUsage(int cpu, int ram, int hdd, int net);
     void setUsage(QProgressBar *bar, int value);
-    // Acts on one response; with jobListKnown only on a "Refresh" whose job list is shown already.
-    bool dispatch(const QString &message, bool jobListKnown);
-    void handleRefresh(const QDomElement &response);
-    void handleProcessList(const QString &list);
+    void showProcessList(const QStringList &names);
     void askForAuthorization();
-    void disconnectLater();
-    void sendViewRequest(int action);
+    // Sends the action for the job or task of the current row, if there is one.
+    void actOnCurrentRow(JobAction action);
     void restoreConnectionSettings();
     void saveConnectionSettings();
-    void saveClientOptions();
     void saveSettings();
     void updateConnectionLabel();
 
-    std::unique_ptr<Ui::MainWindow> ui;
-    QPointer<Client> m_client;
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    QPointer<ServerSession> m_session;
+    TrayIcon *m_tray = nullptr;
     bool m_isSetUp = false;
-    bool m_connected = false;
     bool m_administrator = false;
-    bool m_wasMaximized = false;
-    QTimer m_refreshTimer;
-    JobListCache m_jobListCache;
-    QPointer<QSystemTrayIcon> m_trayIcon;
-    std::unique_ptr<QMenu> m_trayMenu;
-    QAction *m_trayRestore = nullptr;
-    QAction *m_trayQuit = nullptr;
     QLabel *m_productLabel = nullptr;
 };

@@ -398,62 +398,24 @@ QString ScheduleView::shortDateTime(const QString &isoText) const
     return value.isValid() ? m_locale.toString(value, QLocale::ShortFormat) : QString();
 }
 
-std::optional<ScheduleView::Address> ScheduleView::addressOf(const QModelIndex &index)
+std::optional<JobAddress> ScheduleView::addressOf(const QModelIndex &index)
 {
     if (!index.isValid())
         return std::nullopt;
     const QModelIndex parent = index.parent();
     if (!parent.isValid())
-        return Address{index.row(), -1};
+        return JobAddress{index.row(), -1};
     if (!parent.parent().isValid())
-        return Address{parent.row(), index.row()};
+        return JobAddress{parent.row(), index.row()};
     return std::nullopt;
 }
 
-QString ScheduleView::requestText(Action action, const Address &address)
-{
-    const char *type = "";
-    switch (action) {
-    case Action::Start:
-        type = "Start";
-        break;
-    case Action::Stop:
-        type = "Stop";
-        break;
-    case Action::Edit:
-        type = "Edit";
-        break;
-    case Action::Remove:
-        type = "Remove";
-        break;
-    case Action::ToggleStatus:
-        type = "ToggleStatus";
-        break;
-    }
-    return QStringLiteral("<Request Type='%1' Top='%2' Sub='%3'/>")
-        .arg(QLatin1String(type))
-        .arg(address.top)
-        .arg(address.sub);
-}
-
-QString ScheduleView::currentRequest(Action action) const
-{
-    const std::optional<Address> address = currentAddress();
-    return address ? requestText(action, *address) : QString();
-}
-
-std::optional<ScheduleView::Action> ScheduleView::doubleClickAction() const
+std::optional<JobAction> ScheduleView::doubleClickAction() const
 {
     const QModelIndex index = currentIndex();
     if (!addressOf(index))
         return std::nullopt;
-    return index.column() == ColumnEnabled ? Action::ToggleStatus : Action::Edit;
-}
-
-QString ScheduleView::doubleClickRequest() const
-{
-    const std::optional<Action> action = doubleClickAction();
-    return action ? currentRequest(*action) : QString();
+    return index.column() == ColumnEnabled ? JobAction::ToggleStatus : JobAction::Edit;
 }
 
 void ScheduleView::mouseDoubleClickEvent(QMouseEvent *event)

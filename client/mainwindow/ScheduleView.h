@@ -1,6 +1,8 @@
 #pragma once
 
 #include "mainwindow/TypeInfo.h"
+#include "net/JobAction.h"
+#include "net/JobAddress.h"
 
 #include <QLocale>
 #include <QTreeWidget>
@@ -29,18 +31,6 @@ public:
         ColumnCount
     };
 
-    enum class Action { Start, Stop, Edit, Remove, ToggleStatus };
-    Q_ENUM(Action)
-
-    // A job by its position in the service's list, and a task by its position in the job
-    // (-1 for the whole job).
-    struct Address
-    {
-        int top = -1;
-        int sub = -1;
-        friend bool operator==(const Address &, const Address &) = default;
-    };
-
     explicit ScheduleView(QWidget *parent = nullptr);
 
     // Shows the jobs of a "JobList" element.
@@ -52,15 +42,12 @@ public:
     void updateJobList(const QString &text);
 
     // The job or task a row stands for; nothing for an invalid index.
-    static std::optional<Address> addressOf(const QModelIndex &index);
-    std::optional<Address> currentAddress() const { return addressOf(currentIndex()); }
-
-    static QString requestText(Action action, const Address &address);
-    // The request for action on the current row; empty when no row is current.
-    QString currentRequest(Action action) const;
-    // A double click toggles the job or task on its enabled icon and edits it elsewhere.
-    std::optional<Action> doubleClickAction() const;
-    QString doubleClickRequest() const;
+    static std::optional<JobAddress> addressOf(const QModelIndex &index);
+    // The job or task that the job buttons and the Delete key act on; nothing when no row is current.
+    std::optional<JobAddress> currentAddress() const { return addressOf(currentIndex()); }
+    // What a double click asks for on the current row: toggling the job or task on its
+    // enabled icon, editing it elsewhere; nothing when no row is current.
+    std::optional<JobAction> doubleClickAction() const;
 
     const TypeInfo &typeInfo() const { return m_types; }
 

@@ -44,14 +44,14 @@ void Client::setProtocol(int protocol)
         auto *socket = new QTcpSocket(this);
         connect(socket, &QTcpSocket::connected, this, &Client::onConnected);
         connect(socket, &QTcpSocket::disconnected, this, &Client::onDisconnected);
-        connect(socket, &QTcpSocket::readyRead, this, &Client::onHandleProcess);
+        connect(socket, &QTcpSocket::readyRead, this, &Client::onReadyRead);
         connect(socket, &QTcpSocket::errorOccurred, this, qOverload<QAbstractSocket::SocketError>(&Client::onError));
         m_tcpSocket = socket;
     } else if (protocol == LNP && !m_localSocket) {
         auto *socket = new QLocalSocket(this);
         connect(socket, &QLocalSocket::connected, this, &Client::onConnected);
         connect(socket, &QLocalSocket::disconnected, this, &Client::onDisconnected);
-        connect(socket, &QLocalSocket::readyRead, this, &Client::onHandleProcess);
+        connect(socket, &QLocalSocket::readyRead, this, &Client::onReadyRead);
         connect(socket, &QLocalSocket::errorOccurred, this,
                 qOverload<QLocalSocket::LocalSocketError>(&Client::onError));
         m_localSocket = socket;
@@ -77,7 +77,7 @@ void Client::onConnect()
         const QString path = localServerPath();
         if (path.isEmpty()) {
             // Nowhere to look for the service; report it as the socket would.
-            QTimer::singleShot(0, this, [this] { emit isConnected(false); });
+            QTimer::singleShot(0, this, [this] { emit connectionChanged(false); });
             return;
         }
         m_localSocket->connectToServer(path, QIODevice::ReadWrite);
@@ -103,7 +103,7 @@ void Client::onDisconnect()
     }
     socket->deleteLater();
     m_decoder.reset();
-    emit isConnected(false);
+    emit connectionChanged(false);
 }
 
 void Client::onSendRequest(const QString &request)
@@ -114,7 +114,7 @@ void Client::onSendRequest(const QString &request)
     socket->write(FrameCodec::encode(request));
 }
 
-void Client::onHandleProcess()
+void Client::onReadyRead()
 {
     auto *socket = qobject_cast<QIODevice *>(sender());
     if (!socket || socket != currentSocket())
@@ -141,36 +141,36 @@ void Client::abortAfterBadStream(QIODevice *socket)
     else if (auto *local = qobject_cast<QLocalSocket *>(socket))
         local->abort();
     m_decoder.reset();
-    emit isConnected(false);
+    emit connectionChanged(false);
 }
 
 void Client::onConnected()
 {
     if (sender() && sender() == m_tcpSocket)
         m_connectTimer.stop();
-    emit isConnected(true);
+    emit connectionChanged(true);
 }
 
 void Client::onDisconnected()
 {
-    emit isConnected(false);
+    emit connectionChanged(false);
 }
 
 void Client::onTimeOutTCP()
 {
     if (m_tcpSocket && m_tcpSocket->state() != QAbstractSocket::ConnectedState) {
         m_tcpSocket->abort();
-        emit isConnected(false);
+        emit connectionChanged(false);
     }
 }
 
 void Client::onError(QAbstractSocket::SocketError)
 {
     m_connectTimer.stop();
-    emit isConnected(false);
+    emit connectionChanged(false);
 }
 
 void Client::onError(QLocalSocket::LocalSocketError)
 {
-    emit isConnected(false);
+    emit connectionChanged(false);
 }

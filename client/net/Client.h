@@ -46,7 +46,9 @@ public:
     static QString localServerPath();
 
 signals:
-    void isConnected(bool state);
+    // Every change of the connection, and every failure to make one; the same state
+    // may be reported more than once.
+    void connectionChanged(bool connected);
     void sendRequest(const QString &request);
     void passMessage(const QString &message);
 
@@ -54,7 +56,7 @@ public slots:
     void onSendRequest(const QString &request);
     void onDisconnect();
     void onConnect();
-    void onHandleProcess();
+    void onReadyRead();
     void onConnected();
     void onDisconnected();
     void onTimeOutTCP();

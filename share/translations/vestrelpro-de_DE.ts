@@ -214,14 +214,9 @@
         <source>Please enter your password:</source>
         <translation>Bitte geben Sie Ihr Passwort ein:</translation>
     </message>
-    <message>
-        <source>Application has been minimized.</source>
-        <translation>Das Programm wurde minimiert.</translation>
-    </message>
-    <message>
-        <source>Click the tray icon to show.</source>
-        <translation>Klicken Sie auf das Symbol, um es anzuzeigen.</translation>
-    </message>
+</context>
+<context>
+    <name>OpacityMenu</name>
     <message>
         <source>Opacity</source>
         <translation>Deckkraft</translation>
@@ -301,6 +296,14 @@
     <message>
         <source>&amp;Quit</source>
         <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Application has been minimized.</source>
+        <translation>Das Programm wurde minimiert.</translation>
+    </message>
+    <message>
+        <source>Click the tray icon to show.</source>
+        <translation>Klicken Sie auf das Symbol, um es anzuzeigen.</translation>
     </message>
 </context>
 <context>

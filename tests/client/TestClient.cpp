@@ -87,7 +87,7 @@ void TestClient::cleanup()
 
 QIODevice *TestClient::connectClient(int protocol)
 {
-    QSignalSpy state(m_client.get(), &Client::isConnected);
+    QSignalSpy state(m_client.get(), &Client::connectionChanged);
     m_client->setProtocol(protocol);
     m_client->onConnect();
     QIODevice *peer = nullptr;
@@ -201,7 +201,7 @@ void TestClient::malformedStreamClosesTheConnection()
     QIODevice *peer = connectClient(Client::TCP);
     QVERIFY(peer);
     QSignalSpy messages(m_client.get(), &Client::passMessage);
-    QSignalSpy state(m_client.get(), &Client::isConnected);
+    QSignalSpy state(m_client.get(), &Client::connectionChanged);
     // A frame of 6 bytes whose string claims 3 bytes: odd, and not its frame's size.
     QByteArray bad;
     bad.append(char(0)).append(char(6)).append(char(0)).append(char(0)).append(char(0)).append(char(3));
@@ -238,7 +238,7 @@ void TestClient::retryDoesNotDoubleNotifications()
 {
     // A first attempt that fails leaves the socket; the retry reuses it.
     m_tcpServer->close();
-    QSignalSpy state(m_client.get(), &Client::isConnected);
+    QSignalSpy state(m_client.get(), &Client::connectionChanged);
     m_client->setProtocol(Client::TCP);
     m_client->onConnect();
     QTRY_VERIFY(!state.isEmpty());
@@ -263,7 +263,7 @@ void TestClient::retryDoesNotDoubleNotifications()
 
 void TestClient::timeOutAbortsAnUnfinishedConnect()
 {
-    QSignalSpy state(m_client.get(), &Client::isConnected);
+    QSignalSpy state(m_client.get(), &Client::connectionChanged);
     m_client->setProtocol(Client::TCP);
     m_client->onConnect();
     // Before the event loop has run, the connection cannot have completed.
@@ -278,7 +278,7 @@ void TestClient::timeOutAbortsAnUnfinishedConnect()
 void TestClient::timeOutAfterConnectingDoesNothing()
 {
     QVERIFY(connectClient(Client::TCP));
-    QSignalSpy state(m_client.get(), &Client::isConnected);
+    QSignalSpy state(m_client.get(), &Client::connectionChanged);
     m_client->onTimeOutTCP();
     QCOMPARE(state.size(), 0);
     QCOMPARE(m_client->tcpSocket()->state(), QAbstractSocket::ConnectedState);
@@ -288,7 +288,7 @@ void TestClient::peerClosingReportsDisconnected()
 {
     QIODevice *peer = connectClient(Client::LNP);
     QVERIFY(peer);
-    QSignalSpy state(m_client.get(), &Client::isConnected);
+    QSignalSpy state(m_client.get(), &Client::connectionChanged);
     peer->close();
     QTRY_VERIFY(!state.isEmpty());
     for (const QList<QVariant> &report : std::as_const(state))
@@ -299,7 +299,7 @@ void TestClient::onDisconnectReportsOnceAndMakesAFreshSocket()
 {
     QVERIFY(connectClient(Client::TCP));
     QPointer<QTcpSocket> first = m_client->tcpSocket();
-    QSignalSpy state(m_client.get(), &Client::isConnected);
+    QSignalSpy state(m_client.get(), &Client::connectionChanged);
     m_client->onDisconnect();
     QCOMPARE(state.size(), 1);
     QCOMPARE(state.at(0).at(0).toBool(), false);
@@ -315,7 +315,7 @@ void TestClient::onDisconnectReportsOnceAndMakesAFreshSocket()
 void TestClient::localConnectWithoutServerFails()
 {
     m_localServer->close();
-    QSignalSpy state(m_client.get(), &Client::isConnected);
+    QSignalSpy state(m_client.get(), &Client::connectionChanged);
     m_client->setProtocol(Client::LNP);
     m_client->onConnect();
     QTRY_VERIFY(!state.isEmpty());

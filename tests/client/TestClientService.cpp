@@ -1,10 +1,9 @@
-#include "ui_MainWindow.h"
-
+#include "QuietWindow.h"
 #include "ServiceRig.h"
+#include "WindowWidgets.h"
 
 #include "app/MainApplication.h"
-#include "mainwindow/MainWindow.h"
-#include "net/Client.h"
+#include "net/ServerSession.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,24 +12,6 @@
 #include <memory>
 
 namespace {
-
-class QuietWindow : public MainWindow
-{
-public:
-    QStringList boxes;
-
-protected:
-    void showInformation(const QString &title, const QString &text) override
-    {
-        boxes << title + QLatin1Char('|') + text;
-    }
-    void showWarning(const QString &title, const QString &text) override { boxes << title + QLatin1Char('|') + text; }
-    QString askPassword(bool *ok) override
-    {
-        *ok = false;
-        return {};
-    }
-};
 
 const char *const kJob = "<Job Name='Nightly &amp; backup'><Main><Enabled>true</Enabled>"
                          "<RunTasksInOrder>true</RunTasksInOrder></Main><TriggerList/>"
@@ -86,39 +67,41 @@ void TestClientService::jobAndLogLineAppear()
 {
     QFETCH(bool, local);
     QuietWindow window;
+    window.passwordAccepted = false;
     window.setUp();
     window.restoreSettings();
     if (local && !window.isAdministrator())
         QSKIP("the local socket needs an administrator");
-    Ui::MainWindow *ui = window.form();
-    (local ? ui->radioButtonLNP : ui->radioButtonTCP)->setChecked(true);
-    ui->comboBoxServerHost->setEditText(QStringLiteral("localhost"));
-    ui->spinBoxServerPort->setValue(m_port);
+    const WindowWidgets ui(&window);
+    (local ? ui.radioButtonLNP() : ui.radioButtonTCP())->setChecked(true);
+    ui.comboBoxServerHost()->setEditText(QStringLiteral("localhost"));
+    ui.spinBoxServerPort()->setValue(m_port);
     window.startRefresh();
     window.on_pushButtonConnect_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(window.isConnectedToServer(), 10000);
 
     if (!local)
-        emit window.sendRequest(QStringLiteral("<Request Type='Create'>%1</Request>").arg(QLatin1String(kJob)));
+        emit window.session()->sendRequest(
+            QStringLiteral("<Request Type='Create'>%1</Request>").arg(QLatin1String(kJob)));
 
-    QTRY_VERIFY_WITH_TIMEOUT(ui->scheduleView->topLevelItemCount() == 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(ui->scheduleView->topLevelItem(0)->text(2), QStringLiteral("Nightly & backup"), 5000);
-    QCOMPARE(ui->scheduleView->topLevelItem(0)->childCount(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(ui.scheduleView()->topLevelItemCount() == 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui.scheduleView()->topLevelItem(0)->text(2), QStringLiteral("Nightly & backup"), 5000);
+    QCOMPARE(ui.scheduleView()->topLevelItem(0)->childCount(), 1);
 
-    auto logHas = [ui](const QString &text) {
-        for (int row = 0; row < ui->tableWidgetLog->rowCount(); ++row) {
-            if (ui->tableWidgetLog->item(row, 1)->text().contains(text))
-                return !ui->tableWidgetLog->item(row, 0)->text().isEmpty();
+    auto logHas = [&ui](const QString &text) {
+        for (int row = 0; row < ui.tableWidgetLog()->rowCount(); ++row) {
+            if (ui.tableWidgetLog()->item(row, 1)->text().contains(text))
+                return !ui.tableWidgetLog()->item(row, 0)->text().isEmpty();
         }
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral(" has connected to the server")), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(ui->listWidgetProc->count() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui.listWidgetProc()->count() > 0, 10000);
     QVERIFY(window.boxes.isEmpty());
 
     window.on_pushButtonDisconnect_clicked();
     QVERIFY(!window.isConnectedToServer());
-    QCOMPARE(ui->scheduleView->topLevelItemCount(), 0);
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 0);
 }
 
 QTEST_MAIN(TestClientService)

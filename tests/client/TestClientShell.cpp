@@ -1,3 +1,5 @@
+#include "WindowWidgets.h"
+
 #include "app/GlobalSettings.h"
 #include "app/LanguageList.h"
 #include "app/LastResort.h"
@@ -5,7 +7,7 @@
 #include "app/Splash.h"
 #include "app/TipLabel.h"
 #include "mainwindow/MainWindow.h"
-#include "ui_MainWindow.h"
+#include "mainwindow/OpacityMenu.h"
 
 #include <QApplication>
 #include <QFile>
@@ -223,17 +225,19 @@ void TestClientShell::windowFollowsLanguageChange()
 {
     MainWindow window;
     window.setUp();
+    const WindowWidgets ui(&window);
     QTemporaryDir dir;
     QVERIFY(makeLocaleFolder(dir));
     LanguageList list(dir.path());
     list.scan();
     QVERIFY(list.selectLanguage(QStringLiteral("de_DE")));
-    QTRY_COMPARE(window.form()->labelConnection->text(), QStringLiteral("Nicht verbunden"));
-    QCOMPARE(window.form()->pushButtonConnect->text(), QStringLiteral("Verbinden"));
-    QCOMPARE(window.trayIcon()->contextMenu()->actions().constLast()->text(), QStringLiteral("&Beenden"));
-    QVERIFY(window.form()->tabWidgetServer->tabText(0).isEmpty());
+    QTRY_COMPARE(ui.labelConnection()->text(), QStringLiteral("Nicht verbunden"));
+    QCOMPARE(ui.pushButtonConnect()->text(), QStringLiteral("Verbinden"));
+    QCOMPARE(ui.trayIcon()->contextMenu()->actions().constLast()->text(), QStringLiteral("&Beenden"));
+    QCOMPARE(OpacityMenu(&window).actions().constFirst()->text(), QStringLiteral("Deckkraft 25%"));
+    QVERIFY(ui.tabWidgetServer()->tabText(0).isEmpty());
     list.selectLanguage(LanguageList::builtInCode());
-    QTRY_COMPARE(window.form()->labelConnection->text(), QStringLiteral("Not connected"));
+    QTRY_COMPARE(ui.labelConnection()->text(), QStringLiteral("Not connected"));
 }
 
 void TestClientShell::validationPatterns_data()

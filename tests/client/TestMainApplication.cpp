@@ -1,4 +1,4 @@
-#include "ui_MainWindow.h"
+#include "WindowWidgets.h"
 
 #include "app/GlobalSettings.h"
 #include "app/LanguageList.h"
@@ -43,8 +43,8 @@ void TestMainApplication::startUpFollowsTheStoredOptions()
     // No splash: the window is there at once, with its stored opacity.
     QVERIFY(window->isVisible());
     QCOMPARE(qRound(window->windowOpacity() * 100), 50);
-    QVERIFY(window->refreshTimer()->isActive());
-    QVERIFY(window->form()->radioButtonTCP->isChecked());
+    QVERIFY(window->session()->refreshTimer().isActive());
+    QVERIFY(WindowWidgets(window).radioButtonTCP()->isChecked());
 
     const QString folder = m_home + QStringLiteral("/Lumenfold/Vestrel Pro - Client");
     QVERIFY(QDir(folder).exists());

@@ -1,14 +1,12 @@
-#include "ui_MainWindow.h"
+#include "QuietWindow.h"
+#include "WindowWidgets.h"
 
-#include "app/GlobalSettings.h"
 #include "app/MainApplication.h"
 #include "mainwindow/ConnectionRules.h"
 #include "mainwindow/EventLogTable.h"
-#include "mainwindow/MainWindow.h"
-#include "mainwindow/WindowOptions.h"
-#include "net/Client.h"
+#include "net/RequestText.h"
+#include "net/ServerSession.h"
 
-#include <QDomDocument>
 #include <QHostInfo>
 #include <QSettings>
 #include <QSignalSpy>
@@ -18,31 +16,6 @@
 #include <memory>
 
 namespace {
-
-// A window whose boxes answer themselves and are remembered.
-class QuietWindow : public MainWindow
-{
-public:
-    QStringList boxes;
-    bool passwordAccepted = true;
-    QString password;
-    int passwordAsked = 0;
-    bool tray = false;
-
-protected:
-    bool trayAvailable() const override { return tray; }
-    void showInformation(const QString &title, const QString &text) override
-    {
-        boxes << title + QLatin1Char('|') + text;
-    }
-    void showWarning(const QString &title, const QString &text) override { boxes << title + QLatin1Char('|') + text; }
-    QString askPassword(bool *ok) override
-    {
-        ++passwordAsked;
-        *ok = passwordAccepted;
-        return password;
-    }
-};
 
 QString jobList(int jobs, int tasks)
 {
@@ -57,15 +30,11 @@ QString jobList(int jobs, int tasks)
     return text + QStringLiteral("</JobList></Response>");
 }
 
-QDomElement parsed(const QString &request)
-{
-    QDomDocument document;
-    document.setContent(request);
-    return document.documentElement();
-}
-
 } // namespace
 
+// The connection panel, the answers the window shows and the job overview's buttons, with
+// the window's session in place of a service: what the Client would report is emitted
+// from it, and requests are heard on the session.
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -78,14 +47,9 @@ private slots:
     void connectButton_data();
     void connectButton();
     void connectedAndDisconnectedLook();
-    void clientInfoCarriesTheUserUnchanged();
     void recentHosts_data();
     void recentHosts();
     void recentHostsThroughTheWindow();
-    void userName_data();
-    void userName();
-    void passwordDigest_data();
-    void passwordDigest();
     void authorization_data();
     void authorization();
     void informationBoxes_data();
@@ -97,24 +61,17 @@ private slots:
     void unchangedJobListIsNotWalkedAgain();
     void processList();
     void overviewButtonsAddressRows();
-    void refreshTickOnlyWhileConnected();
     void disconnectButtonEmptiesTheOverview();
-    void trayActivation_data();
-    void trayActivation();
-    void minimizing_data();
-    void minimizing();
-    void opacityEntry_data();
-    void opacityEntry();
-    void reachablePosition_data();
-    void reachablePosition();
-    void restoreSanitisesStoredValues();
-    void savingWritesTheKeys();
 
 private:
-    QuietWindow *makeWindow();
+    // What the Client reports when a connection is made or lost.
+    void reportConnection(bool connected);
+    void answer(const QString &response) { m_window->session()->onHandleResponse(response); }
+    Client *client() const { return m_window->session()->client(); }
 
     QTemporaryDir m_config;
     std::unique_ptr<QuietWindow> m_window;
+    std::unique_ptr<WindowWidgets> m_widgets;
     std::unique_ptr<QSignalSpy> m_requests;
 };
 
@@ -129,23 +86,23 @@ void TestMainWindow::initTestCase()
 void TestMainWindow::init()
 {
     QSettings().clear();
-    makeWindow();
+    m_window = std::make_unique<QuietWindow>();
+    m_window->setUp();
+    m_window->restoreSettings();
+    m_widgets = std::make_unique<WindowWidgets>(m_window.get());
+    m_requests = std::make_unique<QSignalSpy>(m_window->session(), &ServerSession::sendRequest);
 }
 
 void TestMainWindow::cleanup()
 {
     m_requests.reset();
+    m_widgets.reset();
     m_window.reset();
 }
 
-QuietWindow *TestMainWindow::makeWindow()
+void TestMainWindow::reportConnection(bool connected)
 {
-    m_requests.reset();
-    m_window = std::make_unique<QuietWindow>();
-    m_window->setUp();
-    m_window->restoreSettings();
-    m_requests = std::make_unique<QSignalSpy>(m_window.get(), &MainWindow::sendRequest);
-    return m_window.get();
+    emit client()->connectionChanged(connected);
 }
 
 void TestMainWindow::connectButton_data()
@@ -177,77 +134,60 @@ void TestMainWindow::connectButton()
     QFETCH(QString, expectedHost);
     QFETCH(bool, warned);
 
-    Ui::MainWindow *ui = m_window->form();
+    const WindowWidgets &ui = *m_widgets;
     m_window->setAdministrator(administrator);
-    (local ? ui->radioButtonLNP : ui->radioButtonTCP)->setChecked(true);
-    ui->comboBoxServerHost->setEditText(hostText);
-    ui->spinBoxServerPort->setValue(40001);
+    (local ? ui.radioButtonLNP() : ui.radioButtonTCP())->setChecked(true);
+    ui.comboBoxServerHost()->setEditText(hostText);
+    ui.spinBoxServerPort()->setValue(40001);
     m_window->on_pushButtonConnect_clicked();
 
     QCOMPARE(m_window->boxes.size(), warned ? 1 : 0);
     if (warned)
         QCOMPARE(m_window->boxes.at(0), QStringLiteral("Hint|Administrator rights are required to access service."));
     const bool attempted = !expectedHost.isEmpty();
-    QCOMPARE(ui->pushButtonConnect->isEnabled(), !attempted);
+    QCOMPARE(ui.pushButtonConnect()->isEnabled(), !attempted);
     if (attempted) {
-        QCOMPARE(m_window->client()->host(), expectedHost);
-        QCOMPARE(m_window->client()->port(), quint16(40001));
-        QCOMPARE(m_window->client()->protocol(), local ? int(Client::LNP) : int(Client::TCP));
+        QCOMPARE(client()->host(), expectedHost);
+        QCOMPARE(client()->port(), quint16(40001));
+        QCOMPARE(client()->protocol(), local ? int(Client::LNP) : int(Client::TCP));
     } else {
-        QVERIFY(m_window->client()->host().isEmpty());
+        QVERIFY(client()->host().isEmpty());
     }
 }
 
 void TestMainWindow::connectedAndDisconnectedLook()
 {
-    Ui::MainWindow *ui = m_window->form();
-    QCOMPARE(ui->stackedWidgetServer->currentIndex(), 0);
-    QVERIFY(!ui->scheduleView->isEnabled());
-    QCOMPARE(ui->labelConnection->text(), QStringLiteral("Not connected"));
+    const WindowWidgets &ui = *m_widgets;
+    QCOMPARE(ui.stackedWidgetServer()->currentIndex(), 0);
+    QVERIFY(!ui.scheduleView()->isEnabled());
+    QCOMPARE(ui.labelConnection()->text(), QStringLiteral("Not connected"));
 
-    ui->radioButtonTCP->setChecked(true);
-    ui->comboBoxServerHost->setEditText(QStringLiteral("server.lan"));
-    EventLogTable::addLine(ui->tableWidgetLog, QStringLiteral("10:00:00\told line"));
-    m_window->onConnected(true);
-    QCOMPARE(ui->stackedWidgetServer->currentIndex(), 1);
-    QVERIFY(ui->scheduleView->isEnabled());
-    QVERIFY(!ui->pushButtonConnect->isEnabled());
-    QCOMPARE(ui->tableWidgetLog->rowCount(), 0);
-    QCOMPARE(ui->labelConnection->text(), QStringLiteral("Connected to: SERVER.LAN"));
+    ui.radioButtonTCP()->setChecked(true);
+    ui.comboBoxServerHost()->setEditText(QStringLiteral("server.lan"));
+    EventLogTable::addLine(ui.tableWidgetLog(), QStringLiteral("10:00:00\told line"));
+    reportConnection(true);
+    QVERIFY(m_window->isConnectedToServer());
+    QCOMPARE(ui.stackedWidgetServer()->currentIndex(), 1);
+    QVERIFY(ui.scheduleView()->isEnabled());
+    QVERIFY(!ui.pushButtonConnect()->isEnabled());
+    QCOMPARE(ui.tableWidgetLog()->rowCount(), 0);
+    QCOMPARE(ui.labelConnection()->text(), QStringLiteral("Connected to: SERVER.LAN"));
+    // The first requests of the connection.
     QCOMPARE(m_requests->size(), 2);
     QCOMPARE(m_requests->at(0).at(0).toString(), QStringLiteral("<Request Type='RefreshProcList'/>"));
-    QCOMPARE(parsed(m_requests->at(1).at(0).toString()).attribute(QStringLiteral("Type")),
-             QStringLiteral("ClientInfo"));
 
-    ui->radioButtonLNP->setChecked(true);
-    m_window->onConnected(true);
-    QCOMPARE(ui->labelConnection->text(), QStringLiteral("Connected to: LOCALHOST"));
+    ui.radioButtonLNP()->setChecked(true);
+    reportConnection(true);
+    QCOMPARE(ui.labelConnection()->text(), QStringLiteral("Connected to: LOCALHOST"));
 
-    m_window->onConnected(false);
-    QCOMPARE(ui->stackedWidgetServer->currentIndex(), 0);
-    QVERIFY(ui->pushButtonConnect->isEnabled());
-    QVERIFY(!ui->scheduleView->isEnabled());
-    for (QToolButton *button : {ui->toolButtonRemove, ui->toolButtonEdit, ui->toolButtonStart, ui->toolButtonStop})
+    reportConnection(false);
+    QVERIFY(!m_window->isConnectedToServer());
+    QCOMPARE(ui.stackedWidgetServer()->currentIndex(), 0);
+    QVERIFY(ui.pushButtonConnect()->isEnabled());
+    QVERIFY(!ui.scheduleView()->isEnabled());
+    for (QToolButton *button : {ui.toolButtonRemove(), ui.toolButtonEdit(), ui.toolButtonStart(), ui.toolButtonStop()})
         QVERIFY(!button->isEnabled());
-    QCOMPARE(ui->labelConnection->text(), QStringLiteral("Not connected"));
-}
-
-void TestMainWindow::clientInfoCarriesTheUserUnchanged()
-{
-    // A name outside ASCII, with characters that would break the message unescaped.
-    const QString name = QStringLiteral("J\u00f6rg O'Br\u00edan <&>");
-    const QByteArray saved = qgetenv("USERNAME");
-    qputenv("USERNAME", name.toUtf8());
-    m_window->onConnected(true);
-    if (saved.isNull())
-        qunsetenv("USERNAME");
-    else
-        qputenv("USERNAME", saved);
-
-    const QDomElement request = parsed(m_requests->at(1).at(0).toString());
-    QCOMPARE(request.attribute(QStringLiteral("Type")), QStringLiteral("ClientInfo"));
-    QCOMPARE(request.attribute(QStringLiteral("User")), name);
-    QCOMPARE(request.attribute(QStringLiteral("Host")), QHostInfo::localHostName());
+    QCOMPARE(ui.labelConnection()->text(), QStringLiteral("Not connected"));
 }
 
 void TestMainWindow::recentHosts_data()
@@ -275,12 +215,12 @@ void TestMainWindow::recentHosts()
 
 void TestMainWindow::recentHostsThroughTheWindow()
 {
-    QComboBox *hosts = m_window->form()->comboBoxServerHost;
+    QComboBox *hosts = m_widgets->comboBoxServerHost();
     hosts->clear();
     hosts->addItems({"1", "2", "3", "4", "5", "6", "7"});
     for (const char *host : {"x", "y", "3"}) {
         hosts->setEditText(QLatin1String(host));
-        m_window->onConnected(true);
+        reportConnection(true);
     }
     QStringList shown;
     for (int i = 0; i < hosts->count(); ++i)
@@ -291,44 +231,6 @@ void TestMainWindow::recentHostsThroughTheWindow()
     m_window->on_toolButtonClearHost_clicked();
     QCOMPARE(hosts->count(), 1);
     QCOMPARE(hosts->itemText(0), QStringLiteral("localhost"));
-}
-
-void TestMainWindow::userName_data()
-{
-    QTest::addColumn<QStringList>("environment");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("USERNAME before USER") << QStringList{"USER=unix", "USERNAME=win"} << "win";
-    QTest::newRow("USER") << QStringList{"HOME=/home/a", "USER=anna"} << "anna";
-    QTest::newRow("non-ASCII kept") << QStringList{"USER=Zo\u00eb"} << QString::fromUtf8("Zo\u00eb");
-    QTest::newRow("value with '=' skipped") << QStringList{"USER=a=b", "HOSTNAME=box"} << "box";
-    QTest::newRow("nothing") << QStringList{"HOME=/", "PATH=/bin"} << QString();
-    QTest::newRow("pattern must match from the start") << QStringList{"MYUSER=x"} << QString();
-}
-
-void TestMainWindow::userName()
-{
-    QFETCH(QStringList, environment);
-    QFETCH(QString, expected);
-    QCOMPARE(ConnectionRules::userName(environment), expected);
-    // When the environment names nobody, the account does.
-    QCOMPARE(ConnectionRules::accountName(0), QStringLiteral("root"));
-}
-
-void TestMainWindow::passwordDigest_data()
-{
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("digest");
-    QTest::newRow("empty") << QString() << "da39a3ee5e6b4b0d3255bfef95601890afd80709";
-    QTest::newRow("abc") << "abc"
-                         << "a9993e364706816aba3e25717850c26c9cd0d89d";
-    QTest::newRow("UTF-8 bytes") << QString::fromUtf8("\u00e4") << "961fa22f61a56e19f3f5f8867901ac8cf5e6d11f";
-}
-
-void TestMainWindow::passwordDigest()
-{
-    QFETCH(QString, password);
-    QFETCH(QString, digest);
-    QCOMPARE(ConnectionRules::passwordDigest(password), digest);
 }
 
 void TestMainWindow::authorization_data()
@@ -346,22 +248,22 @@ void TestMainWindow::authorization()
     QFETCH(QString, password);
     m_window->passwordAccepted = accepted;
     m_window->password = password;
-    m_window->client()->setProtocol(Client::TCP);
-    QSignalSpy state(m_window->client(), &Client::isConnected);
+    client()->setProtocol(Client::TCP);
+    QSignalSpy state(client(), &Client::connectionChanged);
 
-    m_window->onHandleResponse(QStringLiteral("<Response Type='AuthorizationRequired'/>"));
+    answer(QStringLiteral("<Response Type='AuthorizationRequired'/>"));
     QCOMPARE(m_window->passwordAsked, 1);
     if (accepted) {
         QCOMPARE(m_requests->size(), 1);
         QCOMPARE(
             m_requests->at(0).at(0).toString(),
-            QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(ConnectionRules::passwordDigest(password)));
+            QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(RequestText::passwordDigest(password)));
         QTest::qWait(10);
         QCOMPARE(state.size(), 0);
     } else {
         QCOMPARE(m_requests->size(), 0);
         QTRY_COMPARE(state.size(), 1);
-        QVERIFY(!m_window->client()->tcpSocket());
+        QVERIFY(!client()->tcpSocket());
     }
 }
 
@@ -394,13 +296,13 @@ void TestMainWindow::informationBoxes()
     QFETCH(QString, response);
     QFETCH(QString, box);
     QFETCH(bool, disconnects);
-    m_window->client()->setProtocol(Client::TCP);
-    QSignalSpy state(m_window->client(), &Client::isConnected);
-    m_window->onHandleResponse(response);
+    client()->setProtocol(Client::TCP);
+    QSignalSpy state(client(), &Client::connectionChanged);
+    answer(response);
     QCOMPARE(m_window->boxes, box.isEmpty() ? QStringList() : QStringList{box});
     if (disconnects) {
         QTRY_COMPARE(state.size(), 1);
-        QVERIFY(!m_window->client()->tcpSocket());
+        QVERIFY(!client()->tcpSocket());
     } else {
         QTest::qWait(5);
         QCOMPARE(state.size(), 0);
@@ -410,9 +312,9 @@ void TestMainWindow::informationBoxes()
 
 void TestMainWindow::logTableKeepsTheNewestHundred()
 {
-    QTableWidget *table = m_window->form()->tableWidgetLog;
+    QTableWidget *table = m_widgets->tableWidgetLog();
     for (int i = 0; i < 101; ++i)
-        m_window->onHandleResponse(QStringLiteral("<Response Type='Log' Info='12:00:00&#9;line %1'/>").arg(i));
+        answer(QStringLiteral("<Response Type='Log' Info='12:00:00&#9;line %1'/>").arg(i));
     QCOMPARE(table->rowCount(), EventLogTable::MaxRows);
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("line 100"));
     QCOMPARE(table->item(99, 1)->text(), QStringLiteral("line 1"));
@@ -442,7 +344,7 @@ void TestMainWindow::logLines()
     QFETCH(QString, info);
     QFETCH(QString, time);
     QFETCH(QString, message);
-    QTableWidget *table = m_window->form()->tableWidgetLog;
+    QTableWidget *table = m_widgets->tableWidgetLog();
     EventLogTable::addLine(table, info);
     QCOMPARE(table->rowCount(), 1);
     QCOMPARE(table->item(0, 0)->text(), time);
@@ -451,59 +353,59 @@ void TestMainWindow::logLines()
 
 void TestMainWindow::refreshFeedsBarsAndOverview()
 {
-    Ui::MainWindow *ui = m_window->form();
-    QCOMPARE(ui->progressBarCpu->value(), 10);
-    m_window->onConnected(true);
-    m_window->onHandleResponse(jobList(3, 2));
-    QCOMPARE(ui->progressBarCpu->value(), 12);
-    QCOMPARE(ui->progressBarRam->value(), 34);
-    QCOMPARE(ui->progressBarHdd->text(), QStringLiteral("n/a"));
-    QCOMPARE(ui->progressBarNet->value(), 100);
-    QCOMPARE(ui->scheduleView->topLevelItemCount(), 3);
-    QCOMPARE(ui->scheduleView->topLevelItem(2)->childCount(), 2);
+    const WindowWidgets &ui = *m_widgets;
+    QCOMPARE(ui.progressBarCpu()->value(), 10);
+    reportConnection(true);
+    answer(jobList(3, 2));
+    QCOMPARE(ui.progressBarCpu()->value(), 12);
+    QCOMPARE(ui.progressBarRam()->value(), 34);
+    QCOMPARE(ui.progressBarHdd()->text(), QStringLiteral("n/a"));
+    QCOMPARE(ui.progressBarNet()->value(), 100);
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 3);
+    QCOMPARE(ui.scheduleView()->topLevelItem(2)->childCount(), 2);
 }
 
 void TestMainWindow::unchangedJobListIsNotWalkedAgain()
 {
-    Ui::MainWindow *ui = m_window->form();
-    m_window->onConnected(true);
+    const WindowWidgets &ui = *m_widgets;
+    reportConnection(true);
     const QString first = jobList(2, 1);
-    m_window->onHandleResponse(first);
-    QCOMPARE(ui->scheduleView->topLevelItemCount(), 2);
+    answer(first);
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 2);
     // Take a row away behind the window's back: a walk over the list would put it back.
-    std::unique_ptr<QTreeWidgetItem>(ui->scheduleView->takeTopLevelItem(1)).reset();
+    std::unique_ptr<QTreeWidgetItem>(ui.scheduleView()->takeTopLevelItem(1)).reset();
     QString again = first;
     again.replace(QStringLiteral("<Cpu Value='12'/>"), QStringLiteral("<Cpu Value='77'/>"));
-    m_window->onHandleResponse(again);
-    QCOMPARE(ui->progressBarCpu->value(), 77);
-    QCOMPARE(ui->scheduleView->topLevelItemCount(), 1);
+    answer(again);
+    QCOMPARE(ui.progressBarCpu()->value(), 77);
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 1);
 
     // A changed list is shown.
-    m_window->onHandleResponse(jobList(3, 1));
-    QCOMPARE(ui->scheduleView->topLevelItemCount(), 3);
-    QCOMPARE(ui->progressBarCpu->value(), 12);
+    answer(jobList(3, 1));
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 3);
+    QCOMPARE(ui.progressBarCpu()->value(), 12);
 
     // After the overview was emptied, the same list fills it again.
-    m_window->client()->setProtocol(Client::TCP);
+    client()->setProtocol(Client::TCP);
     m_window->on_pushButtonDisconnect_clicked();
-    QCOMPARE(ui->scheduleView->topLevelItemCount(), 0);
-    m_window->onConnected(true);
-    m_window->onHandleResponse(jobList(3, 1));
-    QCOMPARE(ui->scheduleView->topLevelItemCount(), 3);
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 0);
+    reportConnection(true);
+    answer(jobList(3, 1));
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 3);
 
     // A message that only looks like a known one is read whole.
-    m_window->onHandleResponse(QStringLiteral("<Response Type='Log' Info='10:00:00&#9;x'/>") +
-                               jobList(3, 1).mid(jobList(3, 1).indexOf(QStringLiteral("<JobList"))));
-    QCOMPARE(ui->tableWidgetLog->rowCount(), 0);
+    answer(QStringLiteral("<Response Type='Log' Info='10:00:00&#9;x'/>") +
+           jobList(3, 1).mid(jobList(3, 1).indexOf(QStringLiteral("<JobList"))));
+    QCOMPARE(ui.tableWidgetLog()->rowCount(), 0);
 }
 
 void TestMainWindow::processList()
 {
-    m_window->onHandleResponse(QStringLiteral("<Response Type='ProcessList' List='init,bash,,bash,'/>"));
-    QListWidget *list = m_window->form()->listWidgetProc;
+    answer(QStringLiteral("<Response Type='ProcessList' List='init,bash,,bash,'/>"));
+    QListWidget *list = m_widgets->listWidgetProc();
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->item(2)->text(), QStringLiteral("bash"));
-    m_window->onHandleResponse(QStringLiteral("<Response Type='ProcessList' List=''/>"));
+    answer(QStringLiteral("<Response Type='ProcessList' List=''/>"));
     QCOMPARE(list->count(), 0);
 
     m_window->on_toolButtonRefreshProcList_clicked();
@@ -512,26 +414,27 @@ void TestMainWindow::processList()
 
 void TestMainWindow::overviewButtonsAddressRows()
 {
-    Ui::MainWindow *ui = m_window->form();
-    m_window->onConnected(true);
-    m_window->onHandleResponse(jobList(2, 3));
+    const WindowWidgets &ui = *m_widgets;
+    ScheduleView *view = ui.scheduleView();
+    reportConnection(true);
+    answer(jobList(2, 3));
     m_requests->clear();
 
     // Nothing current: nothing is sent, and the buttons stay off.
     m_window->on_toolButtonStart_clicked();
     QCOMPARE(m_requests->size(), 0);
-    QVERIFY(!ui->toolButtonStart->isEnabled());
+    QVERIFY(!ui.toolButtonStart()->isEnabled());
 
-    ui->scheduleView->setCurrentItem(ui->scheduleView->topLevelItem(1)->child(2), 2);
-    QVERIFY(ui->toolButtonStart->isEnabled());
-    QVERIFY(ui->toolButtonRemove->isEnabled());
+    view->setCurrentItem(view->topLevelItem(1)->child(2), 2);
+    QVERIFY(ui.toolButtonStart()->isEnabled());
+    QVERIFY(ui.toolButtonRemove()->isEnabled());
     m_window->on_toolButtonStart_clicked();
     m_window->on_toolButtonStop_clicked();
-    ui->scheduleView->setCurrentItem(ui->scheduleView->topLevelItem(1), 2);
+    view->setCurrentItem(view->topLevelItem(1), 2);
     m_window->on_toolButtonRemove_clicked();
-    ui->scheduleView->setCurrentItem(ui->scheduleView->topLevelItem(0)->child(1), 1);
+    view->setCurrentItem(view->topLevelItem(0)->child(1), 1);
     m_window->onScheduleViewDoubleClicked();
-    ui->scheduleView->setCurrentItem(ui->scheduleView->topLevelItem(0), 2);
+    view->setCurrentItem(view->topLevelItem(0), 2);
     m_window->onScheduleViewDoubleClicked(); // editing has no window yet: nothing
 
     QStringList sent;
@@ -545,200 +448,34 @@ void TestMainWindow::overviewButtonsAddressRows()
     m_requests->clear();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    ui->scheduleView->setFocus();
-    QTRY_VERIFY(ui->scheduleView->hasFocus());
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QCoreApplication::sendEvent(m_window.get(), &press);
     QCOMPARE(m_requests->size(), 1);
     QCOMPARE(m_requests->at(0).at(0).toString(), QStringLiteral("<Request Type='Remove' Top='0' Sub='-1'/>"));
 
-    m_window->onConnected(false);
-    QVERIFY(!ui->toolButtonStart->isEnabled());
-}
-
-void TestMainWindow::refreshTickOnlyWhileConnected()
-{
-    QCOMPARE(MainWindow::RefreshIntervalMs, 250);
-    QCOMPARE(m_window->refreshTimer()->interval(), 250);
-    m_window->onTimeout();
-    QCOMPARE(m_requests->size(), 0);
-    m_window->onConnected(true);
-    m_requests->clear();
-    m_window->onTimeout();
-    QCOMPARE(m_requests->size(), 1);
-    QCOMPARE(m_requests->at(0).at(0).toString(), QStringLiteral("<Request Type='Refresh' Rate='250'/>"));
+    reportConnection(false);
+    QVERIFY(!ui.toolButtonStart()->isEnabled());
 }
 
 void TestMainWindow::disconnectButtonEmptiesTheOverview()
 {
-    m_window->onConnected(true);
-    m_window->onHandleResponse(jobList(2, 1));
-    m_window->client()->setProtocol(Client::TCP);
-    QSignalSpy state(m_window->client(), &Client::isConnected);
+    const WindowWidgets &ui = *m_widgets;
+    reportConnection(true);
+    answer(jobList(2, 1));
+    client()->setProtocol(Client::TCP);
+    QSignalSpy state(client(), &Client::connectionChanged);
     m_window->on_pushButtonDisconnect_clicked();
-    QCOMPARE(m_window->form()->scheduleView->topLevelItemCount(), 0);
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 0);
     QCOMPARE(state.size(), 1);
-    QCOMPARE(m_window->form()->stackedWidgetServer->currentIndex(), 0);
+    QCOMPARE(ui.stackedWidgetServer()->currentIndex(), 0);
 
     // A connection lost otherwise leaves the rows in place.
-    m_window->onConnected(true);
-    m_window->onHandleResponse(jobList(2, 1));
-    m_window->onConnected(false);
-    QCOMPARE(m_window->form()->scheduleView->topLevelItemCount(), 2);
-}
-
-void TestMainWindow::trayActivation_data()
-{
-    QTest::addColumn<int>("reason");
-    QTest::addColumn<bool>("restores");
-    QTest::newRow("single click") << int(QSystemTrayIcon::Trigger) << true;
-    QTest::newRow("context menu") << int(QSystemTrayIcon::Context) << false;
-    QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << false;
-    QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << false;
-}
-
-void TestMainWindow::trayActivation()
-{
-    QFETCH(int, reason);
-    QFETCH(bool, restores);
-    QVERIFY(!m_window->isVisible());
-    m_window->trayiconActivated(QSystemTrayIcon::ActivationReason(reason));
-    QCOMPARE(m_window->isVisible(), restores);
-    QVERIFY(!m_window->trayIcon()->isVisible());
-    // A restored window keeps its frame.
-    QVERIFY(!(m_window->windowFlags() & Qt::FramelessWindowHint));
-}
-
-void TestMainWindow::minimizing_data()
-{
-    QTest::addColumn<bool>("toTray");
-    QTest::addColumn<bool>("trayExists");
-    QTest::addColumn<bool>("hidden");
-    QTest::newRow("to the tray") << true << true << true;
-    QTest::newRow("normally") << false << true << false;
-    // Hidden with no tray to bring it back, the window would be lost.
-    QTest::newRow("to the tray, but there is none") << true << false << false;
-}
-
-void TestMainWindow::minimizing()
-{
-    QFETCH(bool, toTray);
-    QFETCH(bool, trayExists);
-    QFETCH(bool, hidden);
-    GlobalSettings::instance().setValue(GlobalSettings::MinimizeToTray, toTray);
-    m_window->tray = trayExists;
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-
-    QVERIFY(GlobalSettings::instance().value(GlobalSettings::TrayIconHintShown, true).toBool());
-    m_window->minimizeWindow();
-    QCOMPARE(m_window->trayIcon()->isVisible(), hidden);
-    QCOMPARE(m_window->isHidden(), hidden);
-    // The hint goes with the first trip to the tray only.
-    QCOMPARE(GlobalSettings::instance().value(GlobalSettings::TrayIconHintShown, true).toBool(), !hidden);
-    if (!hidden)
-        return;
-
-    m_window->trayiconActivated(QSystemTrayIcon::Trigger);
-    QVERIFY(m_window->isVisible());
-    QVERIFY(!m_window->trayIcon()->isVisible());
-    QVERIFY(!(m_window->windowFlags() & Qt::FramelessWindowHint));
-}
-
-void TestMainWindow::opacityEntry_data()
-{
-    QTest::addColumn<double>("opacity");
-    QTest::addColumn<int>("entry");
-    QTest::newRow("0.6 -> 50%") << 0.6 << 1;
-    QTest::newRow("0.2 -> 25%") << 0.2 << 0;
-    QTest::newRow("1.0 -> 100%") << 1.0 << 3;
-    QTest::newRow("0.75 -> 75%") << 0.75 << 2;
-    QTest::newRow("0.25 -> 25%") << 0.25 << 0;
-    QTest::newRow("out of range -> 100%") << 1.5 << 3;
-    for (int entry = 0; entry < 4; ++entry)
-        QCOMPARE(WindowOptions::opacityOfEntry(entry), (entry + 1) * 0.25);
-}
-
-void TestMainWindow::opacityEntry()
-{
-    QFETCH(double, opacity);
-    QFETCH(int, entry);
-    QCOMPARE(WindowOptions::opacityEntry(opacity), entry);
-}
-
-void TestMainWindow::reachablePosition_data()
-{
-    QTest::addColumn<QPoint>("position");
-    QTest::addColumn<QPoint>("expected");
-    QTest::newRow("inside") << QPoint(100, 200) << QPoint(100, 200);
-    QTest::newRow("negative x") << QPoint(-1, 200) << QPoint(50, 50);
-    QTest::newRow("negative y") << QPoint(100, -5) << QPoint(50, 50);
-    QTest::newRow("right edge minus 50") << QPoint(1870, 10) << QPoint(1870, 10);
-    QTest::newRow("beyond right edge minus 50") << QPoint(1871, 10) << QPoint(50, 50);
-    QTest::newRow("beyond bottom edge minus 50") << QPoint(10, 1031) << QPoint(50, 50);
-}
-
-void TestMainWindow::reachablePosition()
-{
-    QFETCH(QPoint, position);
-    QFETCH(QPoint, expected);
-    QCOMPARE(WindowOptions::reachablePosition(position, QSize(1920, 1080)), expected);
-}
-
-void TestMainWindow::restoreSanitisesStoredValues()
-{
-    m_window.reset();
-    {
-        QSettings settings;
-        settings.clear();
-        settings.setValue(QStringLiteral("Window/Opacity"), 0.1);
-        settings.setValue(QStringLiteral("Network/RecentHosts"), QStringList());
-        settings.setValue(QStringLiteral("Network/ConnectionProtocol"), 0);
-        settings.setValue(QStringLiteral("Network/ServerPort"), 80);
-        settings.setValue(QStringLiteral("Network/ConnectOnStartup"), true);
-    }
-    makeWindow();
-    Ui::MainWindow *ui = m_window->form();
-    GlobalSettings &store = GlobalSettings::instance();
-    QCOMPARE(store.value(GlobalSettings::WindowOpacity).toDouble(), 1.0);
-    QCOMPARE(ui->comboBoxServerHost->count(), 1);
-    QCOMPARE(ui->comboBoxServerHost->itemText(0), QStringLiteral("localhost"));
-    QVERIFY(ui->radioButtonLNP->isChecked());
-    QVERIFY(!ui->widgetTCPAddress->isEnabled());
-    QCOMPARE(ui->spinBoxServerPort->value(), 1025);
-    QVERIFY(ui->checkBoxAutoConnect->isChecked());
-
-    m_window.reset();
-    QSettings().setValue(QStringLiteral("Window/Opacity"), 0.333);
-    QSettings().setValue(QStringLiteral("Network/ConnectionProtocol"), 1);
-    makeWindow();
-    QCOMPARE(store.value(GlobalSettings::WindowOpacity).toDouble(), 0.33);
-    QVERIFY(m_window->form()->radioButtonTCP->isChecked());
-}
-
-void TestMainWindow::savingWritesTheKeys()
-{
-    Ui::MainWindow *ui = m_window->form();
-    ui->comboBoxServerHost->clear();
-    ui->comboBoxServerHost->addItems({"a", "b", "a"});
-    ui->radioButtonTCP->setChecked(true);
-    ui->spinBoxServerPort->setValue(50000);
-    m_window->setWindowOpacity(0.756);
-    m_window.reset();
-
-    QSettings settings;
-    QCOMPARE(settings.value(QStringLiteral("IsFirstStart")).toBool(), false);
-    QCOMPARE(settings.value(QStringLiteral("Network/RecentHosts")).toStringList(), (QStringList{"a", "b"}));
-    QCOMPARE(settings.value(QStringLiteral("Network/ConnectionProtocol")).toInt(), 1);
-    QCOMPARE(settings.value(QStringLiteral("Network/ServerPort")).toInt(), 50000);
-    QCOMPARE(settings.value(QStringLiteral("Window/StayOnTop")).toBool(), false);
-    for (const char *key : {"MinimizeToTray", "DisableSplashScreen", "Window/RestoreLayout", "Window/RestoreGeometry",
-                            "StartMinimized", "Network/AutoVersionCheck"})
-        QVERIFY2(settings.contains(QLatin1String(key)), key);
-    QCOMPARE(settings.value(QStringLiteral("Window/RestoreLayout")).toBool(), true);
-    // The window layout is kept because restoring it is on by default; the geometry is not.
-    QVERIFY(settings.contains(QStringLiteral("Window/State")));
-    QVERIFY(!settings.contains(QStringLiteral("Window/Geometry")));
+    reportConnection(true);
+    answer(jobList(2, 1));
+    reportConnection(false);
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 2);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -498,25 +498,10 @@ void TestScheduleView::addressing_data()
     QTest::addColumn<int>("top");
     QTest::addColumn<int>("sub");
     QTest::addColumn<int>("column");
-    QTest::addColumn<ScheduleView::Action>("action");
-    QTest::addColumn<QString>("request");
-
-    using A = ScheduleView::Action;
-    const struct
-    {
-        A action;
-        const char *type;
-    } actions[] = {{A::Start, "Start"},
-                   {A::Stop, "Stop"},
-                   {A::Edit, "Edit"},
-                   {A::Remove, "Remove"},
-                   {A::ToggleStatus, "ToggleStatus"}};
-    for (const auto &[action, type] : actions) {
-        QTest::addRow("%s job", type) << 1 << -1 << int(ScheduleView::ColumnName) << action
-                                      << QStringLiteral("<Request Type='%1' Top='1' Sub='-1'/>").arg(type);
-        QTest::addRow("%s task", type) << 1 << 2 << int(ScheduleView::ColumnLastRun) << action
-                                       << QStringLiteral("<Request Type='%1' Top='1' Sub='2'/>").arg(type);
-    }
+    QTest::newRow("job, by its name") << 1 << -1 << int(ScheduleView::ColumnName);
+    QTest::newRow("job, by its icon") << 0 << -1 << int(ScheduleView::ColumnIcon);
+    QTest::newRow("task, by its last run") << 1 << 2 << int(ScheduleView::ColumnLastRun);
+    QTest::newRow("task, by its running icon") << 0 << 0 << int(ScheduleView::ColumnRunning);
 }
 
 void TestScheduleView::addressing()
@@ -524,39 +509,31 @@ void TestScheduleView::addressing()
     QFETCH(int, top);
     QFETCH(int, sub);
     QFETCH(int, column);
-    QFETCH(ScheduleView::Action, action);
-    QFETCH(QString, request);
 
     ScheduleView view;
     const QStringList tasks{task("Type='Standby'"), task("Type='Standby'"), task("Type='Standby'")};
     update(view, {job("Name='A'", tasks), job("Name='B'", tasks)});
     QTreeWidgetItem *row = sub < 0 ? view.topLevelItem(top) : view.topLevelItem(top)->child(sub);
 
-    for (int at : {column, int(ScheduleView::ColumnEnabled)}) {
-        view.setCurrentItem(row, at);
-        QCOMPARE(view.currentAddress(), (ScheduleView::Address{top, sub}));
-        QCOMPARE(view.currentRequest(action), request);
-        QCOMPARE(ScheduleView::requestText(action, {top, sub}), request);
-    }
-
     // On the enabled icon a double click toggles; anywhere else it edits.
     view.setCurrentItem(row, ScheduleView::ColumnEnabled);
-    QCOMPARE(view.doubleClickRequest(), ScheduleView::requestText(ScheduleView::Action::ToggleStatus, {top, sub}));
+    QCOMPARE(view.currentAddress(), (JobAddress{top, sub}));
+    QCOMPARE(view.doubleClickAction(), JobAction::ToggleStatus);
     view.setCurrentItem(row, column);
-    QCOMPARE(view.doubleClickRequest(), ScheduleView::requestText(ScheduleView::Action::Edit, {top, sub}));
+    QCOMPARE(view.currentAddress(), (JobAddress{top, sub}));
+    QCOMPARE(view.doubleClickAction(), JobAction::Edit);
 }
 
 void TestScheduleView::nothingCurrentSendsNothing()
 {
     ScheduleView view;
     QVERIFY(!view.currentAddress());
-    QCOMPARE(view.currentRequest(ScheduleView::Action::Remove), QString());
-    QCOMPARE(view.doubleClickRequest(), QString());
+    QVERIFY(!view.doubleClickAction());
     QVERIFY(!ScheduleView::addressOf(QModelIndex()));
 
     update(view, {job("Name='A'", {task("Type='Standby'")})});
     view.setCurrentItem(nullptr);
-    QCOMPARE(view.currentRequest(ScheduleView::Action::Start), QString());
+    QVERIFY(!view.currentAddress());
     QVERIFY(!view.doubleClickAction());
 }
 
@@ -581,12 +558,14 @@ void TestScheduleView::doubleClickEmitsAndPassesOn()
     // The window acts on the row under the click, and the row stays open.
     QCOMPARE(view->currentItem(), row);
     QVERIFY(row->isExpanded());
-    QCOMPARE(view->doubleClickRequest(), QStringLiteral("<Request Type='Edit' Top='0' Sub='-1'/>"));
+    QCOMPARE(view->currentAddress(), (JobAddress{0, -1}));
+    QCOMPARE(view->doubleClickAction(), JobAction::Edit);
 
     // Below the rows the current row stays what it was.
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(name.x(), view->viewport()->height() - 5));
     QCOMPARE(spy.count(), 2);
-    QCOMPARE(view->doubleClickRequest(), QStringLiteral("<Request Type='Edit' Top='0' Sub='-1'/>"));
+    QCOMPARE(view->currentAddress(), (JobAddress{0, -1}));
+    QCOMPARE(view->doubleClickAction(), JobAction::Edit);
 }
 
 QTEST_MAIN(TestScheduleView)

@@ -1,4 +1,4 @@
-#include "mainwindow/JobListCache.h"
+#include "net/JobListCache.h"
 
 namespace {
 const QLatin1String kJobList("<JobList");
