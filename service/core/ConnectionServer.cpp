@@ -1,10 +1,10 @@
 #include "core/ConnectionServer.h"
 
+#include "base/Clock.h"
+#include "base/EventLog.h"
 #include "common/AdminGroup.h"
 #include "common/XmlEscape.h"
-#include "core/Clock.h"
 #include "core/Core.h"
-#include "core/EventLog.h"
 #include "core/RequestHandler.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "core/JobStore.h"
 
-#include "core/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

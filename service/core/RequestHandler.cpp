@@ -1,14 +1,14 @@
 #include "core/RequestHandler.h"
 
+#include "base/EventLog.h"
 #include "common/ValueEncoding.h"
 #include "common/XmlEscape.h"
 #include "core/ConnectionServer.h"
 #include "core/Core.h"
-#include "core/EventLog.h"
-#include "protocol/XmlLimits.h"
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
+#include "protocol/XmlLimits.h"
 
 #include <QDomDocument>
 #include <QRegularExpression>
