@@ -97,7 +97,7 @@ QString RequestFuzzer::check(QByteArrayView input)
 {
     Core &core = sharedCore();
     resetCore(core);
-    RequestHandler handler(core, core.server());
+    RequestHandler &handler = core.requestHandler();
     QString clientId;
     int creates = 0;
 

@@ -4,8 +4,8 @@
 #include "base/EventLog.h"
 #include "common/AdminGroup.h"
 #include "common/XmlEscape.h"
-#include "core/Core.h"
 #include "core/RequestHandler.h"
+#include "core/ServerConfig.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -56,8 +56,7 @@ qint64 peerUid(QLocalSocket *socket)
 
 } // namespace
 
-ConnectionServer::ConnectionServer(Core &core, QObject *parent)
-    : QObject(parent), m_core(core), m_handler(std::make_unique<RequestHandler>(core, *this))
+ConnectionServer::ConnectionServer(const ServerConfig &config, QObject *parent) : QObject(parent), m_config(config)
 {
     m_peerCheck = [](qint64 uid) { return uid >= 0 && (uid_t(uid) == ::geteuid() || AdminGroup::isAdministrator(uid_t(uid))); };
     m_idle.setSingleShot(true);
@@ -165,7 +164,7 @@ void ConnectionServer::onNewConnectionTCP()
     while (m_tcpServer && m_tcpServer->hasPendingConnections()) {
         QTcpSocket *socket = m_tcpServer->nextPendingConnection();
         const QHostAddress peer = socket->peerAddress();
-        const ServerConfig &config = m_core.config();
+        const ServerConfig &config = m_config;
         if (config.accessHash.isEmpty() && (!peer.isLoopback() || m_loopbackIsRemote)) {
             // Whoever gets in may run programs as root: never without a password from afar.
             const qint64 now = nowMs();
@@ -265,7 +264,7 @@ void ConnectionServer::processMessages()
             m_queue.removeFirst();
             continue;
         }
-        const bool mayBeServed = m_clientLocal || m_authorized || m_core.config().accessHash.isEmpty();
+        const bool mayBeServed = m_clientLocal || m_authorized || m_config.accessHash.isEmpty();
         QDomDocument doc;
         const QDomElement request = !mayBeServed && message.size() > kMaxUnauthorizedMessage
                                         ? QDomElement()
@@ -278,9 +277,9 @@ void ConnectionServer::processMessages()
         if (type == QLatin1String("Authorization") && authorizationMustWait())
             return; // resumed by m_resume, message still first in the queue
         m_queue.removeFirst();
-        if (!passGate(type, request))
+        if (!passGate(type, request) || !m_handler)
             continue;
-        for (const QString &response : m_handler->handle(type, request, message, m_clientId)) {
+        for (const QString &response : m_handler(type, request, message, m_clientId)) {
             sendMessage(response);
             if (!m_socket)
                 return;
@@ -310,7 +309,7 @@ void ConnectionServer::onResumeReading()
 
 bool ConnectionServer::passGate(const QString &type, const QDomElement &request)
 {
-    const QString &accessHash = m_core.config().accessHash;
+    const QString &accessHash = m_config.accessHash;
     if (type == QLatin1String("Authorization")) {
         const QString key = m_clientLocal ? QStringLiteral("local") : m_clientAddress.toString();
         if (constantTimeEqual(request.attribute(QStringLiteral("Hash")), accessHash)) {

@@ -8,19 +8,18 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 
-class Core;
 class QDomElement;
 class QIODevice;
 class QLocalServer;
 class QLocalSocket;
 class QTcpServer;
 class QTcpSocket;
-class RequestHandler;
+class ServerConfig;
 
 // The service's door: a local socket for this machine and a TCP port for others, one
 // client at a time. Cuts the byte stream into messages, keeps out whoever may not come
@@ -35,8 +34,19 @@ public:
     static constexpr int FirstAuthorizationDelayMs = 1000;
     static constexpr int MaxAuthorizationDelayMs = 5 * 60 * 1000;
 
-    explicit ConnectionServer(Core &core, QObject *parent = nullptr);
+    // Answers one admitted request: its type, its root element, the whole message, and the
+    // connection's record of who is connected, which the request may set. Returns the
+    // answers in the order to send them.
+    using RequestHandlerFunction = std::function<QStringList(const QString &type, const QDomElement &request,
+                                                             const QString &text, QString &clientId)>;
+
+    // config: read as it is at each new connection and each message (whether remote
+    // clients may come in, the password hash); it must outlive the server.
+    explicit ConnectionServer(const ServerConfig &config, QObject *parent = nullptr);
     ~ConnectionServer() override;
+
+    // Until this is set, admitted requests go unanswered.
+    void setRequestHandler(RequestHandlerFunction handler) { m_handler = std::move(handler); }
 
     // Creates the socket in folder (reachable by root and the administrators group only).
     // False when the folder cannot be made or another service holds the name.
@@ -87,8 +97,8 @@ private:
     void closeClient();
     static qint64 nowMs();
 
-    Core &m_core;
-    std::unique_ptr<RequestHandler> m_handler;
+    const ServerConfig &m_config;
+    RequestHandlerFunction m_handler;
     QTcpServer *m_tcpServer = nullptr;
     QLocalServer *m_localServer = nullptr;
     InstanceLock m_localLock;
