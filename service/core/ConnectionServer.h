@@ -2,9 +2,8 @@
 
 #include "common/FrameCodec.h"
 #include "core/InstanceLock.h"
+#include "core/PasswordGate.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -31,8 +30,6 @@ class ConnectionServer : public QObject
 public:
     static constexpr int IdleTimeoutMs = 60000;
     static constexpr qint64 MaxPendingOutput = 64 * 1024 * 1024;
-    static constexpr int FirstAuthorizationDelayMs = 1000;
-    static constexpr int MaxAuthorizationDelayMs = 5 * 60 * 1000;
 
     // Answers one admitted request: its type, its root element, the whole message, and the
     // connection's record of who is connected, which the request may set. Returns the
@@ -80,12 +77,6 @@ private slots:
     void onResumeReading();
 
 private:
-    struct Backoff
-    {
-        int failures = 0;
-        qint64 notBeforeMs = 0;
-    };
-
     void accept(QIODevice *socket, bool local, const QHostAddress &peer);
     void refuse(QIODevice *socket, const QString &response);
     void readFromClient();
@@ -93,12 +84,15 @@ private:
     // The authorization gate. True when the request is to be served.
     bool passGate(const QString &type, const QDomElement &request);
     bool authorizationMustWait();
+    // Who the password gate keeps apart: the address of a TCP client, one key for local ones.
+    QString peerKey() const;
     void sendMessage(const QString &message);
     void closeClient();
     static qint64 nowMs();
 
     const ServerConfig &m_config;
     RequestHandlerFunction m_handler;
+    PasswordGate m_passwordGate;
     QTcpServer *m_tcpServer = nullptr;
     QLocalServer *m_localServer = nullptr;
     InstanceLock m_localLock;
@@ -116,7 +110,6 @@ private:
     QString m_clientId;
     QTimer m_idle;
     QTimer m_resume;
-    QHash<QString, Backoff> m_backoff;
     QStringList m_queue;
     qint64 m_lastProtectedLogMs = 0;
     bool m_loopbackIsRemote = false;
