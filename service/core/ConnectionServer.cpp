@@ -252,7 +252,7 @@ void ConnectionServer::processMessages()
         if (type == QLatin1String("Authorization") && authorizationMustWait())
             return; // resumed by m_resume, message still first in the queue
         m_queue.removeFirst();
-        if (!passGate(type, request) || !m_handler)
+        if (!passesAuthorizationGate(type, request) || !m_handler)
             continue;
         for (const QString &response : m_handler(type, request, message, m_clientId)) {
             sendMessage(response);
@@ -284,7 +284,7 @@ QString ConnectionServer::peerKey() const
     return m_clientLocal ? QStringLiteral("local") : m_clientAddress.toString();
 }
 
-bool ConnectionServer::passGate(const QString &type, const QDomElement &request)
+bool ConnectionServer::passesAuthorizationGate(const QString &type, const QDomElement &request)
 {
     const QString &accessHash = m_config.accessHash;
     if (type == QLatin1String("Authorization")) {

@@ -81,8 +81,9 @@ private:
     void refuse(QIODevice *socket, const QString &response);
     void readFromClient();
     void processMessages();
-    // The authorization gate. True when the request is to be served.
-    bool passGate(const QString &type, const QDomElement &request);
+    // True when the request is to be served. Otherwise it was an Authorization (checked
+    // here, answered when wrong) or comes before one (answered once with AuthorizationRequired).
+    bool passesAuthorizationGate(const QString &type, const QDomElement &request);
     bool authorizationMustWait();
     // Who the password gate keeps apart: the address of a TCP client, one key for local ones.
     QString peerKey() const;
