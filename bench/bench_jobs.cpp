@@ -2,7 +2,7 @@
 // pass over 1,000 enabled jobs with a countdown, a weekly and a one-time trigger each,
 // and the job list of 1,000 jobs with three tasks each. Besides QBENCHMARK's mean, each
 // case prints the median and the 90th percentile of single runs.
-#include "core/Clock.h"
+#include "base/Clock.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/JobServer.h"
 #include "triggers/EvaluationContext.h"

@@ -1,14 +1,14 @@
 // Cost of the usage monitor's sample on the heartbeat, of one /proc process scan, and
 // of an evaluation pass in which 50 process triggers share one scan. Reads this
 // machine's /proc and /sys; changes nothing.
-#include "core/Clock.h"
+#include "base/Clock.h"
 #include "monitor/CPUInfo.h"
 #include "monitor/DiskInfo.h"
 #include "monitor/MemInfo.h"
 #include "monitor/NetInfo.h"
 #include "monitor/UsageMonitor.h"
-#include "platform/ProcProcessTable.h"
 #include "platform/ProcessSnapshot.h"
+#include "platform/ProcProcessTable.h"
 #include "triggers/TriggerFactory.h"
 #include "triggers/TriggerProcess.h"
 

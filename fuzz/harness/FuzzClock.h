@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Clock.h"
+#include "base/Clock.h"
 
 // The harness's clock: every input starts at the same instant and moves only when the
 // input says so, so that an input replays to the same result on any day.

@@ -1,7 +1,7 @@
 #include "harness/FuzzProgramTask.h"
 
+#include "base/Clock.h"
 #include "common/ValueEncoding.h"
-#include "core/Clock.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "harness/FuzzEnvironment.h"
 #include "harness/FuzzInput.h"
 
-#include "core/EventLog.h"
-#include "protocol/JobDocument.h"
+#include "base/EventLog.h"
 #include "jobs/JobServer.h"
 #include "platform/ProcessSnapshot.h"
+#include "protocol/JobDocument.h"
 #include "triggers/EvaluationContext.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include "harness/FuzzEnvironment.h"
 #include "harness/FuzzInput.h"
 
+#include "base/EventLog.h"
 #include "common/FrameCodec.h"
 #include "core/ConnectionServer.h"
 #include "core/Core.h"
-#include "core/EventLog.h"
 #include "core/RequestHandler.h"
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
@@ -97,7 +97,7 @@ QString RequestFuzzer::check(QByteArrayView input)
 {
     Core &core = sharedCore();
     resetCore(core);
-    RequestHandler handler(core, core.server());
+    RequestHandler &handler = core.requestHandler();
     QString clientId;
     int creates = 0;
 

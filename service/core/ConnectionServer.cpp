@@ -1,11 +1,12 @@
 #include "core/ConnectionServer.h"
 
+#include "base/Clock.h"
+#include "base/EventLog.h"
 #include "common/AdminGroup.h"
 #include "common/XmlEscape.h"
-#include "core/Clock.h"
-#include "core/Core.h"
-#include "core/EventLog.h"
+#include "core/EitherSocket.h"
 #include "core/RequestHandler.h"
+#include "core/ServerConfig.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -23,27 +24,12 @@ namespace {
 
 constexpr int kCloseGraceMs = 5000;
 constexpr int kResumePollMs = 250;
-constexpr int kMaxBackoffEntries = 4096;
 // What a socket may hold unread; beyond it the kernel holds the client back.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 // The longest message read from a TCP client that still has to give the password. Its
 // Authorization is a hundred characters; a frame of megabytes would cost the DOM half a
 // gigabyte and seconds before the gate could drop it.
 constexpr qsizetype kMaxUnauthorizedMessage = 4096;
-
-bool constantTimeEqual(const QString &a, const QString &b)
-{
-    const QByteArray x = a.toUtf8();
-    const QByteArray y = b.toUtf8();
-    const qsizetype n = qMax(x.size(), y.size());
-    unsigned diff = unsigned(x.size() ^ y.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned cx = i < x.size() ? uchar(x.at(i)) : 0u;
-        const unsigned cy = i < y.size() ? uchar(y.at(i)) : 0u;
-        diff |= cx ^ cy;
-    }
-    return diff == 0;
-}
 
 qint64 peerUid(QLocalSocket *socket)
 {
@@ -56,8 +42,7 @@ qint64 peerUid(QLocalSocket *socket)
 
 } // namespace
 
-ConnectionServer::ConnectionServer(Core &core, QObject *parent)
-    : QObject(parent), m_core(core), m_handler(std::make_unique<RequestHandler>(core, *this))
+ConnectionServer::ConnectionServer(const ServerConfig &config, QObject *parent) : QObject(parent), m_config(config)
 {
     m_peerCheck = [](qint64 uid) { return uid >= 0 && (uid_t(uid) == ::geteuid() || AdminGroup::isAdministrator(uid_t(uid))); };
     m_idle.setSingleShot(true);
@@ -165,7 +150,7 @@ void ConnectionServer::onNewConnectionTCP()
     while (m_tcpServer && m_tcpServer->hasPendingConnections()) {
         QTcpSocket *socket = m_tcpServer->nextPendingConnection();
         const QHostAddress peer = socket->peerAddress();
-        const ServerConfig &config = m_core.config();
+        const ServerConfig &config = m_config;
         if (config.accessHash.isEmpty() && (!peer.isLoopback() || m_loopbackIsRemote)) {
             // Whoever gets in may run programs as root: never without a password from afar.
             const qint64 now = nowMs();
@@ -199,15 +184,9 @@ void ConnectionServer::accept(QIODevice *socket, bool local, const QHostAddress 
     m_authorized = false;
     m_authorizationRequested = false;
     EventLog::instance().resetPending();
-    if (auto *localSocket = qobject_cast<QLocalSocket *>(socket))
-        localSocket->setReadBufferSize(kReadBufferBytes);
-    else if (auto *tcpSocket = qobject_cast<QTcpSocket *>(socket))
-        tcpSocket->setReadBufferSize(kReadBufferBytes);
+    EitherSocket::setReadBufferSize(socket, kReadBufferBytes);
     connect(socket, &QIODevice::readyRead, this, &ConnectionServer::onReadyRead);
-    if (auto *localSocket = qobject_cast<QLocalSocket *>(socket))
-        connect(localSocket, &QLocalSocket::disconnected, this, &ConnectionServer::onDisconnected);
-    else if (auto *tcpSocket = qobject_cast<QTcpSocket *>(socket))
-        connect(tcpSocket, &QAbstractSocket::disconnected, this, &ConnectionServer::onDisconnected);
+    EitherSocket::connectDisconnected(socket, this, &ConnectionServer::onDisconnected);
     m_idle.start();
     if (socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &ConnectionServer::onReadyRead, Qt::QueuedConnection);
@@ -218,13 +197,8 @@ void ConnectionServer::refuse(QIODevice *socket, const QString &response)
     if (!response.isEmpty())
         socket->write(FrameCodec::encode(response));
     QPointer<QIODevice> guard(socket);
-    if (auto *localSocket = qobject_cast<QLocalSocket *>(socket)) {
-        connect(localSocket, &QLocalSocket::disconnected, localSocket, &QObject::deleteLater);
-        localSocket->disconnectFromServer();
-    } else if (auto *tcpSocket = qobject_cast<QTcpSocket *>(socket)) {
-        connect(tcpSocket, &QAbstractSocket::disconnected, tcpSocket, &QObject::deleteLater);
-        tcpSocket->disconnectFromHost();
-    }
+    EitherSocket::connectDisconnected(socket, socket, &QObject::deleteLater);
+    EitherSocket::disconnectFromPeer(socket);
     // A peer that never reads would keep the socket forever.
     QTimer::singleShot(kCloseGraceMs, this, [guard] {
         if (guard)
@@ -265,7 +239,7 @@ void ConnectionServer::processMessages()
             m_queue.removeFirst();
             continue;
         }
-        const bool mayBeServed = m_clientLocal || m_authorized || m_core.config().accessHash.isEmpty();
+        const bool mayBeServed = m_clientLocal || m_authorized || m_config.accessHash.isEmpty();
         QDomDocument doc;
         const QDomElement request = !mayBeServed && message.size() > kMaxUnauthorizedMessage
                                         ? QDomElement()
@@ -278,9 +252,9 @@ void ConnectionServer::processMessages()
         if (type == QLatin1String("Authorization") && authorizationMustWait())
             return; // resumed by m_resume, message still first in the queue
         m_queue.removeFirst();
-        if (!passGate(type, request))
+        if (!passesAuthorizationGate(type, request) || !m_handler)
             continue;
-        for (const QString &response : m_handler->handle(type, request, message, m_clientId)) {
+        for (const QString &response : m_handler(type, request, message, m_clientId)) {
             sendMessage(response);
             if (!m_socket)
                 return;
@@ -290,10 +264,7 @@ void ConnectionServer::processMessages()
 
 bool ConnectionServer::authorizationMustWait()
 {
-    const auto it = m_backoff.constFind(m_clientLocal ? QStringLiteral("local") : m_clientAddress.toString());
-    if (it == m_backoff.constEnd())
-        return false;
-    const qint64 wait = it->notBeforeMs - nowMs();
+    const qint64 wait = m_passwordGate.waitMs(peerKey());
     if (wait <= 0)
         return false;
     m_paused = true;
@@ -308,26 +279,21 @@ void ConnectionServer::onResumeReading()
     readFromClient();
 }
 
-bool ConnectionServer::passGate(const QString &type, const QDomElement &request)
+QString ConnectionServer::peerKey() const
 {
-    const QString &accessHash = m_core.config().accessHash;
+    return m_clientLocal ? QStringLiteral("local") : m_clientAddress.toString();
+}
+
+bool ConnectionServer::passesAuthorizationGate(const QString &type, const QDomElement &request)
+{
+    const QString &accessHash = m_config.accessHash;
     if (type == QLatin1String("Authorization")) {
-        const QString key = m_clientLocal ? QStringLiteral("local") : m_clientAddress.toString();
-        if (constantTimeEqual(request.attribute(QStringLiteral("Hash")), accessHash)) {
+        const QString key = peerKey();
+        if (m_passwordGate.tryHash(key, request.attribute(QStringLiteral("Hash")), accessHash)) {
             m_authorized = true;
-            m_backoff.remove(key);
             return false;
         }
         sendMessage(QStringLiteral("<Response Type='AuthorizationFailed'/>"));
-        if (m_backoff.size() >= kMaxBackoffEntries) {
-            const qint64 now = nowMs();
-            m_backoff.removeIf([now](const auto &entry) { return entry.value().notBeforeMs + MaxAuthorizationDelayMs < now; });
-        }
-        Backoff &backoff = m_backoff[key];
-        backoff.failures = qMin(backoff.failures + 1, 30);
-        const qint64 delay = qMin<qint64>(qint64(FirstAuthorizationDelayMs) << (backoff.failures - 1),
-                                          MaxAuthorizationDelayMs);
-        backoff.notBeforeMs = nowMs() + delay;
         EventLog::instance().addLine(QStringLiteral("Authorization failed for %1").arg(m_clientId.isEmpty() ? key : m_clientId + QLatin1String(" (") + key + QLatin1Char(')')));
         closeClient();
         return false;
@@ -349,17 +315,9 @@ void ConnectionServer::sendMessage(const QString &message)
         return;
     m_socket->write(FrameCodec::encode(message));
     // A client that asks and never reads must not make the service hold its answers forever.
-    qint64 pending = 0;
-    if (auto *tcpSocket = qobject_cast<QTcpSocket *>(m_socket.data()))
-        pending = tcpSocket->bytesToWrite();
-    else if (auto *localSocket = qobject_cast<QLocalSocket *>(m_socket.data()))
-        pending = localSocket->bytesToWrite();
-    if (pending > MaxPendingOutput) {
+    if (m_socket->bytesToWrite() > MaxPendingOutput) {
         EventLog::instance().addLine(QStringLiteral("Connection closed: the client does not read its answers"));
-        if (auto *tcpSocket = qobject_cast<QTcpSocket *>(m_socket.data()))
-            tcpSocket->abort();
-        else if (auto *localSocket = qobject_cast<QLocalSocket *>(m_socket.data()))
-            localSocket->abort();
+        EitherSocket::abort(m_socket);
     }
 }
 
@@ -368,20 +326,12 @@ void ConnectionServer::closeClient()
     if (!m_socket)
         return;
     QPointer<QIODevice> socket = m_socket;
-    if (auto *tcpSocket = qobject_cast<QTcpSocket *>(socket.data()))
-        tcpSocket->disconnectFromHost();
-    else if (auto *localSocket = qobject_cast<QLocalSocket *>(socket.data()))
-        localSocket->disconnectFromServer();
+    EitherSocket::disconnectFromPeer(socket);
     if (socket && socket == m_socket) {
         // Still draining output: give it a moment, then cut.
         m_queue.clear();
         m_paused = true;
-        QTimer::singleShot(kCloseGraceMs, this, [socket] {
-            if (auto *tcpSocket = qobject_cast<QTcpSocket *>(socket.data()))
-                tcpSocket->abort();
-            else if (auto *localSocket = qobject_cast<QLocalSocket *>(socket.data()))
-                localSocket->abort();
-        });
+        QTimer::singleShot(kCloseGraceMs, this, [socket] { EitherSocket::abort(socket); });
     }
 }
 

@@ -2,25 +2,23 @@
 
 #include "common/FrameCodec.h"
 #include "core/InstanceLock.h"
+#include "core/PasswordGate.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 
-class Core;
 class QDomElement;
 class QIODevice;
 class QLocalServer;
 class QLocalSocket;
 class QTcpServer;
 class QTcpSocket;
-class RequestHandler;
+class ServerConfig;
 
 // The service's door: a local socket for this machine and a TCP port for others, one
 // client at a time. Cuts the byte stream into messages, keeps out whoever may not come
@@ -32,11 +30,20 @@ class ConnectionServer : public QObject
 public:
     static constexpr int IdleTimeoutMs = 60000;
     static constexpr qint64 MaxPendingOutput = 64 * 1024 * 1024;
-    static constexpr int FirstAuthorizationDelayMs = 1000;
-    static constexpr int MaxAuthorizationDelayMs = 5 * 60 * 1000;
 
-    explicit ConnectionServer(Core &core, QObject *parent = nullptr);
+    // Answers one admitted request: its type, its root element, the whole message, and the
+    // connection's record of who is connected, which the request may set. Returns the
+    // answers in the order to send them.
+    using RequestHandlerFunction = std::function<QStringList(const QString &type, const QDomElement &request,
+                                                             const QString &text, QString &clientId)>;
+
+    // config: read as it is at each new connection and each message (whether remote
+    // clients may come in, the password hash); it must outlive the server.
+    explicit ConnectionServer(const ServerConfig &config, QObject *parent = nullptr);
     ~ConnectionServer() override;
+
+    // Until this is set, admitted requests go unanswered.
+    void setRequestHandler(RequestHandlerFunction handler) { m_handler = std::move(handler); }
 
     // Creates the socket in folder (reachable by root and the administrators group only).
     // False when the folder cannot be made or another service holds the name.
@@ -70,25 +77,23 @@ private slots:
     void onResumeReading();
 
 private:
-    struct Backoff
-    {
-        int failures = 0;
-        qint64 notBeforeMs = 0;
-    };
-
     void accept(QIODevice *socket, bool local, const QHostAddress &peer);
     void refuse(QIODevice *socket, const QString &response);
     void readFromClient();
     void processMessages();
-    // The authorization gate. True when the request is to be served.
-    bool passGate(const QString &type, const QDomElement &request);
+    // True when the request is to be served. Otherwise it was an Authorization (checked
+    // here, answered when wrong) or comes before one (answered once with AuthorizationRequired).
+    bool passesAuthorizationGate(const QString &type, const QDomElement &request);
     bool authorizationMustWait();
+    // Who the password gate keeps apart: the address of a TCP client, one key for local ones.
+    QString peerKey() const;
     void sendMessage(const QString &message);
     void closeClient();
     static qint64 nowMs();
 
-    Core &m_core;
-    std::unique_ptr<RequestHandler> m_handler;
+    const ServerConfig &m_config;
+    RequestHandlerFunction m_handler;
+    PasswordGate m_passwordGate;
     QTcpServer *m_tcpServer = nullptr;
     QLocalServer *m_localServer = nullptr;
     InstanceLock m_localLock;
@@ -106,7 +111,6 @@ private:
     QString m_clientId;
     QTimer m_idle;
     QTimer m_resume;
-    QHash<QString, Backoff> m_backoff;
     QStringList m_queue;
     qint64 m_lastProtectedLogMs = 0;
     bool m_loopbackIsRemote = false;

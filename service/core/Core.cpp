@@ -1,10 +1,11 @@
 #include "core/Core.h"
 
-#include "core/Clock.h"
-#include "core/DataPaths.h"
-#include "core/AtomicFile.h"
+#include "base/AtomicFile.h"
+#include "base/Clock.h"
+#include "base/EventLog.h"
 #include "core/ConnectionServer.h"
-#include "core/EventLog.h"
+#include "core/DataPaths.h"
+#include "core/RequestHandler.h"
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
@@ -28,8 +29,14 @@ constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 Core::Core(QObject *parent)
     : QObject(parent), m_dataFolder(DataPaths::dataFolder()), m_runtimeFolder(DataPaths::runtimeFolder()),
       m_registry(std::make_unique<JobRegistry>()), m_processes(std::make_unique<ProcessSnapshot>()),
-      m_server(std::make_unique<ConnectionServer>(*this))
+      m_handler(std::make_unique<RequestHandler>(*m_registry, m_config)),
+      m_server(std::make_unique<ConnectionServer>(m_config))
 {
+    RequestHandler *handler = m_handler.get();
+    m_server->setRequestHandler([handler](const QString &type, const QDomElement &request, const QString &text,
+                                          QString &clientId) { return handler->handle(type, request, text, clientId); });
+    connect(handler, &RequestHandler::settingsChanged, this, &Core::onSettingsChanged);
+    connect(handler, &RequestHandler::portChangeRequested, m_server.get(), &ConnectionServer::listenTcp);
     m_timer.setInterval(HeartbeatMs);
     connect(&m_timer, &QTimer::timeout, this, &Core::onTimeOut);
     m_saveTimer.setSingleShot(true);
@@ -54,6 +61,7 @@ Core::~Core()
     saveNow();
     // Destroying the jobs ends programs they still run.
     m_server.reset();
+    m_handler.reset();
     disconnect(m_registry.get(), nullptr, this, nullptr);
     m_registry.reset();
     disconnect(&log, nullptr, this, nullptr);
@@ -155,9 +163,14 @@ void Core::loadSettingsAndJobs()
 
 ServerConfig &Core::mutableConfig()
 {
+    onSettingsChanged();
+    return m_config;
+}
+
+void Core::onSettingsChanged()
+{
     m_settingsDirty = true;
     scheduleSave();
-    return m_config;
 }
 
 void Core::onTimeOut()

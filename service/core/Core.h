@@ -12,6 +12,7 @@
 class ConnectionServer;
 class JobRegistry;
 class ProcessSnapshot;
+class RequestHandler;
 
 // The object that makes the service a server: data folder, settings, job files, the
 // heartbeat that samples usage and evaluates triggers, and keeping all of it on disk.
@@ -54,6 +55,8 @@ public:
 
     JobRegistry &jobRegistry() const { return *m_registry; }
     ConnectionServer &server() const { return *m_server; }
+    // What the server's admitted requests reach (the fuzz harness feeds it directly).
+    RequestHandler &requestHandler() const { return *m_handler; }
     const ServerConfig &config() const { return m_config; }
     // For requests that change settings: the change is saved like any other.
     ServerConfig &mutableConfig();
@@ -65,6 +68,7 @@ public slots:
     void onTimeOut();
 
 private slots:
+    void onSettingsChanged();
     void onJobsModified();
     void onLogChanged();
     void onSaveTimer();
@@ -89,6 +93,7 @@ private:
     std::unique_ptr<JobStore> m_store;
     std::unique_ptr<JobRegistry> m_registry;
     std::unique_ptr<ProcessSnapshot> m_processes;
+    std::unique_ptr<RequestHandler> m_handler;
     std::unique_ptr<ConnectionServer> m_server;
     QTimer m_timer;
     QTimer m_saveTimer;

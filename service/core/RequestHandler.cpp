@@ -1,14 +1,13 @@
 #include "core/RequestHandler.h"
 
+#include "base/EventLog.h"
 #include "common/ValueEncoding.h"
 #include "common/XmlEscape.h"
-#include "core/ConnectionServer.h"
-#include "core/Core.h"
-#include "core/EventLog.h"
-#include "protocol/XmlLimits.h"
+#include "core/ServerConfig.h"
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
+#include "protocol/XmlLimits.h"
 
 #include <QDomDocument>
 #include <QRegularExpression>
@@ -35,7 +34,10 @@ QString jobText(const QDomElement &request)
 
 } // namespace
 
-RequestHandler::RequestHandler(Core &core, ConnectionServer &server) : m_core(core), m_server(server) {}
+RequestHandler::RequestHandler(JobRegistry &registry, ServerConfig &config, QObject *parent)
+    : QObject(parent), m_registry(registry), m_config(config)
+{
+}
 
 QDomElement RequestHandler::parse(const QString &message, QDomDocument &document)
 {
@@ -50,7 +52,7 @@ QDomElement RequestHandler::parse(const QString &message, QDomDocument &document
 QStringList RequestHandler::handle(const QString &type, const QDomElement &request, const QString &text,
                                    QString &clientId)
 {
-    JobRegistry &registry = m_core.jobRegistry();
+    JobRegistry &registry = m_registry;
     const auto top = [&] { return intAttribute(request, QStringLiteral("Top")); };
     const auto sub = [&] { return intAttribute(request, QStringLiteral("Sub")); };
     const auto isJob = [&](int position) { return position >= 0 && position < registry.count(); };
@@ -106,7 +108,7 @@ QStringList RequestHandler::refresh()
                          .arg(monitor.memValue())
                          .arg(monitor.diskValue())
                          .arg(monitor.netValue());
-    answer += m_core.jobRegistry().jobListText();
+    answer += m_registry.jobListText();
     answer += QLatin1String("</Response>");
     QStringList answers{answer};
     for (const QString &line : EventLog::instance().takePending())
@@ -116,7 +118,7 @@ QStringList RequestHandler::refresh()
 
 QString RequestHandler::settings() const
 {
-    const ServerConfig &config = m_core.config();
+    const ServerConfig &config = m_config;
     return QStringLiteral("<Response Type='Settings'><Data><Bandwidth>%1</Bandwidth>"
                           "<AllowRemoteAccess>%2</AllowRemoteAccess><PortTCP>%3</PortTCP>"
                           "<PasswordSet>%4</PasswordSet></Data></Response>")
@@ -143,7 +145,7 @@ void RequestHandler::updateSettings(const QString &text)
     const QDomElement bandwidth = root.firstChildElement(QStringLiteral("Bandwidth"));
     if (!bandwidth.isNull())
         UsageMonitor::instance().setAdjustedBandwidthKbit(ValueEncoding::readInt(bandwidth.text()));
-    ServerConfig &config = m_core.mutableConfig();
+    ServerConfig &config = m_config;
     const QDomElement remote = root.firstChildElement(QStringLiteral("AllowRemoteAccess"));
     if (!remote.isNull())
         config.allowRemoteAccess = ValueEncoding::readBool(remote.text());
@@ -161,7 +163,8 @@ void RequestHandler::updateSettings(const QString &text)
         const int value = port.text().trimmed().toInt(&ok);
         if (ok && ServerConfig::isValidPort(value) && value != config.portTcp) {
             config.portTcp = value;
-            m_server.listenTcp(value);
+            emit portChangeRequested(value);
         }
     }
+    emit settingsChanged();
 }

@@ -1,23 +1,27 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
-class ConnectionServer;
-class Core;
+class JobRegistry;
 class QDomDocument;
 class QDomElement;
+class ServerConfig;
 
 // What the service does with each admitted request, and what it answers. Every value
 // put into an answer is escaped, so any job name, log line or process name arrives
-// intact at an XML parser.
-class RequestHandler
+// intact at an XML parser. It changes the jobs and the settings it is given and says so;
+// keeping them on disk and listening at a new port are left to whoever owns them.
+class RequestHandler : public QObject
 {
+    Q_OBJECT
+
 public:
     // Characters kept of each of ClientInfo's User and Host.
     static constexpr int MaxClientInfoLength = 64;
 
-    RequestHandler(Core &core, ConnectionServer &server);
+    RequestHandler(JobRegistry &registry, ServerConfig &config, QObject *parent = nullptr);
 
     // The Request element of a message, parsed into document; a null element when the
     // message is to be ignored: not well-formed, another root, no Type, or beyond XmlLimits.
@@ -28,11 +32,17 @@ public:
     // answers, in the order to send them.
     QStringList handle(const QString &type, const QDomElement &request, const QString &text, QString &clientId);
 
+signals:
+    // An UpdateSettings request went through; the settings are to be saved.
+    void settingsChanged();
+    // The TCP port setting changed to port; the listener is to move there now.
+    void portChangeRequested(int port);
+
 private:
     QStringList refresh();
     QString settings() const;
     void updateSettings(const QString &text);
 
-    Core &m_core;
-    ConnectionServer &m_server;
+    JobRegistry &m_registry;
+    ServerConfig &m_config;
 };

@@ -1,6 +1,6 @@
 #include "jobs/JobRegistry.h"
 
-#include "core/EventLog.h"
+#include "base/EventLog.h"
 #include "jobs/JobServer.h"
 #include "protocol/JobDocument.h"
 #include "tasks/TaskBase.h"

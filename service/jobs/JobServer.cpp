@@ -1,8 +1,8 @@
 #include "jobs/JobServer.h"
 
+#include "base/Clock.h"
+#include "base/EventLog.h"
 #include "common/ValueEncoding.h"
-#include "core/Clock.h"
-#include "core/EventLog.h"
 #include "protocol/XmlText.h"
 #include "tasks/TaskBase.h"
 #include "tasks/TaskFactory.h"

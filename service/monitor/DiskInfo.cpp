@@ -1,6 +1,6 @@
 #include "monitor/DiskInfo.h"
 
-#include "core/Clock.h"
+#include "base/Clock.h"
 #include "monitor/ProcText.h"
 
 #include <QFile>

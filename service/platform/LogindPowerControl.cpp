@@ -1,6 +1,6 @@
 #include "platform/LogindPowerControl.h"
 
-#include "core/Clock.h"
+#include "base/Clock.h"
 
 #include <QDBusMessage>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "tasks/TaskAllround.h"
 
+#include "base/Clock.h"
 #include "common/ValueEncoding.h"
-#include "core/Clock.h"
 #include "platform/Platform.h"
 #include "platform/PowerControl.h"
 #include "platform/ProcessTable.h"

@@ -1,7 +1,7 @@
 #include "tasks/TaskBase.h"
 
+#include "base/Clock.h"
 #include "common/ValueEncoding.h"
-#include "core/Clock.h"
 
 TaskBase::TaskBase(QObject *parent) : QObject(parent) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GenericFactory.h"
+#include "base/GenericFactory.h"
 #include "tasks/TaskBase.h"
 
 #include <memory>

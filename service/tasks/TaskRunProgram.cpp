@@ -1,8 +1,8 @@
 #include "tasks/TaskRunProgram.h"
 
+#include "base/Clock.h"
+#include "base/EventLog.h"
 #include "common/ValueEncoding.h"
-#include "core/Clock.h"
-#include "core/EventLog.h"
 #include "tasks/CommandLine.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "triggers/EvaluationContext.h"
 
-#include "core/Clock.h"
+#include "base/Clock.h"
 
 EvaluationContext EvaluationContext::fromClock()
 {

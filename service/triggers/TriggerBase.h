@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Stopwatch.h"
+#include "base/Stopwatch.h"
 #include "triggers/EvaluationContext.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Stopwatch.h"
+#include "base/Stopwatch.h"
 #include "triggers/TriggerBase.h"
 
 // Fires after a fixed period, then starts over. The period is measured on the steady

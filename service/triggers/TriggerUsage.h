@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Stopwatch.h"
+#include "base/Stopwatch.h"
 #include "triggers/TriggerBase.h"
 
 // Fires when one usage figure (CpuUsage, MemUsage, DiskUsage or NetUsage, by the type

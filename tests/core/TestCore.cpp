@@ -1,5 +1,5 @@
+#include "base/EventLog.h"
 #include "core/Core.h"
-#include "core/EventLog.h"
 #include "jobs/JobRegistry.h"
 
 #include "CoreFixture.h"

@@ -1,7 +1,7 @@
+#include "base/EventLog.h"
 #include "common/FrameCodec.h"
 #include "core/ConnectionServer.h"
 #include "core/Core.h"
-#include "core/EventLog.h"
 #include "protocol/XmlLimits.h"
 
 #include "CoreFixture.h"

@@ -1,7 +1,7 @@
 #include "SyncTask.h"
 
+#include "base/Clock.h"
 #include "common/ValueEncoding.h"
-#include "core/Clock.h"
 #include "tasks/TaskFactory.h"
 
 const QString SyncTask::Key = QStringLiteral("TestSync");

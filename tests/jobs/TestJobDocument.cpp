@@ -1,6 +1,6 @@
-#include "core/EventLog.h"
-#include "protocol/JobDocument.h"
+#include "base/EventLog.h"
 #include "jobs/JobServer.h"
+#include "protocol/JobDocument.h"
 #include "tasks/TaskBase.h"
 #include "triggers/TriggerBase.h"
 

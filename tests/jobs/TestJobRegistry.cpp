@@ -8,7 +8,7 @@
 #include "ManualTrigger.h"
 #include "SyncTask.h"
 
-#include "core/EventLog.h"
+#include "base/EventLog.h"
 #include "platform/Platform.h"
 #include "platform/WakeTimer.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Clock.h"
+#include "base/Clock.h"
 
 // A clock that only moves when the test moves it. Installs itself for its lifetime.
 class FakeClock : public Clock

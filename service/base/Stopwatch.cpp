@@ -1,6 +1,6 @@
-#include "core/Stopwatch.h"
+#include "base/Stopwatch.h"
 
-#include "core/Clock.h"
+#include "base/Clock.h"
 
 void Stopwatch::start()
 {

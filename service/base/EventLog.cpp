@@ -1,7 +1,7 @@
-#include "core/EventLog.h"
+#include "base/EventLog.h"
 
-#include "core/AtomicFile.h"
-#include "core/Clock.h"
+#include "base/AtomicFile.h"
+#include "base/Clock.h"
 
 #include <QDir>
 #include <QFile>
