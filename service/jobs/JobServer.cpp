@@ -393,8 +393,12 @@ void JobServer::handleTaskFinished(TaskBase *source)
     if (!source->lastUseSuccess())
         ++m_failedCount;
     ++m_finishedCount;
-    EventLog::instance().addLine(QStringLiteral("Task finished \u00b4%1\u00b4 in \u00b4%2\u00b4 [0x%3]")
-                                     .arg(source->typeKey(), EventLog::oneLine(m_name), exitCodeHex(source->lastExitCode())));
+    QString line = QStringLiteral("Task finished \u00b4%1\u00b4 in \u00b4%2\u00b4 [0x%3]")
+                       .arg(source->typeKey(), m_name, exitCodeHex(source->lastExitCode()));
+    const QString account = source->runAsAccount();
+    if (!account.isEmpty())
+        line += QStringLiteral(" as \u00b4%1\u00b4").arg(account);
+    EventLog::instance().addLine(line);
 
     if (source->startedAlone())
         return;

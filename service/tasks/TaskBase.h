@@ -30,6 +30,9 @@ public:
     // Ends the current use early; only kinds with a running program do anything.
     virtual void stop();
 
+    // The account the task's last use acted as, when it was not the service's own; the log names it.
+    virtual QString runAsAccount() const { return {}; }
+
     // When an alarm that this task set will wake the machine; invalid when none is set.
     virtual QDateTime wakeAlarm() const { return {}; }
     // Takes over the alarm previous set, when this task would set the same one: so that

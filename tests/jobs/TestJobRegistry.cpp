@@ -15,6 +15,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <unistd.h>
 #include <QXmlStreamReader>
 
 // The job list in memory: names, positions, replace and remove, and the job list text.
@@ -43,6 +45,7 @@ private slots:
     void modifiedIsAnnounced();
     void anArmedWakeAlarmOutlivesAnEditThatKeepsIt_data();
     void anArmedWakeAlarmOutlivesAnEditThatKeepsIt();
+    void taskFinishedNamesTheAccountItRanAs();
 
 private:
     static QString simpleJob(const QString &name) { return JobXml::job(name, true, false, {}, {}); }
@@ -517,6 +520,27 @@ void TestJobRegistry::anArmedWakeAlarmOutlivesAnEditThatKeepsIt()
     if (!kept)
         QVERIFY2(cancelled.constFirst().endsWith(QStringLiteral("07:30:00 cancelled in \u00b4Morning\u00b4")),
                  qPrintable(cancelled.constFirst()));
+}
+
+void TestJobRegistry::taskFinishedNamesTheAccountItRanAs()
+{
+    if (::geteuid() != 0)
+        QSKIP("switching accounts needs root");
+    const auto program = [](const QString &account) {
+        return JobXml::task(QStringLiteral("RunProgram"), {{QStringLiteral("Enabled"), QStringLiteral("true")},
+                                                           {QStringLiteral("UnlimitedUse"), QStringLiteral("true")},
+                                                           {QStringLiteral("Path"), QStringLiteral("/bin/true")},
+                                                           {QStringLiteral("RunAs"), account}});
+    };
+    JobRegistry registry;
+    QVERIFY(registry.create(
+        JobXml::job(QStringLiteral("Backup"), true, true, {}, {program(QStringLiteral("nobody")), program(QString())})));
+    registry.start(0, -1);
+    QTRY_COMPARE(EventLog::instance().todayLines().filter(QStringLiteral("Task finished")).size(), 2);
+    const QStringList finished = EventLog::instance().todayLines().filter(QStringLiteral("Task finished"));
+    QVERIFY2(finished.at(0).endsWith(QStringLiteral("in \u00b4Backup\u00b4 [0x0] as \u00b4nobody\u00b4")),
+             qPrintable(finished.at(0)));
+    QVERIFY2(finished.at(1).endsWith(QStringLiteral("in \u00b4Backup\u00b4 [0x0]")), qPrintable(finished.at(1)));
 }
 
 QTEST_GUILESS_MAIN(TestJobRegistry)
