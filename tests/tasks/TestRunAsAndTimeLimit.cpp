@@ -1,4 +1,4 @@
-#include "core/EventLog.h"
+#include "base/EventLog.h"
 #include "platform/UserAccount.h"
 #include "tasks/TaskFactory.h"
 #include "tasks/TaskRunProgram.h"
