@@ -1,5 +1,7 @@
 #include "core/ConnectionServer.h"
 #include "core/Core.h"
+#include "host/JournalMessageHandler.h"
+#include "host/JournalStream.h"
 #include "host/ProcessCommandRunner.h"
 #include "host/ServiceControl.h"
 #include "host/ServiceHost.h"
@@ -10,14 +12,17 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QTextStream>
+
+#include <unistd.h>
 
 namespace {
 
+using Priority = JournalStream::Priority;
+
 int runServer(QCoreApplication &app)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    JournalStream out(STDOUT_FILENO);
+    JournalStream err(STDERR_FILENO);
     // Only the running server reaches the real machine; the control commands never do.
     LogindPowerControl power(QDBusConnection::systemBus());
     ProcProcessTable processes;
@@ -29,20 +34,24 @@ int runServer(QCoreApplication &app)
     {
         Core core;
         if (!core.startUp()) {
-            err << core.errorString() << Qt::endl;
+            err.write(Priority::Error, core.errorString());
             code = 1;
         } else {
             const ConnectionServer &server = core.server();
-            out << "Data folder: " << core.dataFolder() << Qt::endl;
-            if (server.isLocalListening())
-                out << "Listening on local socket " << server.localSocketPath() << Qt::endl;
-            else
-                err << "Could not listen on a local socket (runtime folder: " << core.runtimeFolder() << ")"
-                    << Qt::endl;
-            if (server.isTcpListening())
-                out << "Listening on TCP port " << server.tcpPort() << " (all IPv4 addresses)" << Qt::endl;
-            else
-                err << "Could not listen on TCP port " << core.config().portTcp << Qt::endl;
+            out.write(Priority::Info, QStringLiteral("Data folder: ") + core.dataFolder());
+            if (server.isLocalListening()) {
+                out.write(Priority::Notice, QStringLiteral("Listening on local socket ") + server.localSocketPath());
+            } else {
+                err.write(Priority::Warning, QStringLiteral("Could not listen on a local socket (runtime folder: %1)")
+                                                 .arg(core.runtimeFolder()));
+            }
+            if (server.isTcpListening()) {
+                out.write(Priority::Notice,
+                          QStringLiteral("Listening on TCP port %1 (all IPv4 addresses)").arg(server.tcpPort()));
+            } else {
+                err.write(Priority::Warning,
+                          QStringLiteral("Could not listen on TCP port %1").arg(core.config().portTcp));
+            }
             code = app.exec();
         }
     }
@@ -59,6 +68,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("VSLProSvc"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VSL_VERSION));
+    JournalStream journal(STDERR_FILENO);
+    JournalMessageHandler messages(journal);
 
     ProcessCommandRunner runner;
     ServiceControl control(runner);

@@ -169,7 +169,7 @@ int ServiceHost::runServer()
 {
     SignalWatcher watcher;
     if (!watcher.isActive())
-        *m_err << QStringLiteral("SIGTERM and SIGINT cannot be caught: the server will not save when stopped\n");
+        qWarning("SIGTERM and SIGINT cannot be caught: the server will not save when stopped");
     m_err->flush();
     return m_server ? m_server() : Ok;
 }
