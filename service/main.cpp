@@ -5,6 +5,7 @@
 #include "host/ProcessCommandRunner.h"
 #include "host/ServiceControl.h"
 #include "host/ServiceHost.h"
+#include "host/SystemdNotifier.h"
 #include "platform/LogindPowerControl.h"
 #include "platform/Platform.h"
 #include "platform/ProcProcessTable.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QStringList>
 
 #include <unistd.h>
 
@@ -19,7 +21,7 @@ namespace {
 
 using Priority = JournalStream::Priority;
 
-int runServer(QCoreApplication &app)
+int runServer(QCoreApplication &app, ServiceNotifier &notifier)
 {
     JournalStream out(STDOUT_FILENO);
     JournalStream err(STDERR_FILENO);
@@ -39,8 +41,10 @@ int runServer(QCoreApplication &app)
         } else {
             const ConnectionServer &server = core.server();
             out.write(Priority::Info, QStringLiteral("Data folder: ") + core.dataFolder());
+            QStringList listening;
             if (server.isLocalListening()) {
                 out.write(Priority::Notice, QStringLiteral("Listening on local socket ") + server.localSocketPath());
+                listening << server.localSocketPath();
             } else {
                 err.write(Priority::Warning, QStringLiteral("Could not listen on a local socket (runtime folder: %1)")
                                                  .arg(core.runtimeFolder()));
@@ -48,10 +52,14 @@ int runServer(QCoreApplication &app)
             if (server.isTcpListening()) {
                 out.write(Priority::Notice,
                           QStringLiteral("Listening on TCP port %1 (all IPv4 addresses)").arg(server.tcpPort()));
+                listening << QStringLiteral("TCP port %1").arg(server.tcpPort());
             } else {
                 err.write(Priority::Warning,
                           QStringLiteral("Could not listen on TCP port %1").arg(core.config().portTcp));
             }
+            notifier.notifyReady(listening.isEmpty()
+                                     ? QStringLiteral("Running without listeners")
+                                     : QStringLiteral("Listening on ") + listening.join(QStringLiteral(" and ")));
             code = app.exec();
         }
     }
@@ -70,9 +78,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(VSL_VERSION));
     JournalStream journal(STDERR_FILENO);
     JournalMessageHandler messages(journal);
+    SystemdNotifier notifier;
 
     ProcessCommandRunner runner;
     ServiceControl control(runner);
-    ServiceHost host(control, [&app] { return runServer(app); });
+    ServiceHost host(control, [&app, &notifier] { return runServer(app, notifier); });
+    host.setNotifier(&notifier);
     return host.run(app.arguments());
 }

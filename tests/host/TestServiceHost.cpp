@@ -1,5 +1,6 @@
 #include "host/ServiceControl.h"
 #include "host/ServiceHost.h"
+#include "host/ServiceNotifier.h"
 #include "host/SystemdUnit.h"
 
 #include "FakeClock.h"
@@ -28,6 +29,15 @@ const QString Usage = QStringLiteral("\nService usage: ./VSLProSvc -[i|u|s|t]\n"
                                      " -m Enable manual startup\n"
                                      " -a Enable automatic startup\n"
                                      " -f Run in the foreground\n");
+
+// Stands in for systemd's notification socket.
+struct FakeNotifier : ServiceNotifier
+{
+    void notifyReady(const QString &) override { ++ready; }
+    void notifyStopping() override { ++stopping; }
+    int ready = 0;
+    int stopping = 0;
+};
 
 // One host over a fake systemd and a temporary unit folder, with its output captured.
 struct Fixture
@@ -306,10 +316,15 @@ void TestServiceHost::foregroundRunsUntilSigterm()
     QString out;
     QTextStream outStream(&out);
     host.setStreams(&outStream, &outStream);
+    FakeNotifier notifier;
+    host.setNotifier(&notifier);
     struct sigaction before = {};
     QCOMPARE(::sigaction(signalNumber, nullptr, &before), 0);
     QCOMPARE(host.run({QStringLiteral("VSLProSvc"), QStringLiteral("-F")}), 0);
     QVERIFY(loopEnded);
+    // systemd hears that the service is stopping while it still saves.
+    QCOMPARE(notifier.stopping, 1);
+    QCOMPARE(notifier.ready, 0);
     QVERIFY(out.isEmpty());
     QVERIFY(runner.calls.isEmpty());
     // The handler from before the server is back.
