@@ -93,7 +93,7 @@ private slots:
     void noOptionRunsTheServerOnlyUnderSystemd();
     void foregroundRunsUntilSigterm_data();
     void foregroundRunsUntilSigterm();
-    void referenceUnitMatchesTheWrittenOne();
+    void packagedUnitMatchesTheWrittenOne();
 };
 
 void TestServiceHost::options_data()
@@ -333,12 +333,12 @@ void TestServiceHost::foregroundRunsUntilSigterm()
     QVERIFY(after.sa_handler == before.sa_handler);
 }
 
-void TestServiceHost::referenceUnitMatchesTheWrittenOne()
+void TestServiceHost::packagedUnitMatchesTheWrittenOne()
 {
-    QFile reference(QStringLiteral(VSL_SOURCE_DIR "/share/VSLProSvc.service"));
-    QVERIFY(reference.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(reference.readAll()),
-             SystemdUnit::text(QStringLiteral("/usr/local/bin/VSLProSvc"), QString()));
+    QFile packaged(QStringLiteral(VSL_PACKAGED_UNIT));
+    QVERIFY(packaged.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(packaged.readAll()),
+             SystemdUnit::text(QStringLiteral(VSL_INSTALLED_SERVICE), QString()));
 }
 
 QTEST_GUILESS_MAIN(TestServiceHost)
