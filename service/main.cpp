@@ -1,8 +1,11 @@
 #include "core/ConnectionServer.h"
 #include "core/Core.h"
+#include "host/JournalMessageHandler.h"
+#include "host/JournalStream.h"
 #include "host/ProcessCommandRunner.h"
 #include "host/ServiceControl.h"
 #include "host/ServiceHost.h"
+#include "host/SystemdNotifier.h"
 #include "platform/LogindPowerControl.h"
 #include "platform/Platform.h"
 #include "platform/ProcProcessTable.h"
@@ -10,14 +13,18 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QTextStream>
+#include <QStringList>
+
+#include <unistd.h>
 
 namespace {
 
-int runServer(QCoreApplication &app)
+using Priority = JournalStream::Priority;
+
+int runServer(QCoreApplication &app, ServiceNotifier &notifier)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    JournalStream out(STDOUT_FILENO);
+    JournalStream err(STDERR_FILENO);
     // Only the running server reaches the real machine; the control commands never do.
     LogindPowerControl power(QDBusConnection::systemBus());
     ProcProcessTable processes;
@@ -29,20 +36,30 @@ int runServer(QCoreApplication &app)
     {
         Core core;
         if (!core.startUp()) {
-            err << core.errorString() << Qt::endl;
+            err.write(Priority::Error, core.errorString());
             code = 1;
         } else {
             const ConnectionServer &server = core.server();
-            out << "Data folder: " << core.dataFolder() << Qt::endl;
-            if (server.isLocalListening())
-                out << "Listening on local socket " << server.localSocketPath() << Qt::endl;
-            else
-                err << "Could not listen on a local socket (runtime folder: " << core.runtimeFolder() << ")"
-                    << Qt::endl;
-            if (server.isTcpListening())
-                out << "Listening on TCP port " << server.tcpPort() << " (all IPv4 addresses)" << Qt::endl;
-            else
-                err << "Could not listen on TCP port " << core.config().portTcp << Qt::endl;
+            out.write(Priority::Info, QStringLiteral("Data folder: ") + core.dataFolder());
+            QStringList listening;
+            if (server.isLocalListening()) {
+                out.write(Priority::Notice, QStringLiteral("Listening on local socket ") + server.localSocketPath());
+                listening << server.localSocketPath();
+            } else {
+                err.write(Priority::Warning, QStringLiteral("Could not listen on a local socket (runtime folder: %1)")
+                                                 .arg(core.runtimeFolder()));
+            }
+            if (server.isTcpListening()) {
+                out.write(Priority::Notice,
+                          QStringLiteral("Listening on TCP port %1 (all IPv4 addresses)").arg(server.tcpPort()));
+                listening << QStringLiteral("TCP port %1").arg(server.tcpPort());
+            } else {
+                err.write(Priority::Warning,
+                          QStringLiteral("Could not listen on TCP port %1").arg(core.config().portTcp));
+            }
+            notifier.notifyReady(listening.isEmpty()
+                                     ? QStringLiteral("Running without listeners")
+                                     : QStringLiteral("Listening on ") + listening.join(QStringLiteral(" and ")));
             code = app.exec();
         }
     }
@@ -59,9 +76,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("VSLProSvc"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VSL_VERSION));
+    JournalStream journal(STDERR_FILENO);
+    JournalMessageHandler messages(journal);
+    SystemdNotifier notifier;
 
     ProcessCommandRunner runner;
     ServiceControl control(runner);
-    ServiceHost host(control, [&app] { return runServer(app); });
+    ServiceHost host(control, [&app, &notifier] { return runServer(app, notifier); });
+    host.setNotifier(&notifier);
     return host.run(app.arguments());
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace {
@@ -11,7 +12,7 @@ LanguageList *s_current = nullptr;
 }
 
 LanguageList::LanguageList(const QString &localeDir)
-    : m_localeDir(localeDir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/locale") : localeDir)
+    : m_localeDir(localeDir.isEmpty() ? defaultLocaleDir(QCoreApplication::applicationDirPath()) : localeDir)
 {
     if (!s_current)
         s_current = this;
@@ -27,6 +28,14 @@ LanguageList::~LanguageList()
 LanguageList *LanguageList::current()
 {
     return s_current;
+}
+
+QString LanguageList::defaultLocaleDir(const QString &programDir)
+{
+    const QString beside = programDir + QStringLiteral("/locale");
+    if (QFileInfo(beside).isDir())
+        return beside;
+    return QDir::cleanPath(programDir + QStringLiteral("/" VSL_INSTALLED_LOCALE_DIR));
 }
 
 QString LanguageList::codeFromFileName(const QString &fileName)

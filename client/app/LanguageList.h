@@ -18,7 +18,7 @@ struct LanguageEntry
 class LanguageList
 {
 public:
-    // localeDir defaults to the program's folder + "/locale".
+    // localeDir defaults to defaultLocaleDir() of the program's folder.
     explicit LanguageList(const QString &localeDir = QString());
     ~LanguageList();
     LanguageList(const LanguageList &) = delete;
@@ -28,6 +28,9 @@ public:
     static LanguageList *current();
 
     static QString builtInCode() { return QStringLiteral("en_UK"); }
+    // The "locale" folder beside the program when there is one (a build tree); else
+    // where an install puts the translations, found from the program's folder.
+    static QString defaultLocaleDir(const QString &programDir);
     // The locale code in a translation file's name: "prefix-de_DE.qm" -> "de_DE".
     static QString codeFromFileName(const QString &fileName);
 

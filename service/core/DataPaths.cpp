@@ -33,6 +33,11 @@ QString DataPaths::runtimeFolder()
     const QString explicitFolder = env("VSLPRO_RUNTIME_DIR");
     if (!explicitFolder.isEmpty())
         return QDir::cleanPath(QDir(explicitFolder).absolutePath());
+    // RuntimeDirectory= in the unit: systemd made this folder for the service's account,
+    // whichever that is, and removes it when the service stops.
+    const QString fromSystemd = env("RUNTIME_DIRECTORY").section(QLatin1Char(':'), 0, 0);
+    if (QDir::isAbsolutePath(fromSystemd))
+        return QDir::cleanPath(fromSystemd);
     if (::geteuid() == 0)
         return QStringLiteral("/run/vslpro");
     const QString runtime = env("XDG_RUNTIME_DIR");

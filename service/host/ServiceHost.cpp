@@ -1,6 +1,7 @@
 #include "host/ServiceHost.h"
 
 #include "host/ServiceControl.h"
+#include "host/ServiceNotifier.h"
 #include "host/SignalWatcher.h"
 #include "host/SystemdUnit.h"
 
@@ -168,8 +169,10 @@ int ServiceHost::setStartType(bool automatic)
 int ServiceHost::runServer()
 {
     SignalWatcher watcher;
+    if (m_notifier)
+        QObject::connect(&watcher, &SignalWatcher::signalReceived, [this] { m_notifier->notifyStopping(); });
     if (!watcher.isActive())
-        *m_err << QStringLiteral("SIGTERM and SIGINT cannot be caught: the server will not save when stopped\n");
+        qWarning("SIGTERM and SIGINT cannot be caught: the server will not save when stopped");
     m_err->flush();
     return m_server ? m_server() : Ok;
 }

@@ -8,10 +8,12 @@
 
 class QTextStream;
 class ServiceControl;
+class ServiceNotifier;
 
 // The command line of the service program: install, remove, start, stop and start type
 // of the systemd service, or running the server itself, under systemd or in the
-// foreground. While the server runs, SIGTERM and SIGINT end its event loop.
+// foreground. While the server runs, SIGTERM and SIGINT end its event loop, and the
+// notifier hears that the server is stopping.
 class ServiceHost
 {
 public:
@@ -27,6 +29,8 @@ public:
     void setStartedBySystemd(bool started) { m_startedBySystemd = started; }
     // Not owned; by default stdout and stderr.
     void setStreams(QTextStream *out, QTextStream *err);
+    // Not owned; told when a signal ends the server. None by default.
+    void setNotifier(ServiceNotifier *notifier) { m_notifier = notifier; }
 
     // arguments: the program name as typed, then the options. Returns the exit code.
     int run(const QStringList &arguments);
@@ -46,6 +50,7 @@ private:
     Server m_server;
     QString m_programPath;
     bool m_startedBySystemd = false;
+    ServiceNotifier *m_notifier = nullptr;
     std::unique_ptr<QTextStream> m_stdout;
     std::unique_ptr<QTextStream> m_stderr;
     QTextStream *m_out = nullptr;

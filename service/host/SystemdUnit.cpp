@@ -1,5 +1,7 @@
 #include "host/SystemdUnit.h"
 
+#include "host/SystemdUnitTemplate.h"
+
 #include <QRegularExpression>
 
 QString SystemdUnit::text(const QString &programPath, const QString &account)
@@ -8,21 +10,13 @@ QString SystemdUnit::text(const QString &programPath, const QString &account)
     if (exec.isEmpty() || (!account.isEmpty() && !isValidAccount(account)))
         return {};
 
-    QString unit;
-    unit += QStringLiteral("# ") + displayName() + QLatin1Char('\n');
-    unit += QStringLiteral("[Unit]\n");
-    unit += QStringLiteral("Description=") + description() + QLatin1Char('\n');
-    unit += QStringLiteral("After=network.target\n");
-    unit += QStringLiteral("\n[Service]\n");
-    unit += QStringLiteral("Type=simple\n");
-    unit += QStringLiteral("ExecStart=") + exec + QLatin1Char('\n');
+    // The packaged unit is the same template with the installed program's path, filled
+    // in by the build; only the -i command adds an account.
+    QString service = QStringLiteral("ExecStart=") + exec + QLatin1Char('\n');
     if (!account.isEmpty())
-        unit += QStringLiteral("User=") + account + QLatin1Char('\n');
-    // SIGTERM ends the event loop and the server saves its jobs; give it the time that
-    // the stop command waits as well before systemd kills it.
-    unit += QStringLiteral("TimeoutStopSec=30\n");
-    unit += QStringLiteral("\n[Install]\n");
-    unit += QStringLiteral("WantedBy=multi-user.target\n");
+        service += QStringLiteral("User=") + account + QLatin1Char('\n');
+    QString unit = QString::fromUtf8(SystemdUnitTemplate::text);
+    unit.replace(QStringLiteral("ExecStart=@VSL_EXEC_START@\n"), service);
     return unit;
 }
 

@@ -3,17 +3,12 @@
 #include <QString>
 
 // The unit file that makes this program a systemd service, and the checks that keep
-// hostile text out of it.
+// hostile text out of it. Its text is share/VSLProSvc.service.in, compiled in.
 class SystemdUnit
 {
 public:
     static QString serviceName() { return QStringLiteral("VSLProSvc"); }
     static QString unitName() { return serviceName() + QStringLiteral(".service"); }
-    static QString displayName() { return QStringLiteral("Vestrel Pro Service"); }
-    static QString description()
-    {
-        return QStringLiteral("Performs tasks autonomously and allows clients to be connected.");
-    }
     static QString defaultUnitFolder() { return QStringLiteral("/etc/systemd/system"); }
 
     // The whole unit file; empty when programPath or account cannot be written safely

@@ -6,7 +6,6 @@
 #include "monitor/NetInfo.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <limits>
 
 UsageMonitor::UsageMonitor(const QString &root) : m_root(root) {}
@@ -37,7 +36,7 @@ bool UsageMonitor::initialise()
             firstError = errno ? errno : EIO; // a probe's read leaves errno as its failed call set it
     }
     if (firstError != 0)
-        std::fprintf(stderr, "Error status=%08x\n", unsigned(firstError));
+        qWarning("Error status=%08x", unsigned(firstError));
     return firstError == 0;
 }
 

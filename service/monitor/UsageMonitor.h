@@ -28,7 +28,7 @@ public:
     static UsageMonitor &instance();
 
     // Creates the four probes. True when every probe can read its source; otherwise the
-    // first failure's error number goes to stderr as "Error status=%08x". The probes
+    // first failure's error number is a warning "Error status=%08x". The probes
     // exist either way and keep trying.
     bool initialise();
     // Updates memory, disk, processor and network, in that order.

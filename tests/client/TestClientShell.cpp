@@ -10,6 +10,7 @@
 #include "mainwindow/OpacityMenu.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
@@ -32,6 +33,7 @@ private slots:
     void settingsKeysAndDefaults();
     void codeFromFileName_data();
     void codeFromFileName();
+    void localeFolderBesideTheProgramElseInstalled();
     void scanFindsTranslations();
     void storedLanguageIsSelectedAtOnce();
     void unknownStoredLanguageStaysEnglish();
@@ -122,6 +124,24 @@ void TestClientShell::codeFromFileName()
     QFETCH(QString, fileName);
     QFETCH(QString, code);
     QCOMPARE(LanguageList::codeFromFileName(fileName), code);
+}
+
+void TestClientShell::localeFolderBesideTheProgramElseInstalled()
+{
+    QTemporaryDir prefix;
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    // Installed: no folder beside the program, the translations are in the data folder.
+    QCOMPARE(LanguageList::defaultLocaleDir(bin), prefix.filePath(QStringLiteral("share/vestrelpro/locale")));
+    // A file of that name is no folder of translations.
+    QFile file(bin + QStringLiteral("/locale"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(LanguageList::defaultLocaleDir(bin), prefix.filePath(QStringLiteral("share/vestrelpro/locale")));
+    // A build tree: the folder beside the program wins.
+    QVERIFY(file.remove());
+    QVERIFY(QDir().mkpath(bin + QStringLiteral("/locale")));
+    QCOMPARE(LanguageList::defaultLocaleDir(bin), bin + QStringLiteral("/locale"));
 }
 
 void TestClientShell::scanFindsTranslations()

@@ -10,6 +10,8 @@
 
 #include "SmallDisk.h"
 
+#include <unistd.h>
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -53,6 +55,8 @@ private slots:
     void rejectedFilesAreKept();
     void secondInstanceIsRefused();
     void dataFolderFromEnvironment();
+    void runtimeFolderFromEnvironment_data();
+    void runtimeFolderFromEnvironment();
 };
 
 void TestStorage::settingsValues_data()
@@ -351,6 +355,40 @@ void TestStorage::dataFolderFromEnvironment()
     qunsetenv("VSLPRO_RUNTIME_DIR");
     // Without the variable the folder is never a shared temporary one.
     QVERIFY(!DataPaths::dataFolder().startsWith(QStringLiteral("/tmp")));
+}
+
+void TestStorage::runtimeFolderFromEnvironment_data()
+{
+    QTest::addColumn<QString>("explicitFolder");
+    QTest::addColumn<QString>("fromSystemd");
+    QTest::addColumn<QString>("expected");
+
+    // "default" stands for the folder without either variable.
+    QTest::newRow("neither") << "" << "" << "default";
+    QTest::newRow("systemd's RuntimeDirectory=") << "" << "/run/vslpro" << "/run/vslpro";
+    QTest::newRow("the first of several") << "" << "/run/vslpro:/run/other" << "/run/vslpro";
+    QTest::newRow("relative is no folder") << "" << "run/vslpro" << "default";
+    QTest::newRow("VSLPRO_RUNTIME_DIR first") << "/srv/vsl/run" << "/run/vslpro" << "/srv/vsl/run";
+}
+
+void TestStorage::runtimeFolderFromEnvironment()
+{
+    QFETCH(QString, explicitFolder);
+    QFETCH(QString, fromSystemd);
+    QFETCH(QString, expected);
+
+    QTemporaryDir userRuntime;
+    const QByteArray userRuntimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(userRuntime.path()));
+    qputenv("VSLPRO_RUNTIME_DIR", QFile::encodeName(explicitFolder));
+    qputenv("RUNTIME_DIRECTORY", QFile::encodeName(fromSystemd));
+    const QString folder = DataPaths::runtimeFolder();
+    qunsetenv("VSLPRO_RUNTIME_DIR");
+    qunsetenv("RUNTIME_DIRECTORY");
+    qputenv("XDG_RUNTIME_DIR", userRuntimeBefore);
+    if (expected == QLatin1String("default"))
+        expected = ::geteuid() == 0 ? QStringLiteral("/run/vslpro") : userRuntime.path();
+    QCOMPARE(folder, expected);
 }
 
 QTEST_GUILESS_MAIN(TestStorage)

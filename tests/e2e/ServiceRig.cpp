@@ -69,7 +69,10 @@ bool ServiceRig::start()
         return false;
     m_output.clear();
     m_service = std::make_unique<QProcess>();
-    m_service->setProcessEnvironment(environment(runtimeDir()));
+    QProcessEnvironment env = environment(runtimeDir());
+    for (auto it = m_serviceEnvironment.cbegin(); it != m_serviceEnvironment.cend(); ++it)
+        env.insert(it.key(), it.value());
+    m_service->setProcessEnvironment(env);
     m_service->setProcessChannelMode(QProcess::MergedChannels);
     m_service->setStandardInputFile(QProcess::nullDevice());
     m_service->start(QStringLiteral(VSL_SERVICE_PATH), {QStringLiteral("-f")});

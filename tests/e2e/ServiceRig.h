@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,9 @@ public:
     bool writeFile(const QString &name, const QByteArray &bytes);
     QByteArray readFile(const QString &relativePath) const;
 
+    // A variable for the service's environment from the next start on.
+    void setServiceEnvironment(const QString &name, const QString &value) { m_serviceEnvironment[name] = value; }
+
     // Starts the service and waits until it listens on both the socket and the port.
     bool start();
     // A second service on the same data folder, with its own runtime folder and port:
@@ -63,6 +67,7 @@ private:
 
     QTemporaryDir m_dir;
     quint16 m_port = 0;
+    QHash<QString, QString> m_serviceEnvironment;
     std::unique_ptr<QProcess> m_service;
     QByteArray m_output;
 };

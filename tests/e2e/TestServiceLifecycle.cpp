@@ -1,8 +1,10 @@
+#include "NotifySocket.h"
 #include "ServiceRig.h"
 
 #include "ctl/ExitCode.h"
 
 #include <QDate>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -36,6 +38,7 @@ private slots:
     void sigtermSavesEverything();
     void killLosesNothingAccepted();
     void secondServiceOnTheSameDataRefuses();
+    void tellsSystemdReadyAliveAndStopping();
 };
 
 void TestServiceLifecycle::settingsSurviveARestart()
@@ -111,6 +114,46 @@ void TestServiceLifecycle::secondServiceOnTheSameDataRefuses()
     // The first one is not disturbed.
     CTL_OK(rig.ctl({"status"}));
     QVERIFY(rig.terminate());
+}
+
+void TestServiceLifecycle::tellsSystemdReadyAliveAndStopping()
+{
+    ServiceRig rig;
+    NotifySocket systemd(QFile::encodeName(rig.path(QStringLiteral("notify"))));
+    QVERIFY(systemd.isBound());
+    rig.setServiceEnvironment(QStringLiteral("NOTIFY_SOCKET"), rig.path(QStringLiteral("notify")));
+    // WatchdogSec=0.2: a keep-alive every 100 ms.
+    rig.setServiceEnvironment(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("200000"));
+    QVERIFY(rig.start());
+
+    const QByteArray ready = systemd.next(ServiceRig::StartTimeoutMs);
+    QCOMPARE(ready, QStringLiteral("READY=1\nSTATUS=Listening on %1 and TCP port %2")
+                        .arg(rig.socketPath())
+                        .arg(rig.port())
+                        .toUtf8());
+    QCOMPARE(systemd.next(ServiceRig::StartTimeoutMs), QByteArray("WATCHDOG=1"));
+
+    // What a task starts does not inherit the line to systemd.
+    const QString envFile = rig.path(QStringLiteral("task-environment"));
+    rig.writeFile("job.xml", QStringLiteral("<Job Name=\"Env\"><Main><Enabled>true</Enabled></Main><TaskList>"
+                                            "<Task Type=\"RunProgram\"><Path>/bin/sh</Path>"
+                                            "<Args>-c 'env &gt; %1'</Args><Enabled>true</Enabled></Task>"
+                                            "</TaskList></Job>\n")
+                                 .arg(envFile)
+                                 .toUtf8());
+    CTL_OK(rig.ctl({"create", rig.path("job.xml")}));
+    CTL_OK(rig.ctl({"start", "Env"}));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.readFile("task-environment").contains("VSLPRO_DATA_DIR="), 10000);
+    const QList<QByteArray> environment = rig.readFile("task-environment").split('\n');
+    for (const QByteArray &variable : environment)
+        QVERIFY2(!variable.startsWith("NOTIFY_SOCKET=") && !variable.startsWith("WATCHDOG_"), variable);
+
+    QVERIFY(rig.terminate());
+    QByteArray message;
+    do {
+        message = systemd.next();
+    } while (message == "WATCHDOG=1" || message == "READY=1");
+    QCOMPARE(message, QByteArray("STOPPING=1"));
 }
 
 QTEST_GUILESS_MAIN(TestServiceLifecycle)

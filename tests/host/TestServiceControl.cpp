@@ -29,20 +29,25 @@ private slots:
 
 void TestServiceControl::unitText()
 {
-    QCOMPARE(SystemdUnit::text(QStringLiteral("/opt/vsl/VSLProSvc"), QStringLiteral("vsl")),
-             QStringLiteral("# Vestrel Pro Service\n"
-                            "[Unit]\n"
-                            "Description=Performs tasks autonomously and allows clients to be connected.\n"
-                            "After=network.target\n"
-                            "\n"
-                            "[Service]\n"
-                            "Type=simple\n"
-                            "ExecStart=/opt/vsl/VSLProSvc\n"
-                            "User=vsl\n"
-                            "TimeoutStopSec=30\n"
-                            "\n"
-                            "[Install]\n"
-                            "WantedBy=multi-user.target\n"));
+    const QString unit = SystemdUnit::text(QStringLiteral("/opt/vsl/VSLProSvc"), QStringLiteral("vsl"));
+    QVERIFY2(!unit.contains(QLatin1Char('@')), qPrintable(unit));
+    const QStringList lines = unit.split(QLatin1Char('\n'));
+    const qsizetype service = lines.indexOf(QStringLiteral("[Service]"));
+    const qsizetype exec = lines.indexOf(QStringLiteral("ExecStart=/opt/vsl/VSLProSvc"));
+    QVERIFY(service >= 0 && exec > service && exec < lines.indexOf(QStringLiteral("[Install]")));
+    QCOMPARE(lines.value(exec + 1), QStringLiteral("User=vsl"));
+    // The service tells systemd when it is ready and that it lives; systemd gives any
+    // account the runtime folder for the socket.
+    const QStringList expected = {
+        QStringLiteral("Description=Performs tasks autonomously and allows clients to be connected."),
+        QStringLiteral("Type=notify"),
+        QStringLiteral("RuntimeDirectory=vslpro"),
+        QStringLiteral("WatchdogSec=60"),
+        QStringLiteral("TimeoutStopSec=30"),
+        QStringLiteral("WantedBy=multi-user.target"),
+    };
+    for (const QString &line : expected)
+        QVERIFY2(lines.contains(line), qPrintable(line));
     QVERIFY(!SystemdUnit::text(QStringLiteral("/opt/vsl/VSLProSvc"), QString()).contains(QLatin1String("User=")));
     QVERIFY(SystemdUnit::text(QStringLiteral("VSLProSvc"), QString()).isEmpty());
     QVERIFY(SystemdUnit::text(QStringLiteral("/opt/vsl/VSLProSvc"), QStringLiteral("x\nUser=root")).isEmpty());

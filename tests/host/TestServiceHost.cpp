@@ -1,5 +1,6 @@
 #include "host/ServiceControl.h"
 #include "host/ServiceHost.h"
+#include "host/ServiceNotifier.h"
 #include "host/SystemdUnit.h"
 
 #include "FakeClock.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -28,6 +30,15 @@ const QString Usage = QStringLiteral("\nService usage: ./VSLProSvc -[i|u|s|t]\n"
                                      " -m Enable manual startup\n"
                                      " -a Enable automatic startup\n"
                                      " -f Run in the foreground\n");
+
+// Stands in for systemd's notification socket.
+struct FakeNotifier : ServiceNotifier
+{
+    void notifyReady(const QString &) override { ++ready; }
+    void notifyStopping() override { ++stopping; }
+    int ready = 0;
+    int stopping = 0;
+};
 
 // One host over a fake systemd and a temporary unit folder, with its output captured.
 struct Fixture
@@ -83,7 +94,7 @@ private slots:
     void noOptionRunsTheServerOnlyUnderSystemd();
     void foregroundRunsUntilSigterm_data();
     void foregroundRunsUntilSigterm();
-    void referenceUnitMatchesTheWrittenOne();
+    void packagedUnitMatchesTheWrittenOne();
 };
 
 void TestServiceHost::options_data()
@@ -306,10 +317,15 @@ void TestServiceHost::foregroundRunsUntilSigterm()
     QString out;
     QTextStream outStream(&out);
     host.setStreams(&outStream, &outStream);
+    FakeNotifier notifier;
+    host.setNotifier(&notifier);
     struct sigaction before = {};
     QCOMPARE(::sigaction(signalNumber, nullptr, &before), 0);
     QCOMPARE(host.run({QStringLiteral("VSLProSvc"), QStringLiteral("-F")}), 0);
     QVERIFY(loopEnded);
+    // systemd hears that the service is stopping while it still saves.
+    QCOMPARE(notifier.stopping, 1);
+    QCOMPARE(notifier.ready, 0);
     QVERIFY(out.isEmpty());
     QVERIFY(runner.calls.isEmpty());
     // The handler from before the server is back.
@@ -318,12 +334,17 @@ void TestServiceHost::foregroundRunsUntilSigterm()
     QVERIFY(after.sa_handler == before.sa_handler);
 }
 
-void TestServiceHost::referenceUnitMatchesTheWrittenOne()
+void TestServiceHost::packagedUnitMatchesTheWrittenOne()
 {
-    QFile reference(QStringLiteral(VSL_SOURCE_DIR "/share/VSLProSvc.service"));
-    QVERIFY(reference.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(reference.readAll()),
-             SystemdUnit::text(QStringLiteral("/usr/local/bin/VSLProSvc"), QString()));
+    QFile file(QStringLiteral(VSL_PACKAGED_UNIT));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString packaged = QString::fromUtf8(file.readAll());
+    // The installed program, wherever the build was configured to install it.
+    static const QRegularExpression exec(QStringLiteral("^ExecStart=(/\\S*/sbin/VSLProSvc)$"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = exec.match(packaged);
+    QVERIFY2(match.hasMatch(), qPrintable(packaged));
+    QCOMPARE(packaged, SystemdUnit::text(match.captured(1), QString()));
 }
 
 QTEST_GUILESS_MAIN(TestServiceHost)
