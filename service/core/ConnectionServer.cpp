@@ -1,14 +1,16 @@
 #include "core/ConnectionServer.h"
 
 #include "common/AdminGroup.h"
-#include "common/XmlEscape.h"
 #include "core/Clock.h"
 #include "core/Core.h"
 #include "core/EventLog.h"
 #include "core/RequestHandler.h"
+#include "protocol/LocalSocketPath.h"
+#include "protocol/MessageType.h"
+#include "protocol/Request.h"
+#include "protocol/ResponseBuilder.h"
 
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -93,10 +95,10 @@ bool ConnectionServer::listenLocal(const QString &folder)
     }
     // QLocalServer takes over an existing name without asking; the lock decides first
     // whether the name is ours to take.
-    if (!m_localLock.acquire(folder + QLatin1String("/vslpro_srv.lock")))
+    if (!m_localLock.acquire(LocalSocketPath::inFolder(folder) + QLatin1String(".lock")))
         return false;
 
-    m_localPath = folder + QLatin1Char('/') + QStringLiteral("vslpro_srv");
+    m_localPath = LocalSocketPath::inFolder(folder);
     if (!m_localServer) {
         m_localServer = new QLocalServer(this);
         m_localServer->setSocketOptions(QLocalServer::UserAccessOption | QLocalServer::GroupAccessOption);
@@ -153,7 +155,7 @@ void ConnectionServer::onNewConnectionLNP()
                 QStringLiteral("Local client refused: user %1 is no administrator").arg(uid));
             refuse(socket, QString());
         } else if (m_clientBusy) {
-            refuse(socket, QStringLiteral("<Response Type='Occupied' Info='%1'/>").arg(XmlEscape::escape(m_clientId)));
+            refuse(socket, ResponseBuilder::occupied(m_clientId));
         } else {
             accept(socket, true, QHostAddress());
         }
@@ -176,11 +178,11 @@ void ConnectionServer::onNewConnectionTCP()
                                    "settings to allow remote clients.")
                         .arg(peer.toString()));
             }
-            refuse(socket, QStringLiteral("<Response Type='RemoteAccessDisabled'/>"));
+            refuse(socket, ResponseBuilder::remoteAccessDisabled());
         } else if (m_clientBusy) {
-            refuse(socket, QStringLiteral("<Response Type='Occupied' Info='%1'/>").arg(XmlEscape::escape(m_clientId)));
+            refuse(socket, ResponseBuilder::occupied(m_clientId));
         } else if (!config.allowRemoteAccess) {
-            refuse(socket, QStringLiteral("<Response Type='RemoteAccessDisabled'/>"));
+            refuse(socket, ResponseBuilder::remoteAccessDisabled());
         } else {
             accept(socket, false, peer);
         }
@@ -266,21 +268,18 @@ void ConnectionServer::processMessages()
             continue;
         }
         const bool mayBeServed = m_clientLocal || m_authorized || m_core.config().accessHash.isEmpty();
-        QDomDocument doc;
-        const QDomElement request = !mayBeServed && message.size() > kMaxUnauthorizedMessage
-                                        ? QDomElement()
-                                        : RequestHandler::parse(message, doc);
-        if (request.isNull()) {
+        const std::optional<Request> request =
+            !mayBeServed && message.size() > kMaxUnauthorizedMessage ? std::nullopt : Request::read(message);
+        if (!request) {
             m_queue.removeFirst();
             continue;
         }
-        const QString type = request.attribute(QStringLiteral("Type"));
-        if (type == QLatin1String("Authorization") && authorizationMustWait())
+        if (request->type == MessageType::Authorization && authorizationMustWait())
             return; // resumed by m_resume, message still first in the queue
         m_queue.removeFirst();
-        if (!passGate(type, request))
+        if (!passGate(*request))
             continue;
-        for (const QString &response : m_handler->handle(type, request, message, m_clientId)) {
+        for (const QString &response : m_handler->handle(*request, m_clientId)) {
             sendMessage(response);
             if (!m_socket)
                 return;
@@ -308,17 +307,17 @@ void ConnectionServer::onResumeReading()
     readFromClient();
 }
 
-bool ConnectionServer::passGate(const QString &type, const QDomElement &request)
+bool ConnectionServer::passGate(const Request &request)
 {
     const QString &accessHash = m_core.config().accessHash;
-    if (type == QLatin1String("Authorization")) {
+    if (request.type == MessageType::Authorization) {
         const QString key = m_clientLocal ? QStringLiteral("local") : m_clientAddress.toString();
-        if (constantTimeEqual(request.attribute(QStringLiteral("Hash")), accessHash)) {
+        if (constantTimeEqual(request.hash, accessHash)) {
             m_authorized = true;
             m_backoff.remove(key);
             return false;
         }
-        sendMessage(QStringLiteral("<Response Type='AuthorizationFailed'/>"));
+        sendMessage(ResponseBuilder::authorizationFailed());
         if (m_backoff.size() >= kMaxBackoffEntries) {
             const qint64 now = nowMs();
             m_backoff.removeIf([now](const auto &entry) { return entry.value().notBeforeMs + MaxAuthorizationDelayMs < now; });
@@ -338,7 +337,7 @@ bool ConnectionServer::passGate(const QString &type, const QDomElement &request)
         return true;
     if (m_authorizationRequested)
         return false;
-    sendMessage(QStringLiteral("<Response Type='AuthorizationRequired'/>"));
+    sendMessage(ResponseBuilder::authorizationRequired());
     m_authorizationRequested = true;
     return false;
 }

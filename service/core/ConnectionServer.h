@@ -14,12 +14,12 @@
 #include <memory>
 
 class Core;
-class QDomElement;
 class QIODevice;
 class QLocalServer;
 class QLocalSocket;
 class QTcpServer;
 class QTcpSocket;
+class Request;
 class RequestHandler;
 
 // The service's door: a local socket for this machine and a TCP port for others, one
@@ -81,7 +81,7 @@ private:
     void readFromClient();
     void processMessages();
     // The authorization gate. True when the request is to be served.
-    bool passGate(const QString &type, const QDomElement &request);
+    bool passGate(const Request &request);
     bool authorizationMustWait();
     void sendMessage(const QString &message);
     void closeClient();

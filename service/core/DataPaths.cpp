@@ -1,5 +1,7 @@
 #include "core/DataPaths.h"
 
+#include "protocol/LocalSocketPath.h"
+
 #include <QDir>
 
 #include <unistd.h>
@@ -30,11 +32,5 @@ QString DataPaths::dataFolder()
 
 QString DataPaths::runtimeFolder()
 {
-    const QString explicitFolder = env("VSLPRO_RUNTIME_DIR");
-    if (!explicitFolder.isEmpty())
-        return QDir::cleanPath(QDir(explicitFolder).absolutePath());
-    if (::geteuid() == 0)
-        return QStringLiteral("/run/vslpro");
-    const QString runtime = env("XDG_RUNTIME_DIR");
-    return QDir::isAbsolutePath(runtime) ? QDir::cleanPath(runtime) : QString();
+    return LocalSocketPath::serviceFolder();
 }
