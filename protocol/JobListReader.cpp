@@ -4,10 +4,30 @@
 
 namespace {
 
-// The numeric attributes count as given when they read 1; a value that is no number reads 0.
+// A number as QString::toInt() reads it: 0 when it is none. The service writes short
+// plain decimals, which are read here directly; anything else takes the general way.
+int number(QStringView value)
+{
+    const qsizetype first = !value.isEmpty() && value.front() == u'-' ? 1 : 0;
+    if (value.size() > first && value.size() <= 9) {
+        int result = 0;
+        qsizetype i = first;
+        for (; i < value.size(); ++i) {
+            const char16_t c = value[i].unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            result = result * 10 + (c - u'0');
+        }
+        if (i == value.size())
+            return first ? -result : result;
+    }
+    return value.toInt();
+}
+
+// The flags count as given when they read 1.
 bool isOne(QStringView value)
 {
-    return value.toInt() == 1;
+    return value.size() == 1 ? value.front() == u'1' : number(value) == 1;
 }
 
 void readJob(const QXmlStreamAttributes &attributes, JobStatus &job)
@@ -22,7 +42,7 @@ void readJob(const QXmlStreamAttributes &attributes, JobStatus &job)
         } else if (name == u"Enabled") {
             job.enabled = isOne(value);
         } else if (name == u"TriggerState") {
-            job.triggerState = value.toUInt();
+            job.triggerState = value.startsWith(u'-') ? value.toUInt() : unsigned(number(value));
         } else if (name == u"NextRun") {
             job.nextRun = value.toString();
         } else if (name == u"LastRun") {
@@ -31,8 +51,8 @@ void readJob(const QXmlStreamAttributes &attributes, JobStatus &job)
             // "succeeded / finished"
             const qsizetype slash = value.indexOf(u'/');
             if (slash >= 0) {
-                job.succeededTasks = value.left(slash).trimmed().toInt();
-                job.finishedTasks = value.mid(slash + 1).trimmed().toInt();
+                job.succeededTasks = number(value.left(slash).trimmed());
+                job.finishedTasks = number(value.mid(slash + 1).trimmed());
             }
         }
     }
@@ -51,7 +71,7 @@ void readTask(const QXmlStreamAttributes &attributes, TaskStatus &task)
         else if (name == u"Performed")
             task.performed = isOne(value);
         else if (name == u"ExitCode")
-            task.exitCode = value.toInt();
+            task.exitCode = number(value);
         else if (name == u"Running")
             task.running = isOne(value);
         else if (name == u"LastRun")
