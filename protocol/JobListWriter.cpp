@@ -45,8 +45,13 @@ void JobListWriter::appendTask(QString &out, const Task &task)
         XmlText::appendAttribute(out, u"ExitCode", QString::number(task.exitCode));
     }
     XmlText::appendAttribute(out, u"Running", flag(task.running));
-    XmlText::appendDateTimeAttribute(out, u"LastRun", task.used ? task.lastUse : QDateTime());
-    XmlText::appendAttribute(out, u"LastRes", task.used ? flag(task.succeeded) : QStringView());
+    if (task.used) {
+        XmlText::appendDateTimeAttribute(out, u"LastRun", task.lastUse);
+        XmlText::appendAttribute(out, u"LastRes", flag(task.succeeded));
+    } else {
+        XmlText::appendAttribute(out, u"LastRun", QStringView());
+        XmlText::appendAttribute(out, u"LastRes", QStringView());
+    }
     out += u"/>\n";
 }
 
