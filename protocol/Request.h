@@ -7,7 +7,8 @@
 #include <optional>
 
 // A request as the service reads it from a client: one message whose root element is
-// Request with a Type. Whatever the request's type, only what its type uses is filled in.
+// Request with a Type. The attributes are read for every type; the Job child and the
+// settings block only for the types that carry them.
 class Request
 {
 public:
