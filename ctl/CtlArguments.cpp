@@ -1,77 +1,33 @@
 #include "ctl/CtlArguments.h"
 
+#include "ctl/CtlCommand.h"
+#include "protocol/TcpPort.h"
+
 #include <QRegularExpression>
 
-#include <array>
 #include <cmath>
 
 namespace {
 
-struct OptionInfo
-{
-    const char *name = nullptr;
-    bool takesValue = false;
-};
+using Option = CtlCommand::Option;
 
-struct CommandInfo
-{
-    const char *name;
-    int minArguments;
-    int maxArguments;
-    // Up to five options; unused places have no name.
-    std::array<OptionInfo, 5> options;
-};
-
-const OptionInfo kGlobalOptions[] = {
+const Option kGlobalOptions[] = {
     {"--socket", true},  {"--host", true},  {"--port", true},     {"--password-file", true},
     {"--timeout", true}, {"--help", false}, {"--version", false},
 };
 
-constexpr OptionInfo kByName{"--by-name", false};
-
-const CommandInfo kCommands[] = {
-    {"status", 0, 0, {{{"--xml", false}}}},
-    {"log", 0, 0, {}},
-    {"processes", 0, 0, {}},
-    {"settings",
-     0,
-     0,
-     {{{"--port", true},
-       {"--remote", true},
-       {"--bandwidth", true},
-       {"--password-file", true},
-       {"--clear-log", false}}}},
-    {"show", 1, 1, {{kByName}}},
-    {"create", 1, 1, {}},
-    {"replace", 1, 1, {{{"--old-name", true}}}},
-    {"start", 1, 2, {{kByName}}},
-    {"stop", 1, 2, {{kByName}}},
-    {"toggle", 1, 2, {{kByName}}},
-    {"remove", 1, 2, {{kByName}}},
-    {"help", 0, 1, {}},
-};
-
-const CommandInfo *findCommand(const QString &name)
-{
-    for (const CommandInfo &info : kCommands) {
-        if (name == QLatin1String(info.name))
-            return &info;
-    }
-    return nullptr;
-}
-
-const OptionInfo *findOption(const QString &name, const CommandInfo *command, bool *isCommandOption)
+const Option *findOption(const QString &name, const CtlCommand *command, bool *isCommandOption)
 {
     *isCommandOption = false;
     if (command) {
-        for (const OptionInfo &option : command->options) {
+        for (const Option &option : command->options) {
             if (option.name && name == QLatin1String(option.name)) {
                 *isCommandOption = true;
                 return &option;
             }
         }
     }
-    for (const OptionInfo &option : kGlobalOptions) {
+    for (const Option &option : kGlobalOptions) {
         if (name == QLatin1String(option.name))
             return &option;
     }
@@ -120,9 +76,12 @@ QString apply(CtlArguments &args, const QString &name, const QString &value, boo
                 return QStringLiteral("--old-name needs the name of the job to replace");
             args.oldName = value;
         } else if (name == QLatin1String("--port")) {
-            const auto port = integerIn(value, 1025, 65535);
+            const auto port = integerIn(value, TcpPort::LowestSettable, TcpPort::Highest);
             if (!port)
-                return QStringLiteral("--port takes a TCP port from 1025 to 65535, not '%1'").arg(value);
+                return QStringLiteral("--port takes a TCP port from %1 to %2, not '%3'")
+                    .arg(TcpPort::LowestSettable)
+                    .arg(TcpPort::Highest)
+                    .arg(value);
             args.newPort = int(*port);
         } else if (name == QLatin1String("--remote")) {
             const auto remote = onOff(value);
@@ -159,7 +118,7 @@ QString apply(CtlArguments &args, const QString &name, const QString &value, boo
             return QStringLiteral("--host needs a host name or address");
         connection.host = value;
     } else if (name == QLatin1String("--port")) {
-        const auto port = integerIn(value, 1, 65535);
+        const auto port = integerIn(value, 1, TcpPort::Highest);
         if (!port)
             return QStringLiteral("--port takes a TCP port from 1 to 65535, not '%1'").arg(value);
         connection.port = int(*port);
@@ -179,14 +138,6 @@ QString apply(CtlArguments &args, const QString &name, const QString &value, boo
 
 } // namespace
 
-QStringList CtlArguments::commandNames()
-{
-    QStringList names;
-    for (const CommandInfo &info : kCommands)
-        names.append(QLatin1String(info.name));
-    return names;
-}
-
 bool CtlArguments::jobIsPosition() const
 {
     return !byName && isDecimal(positionals.value(0));
@@ -205,7 +156,7 @@ int CtlArguments::taskPosition() const
 CtlArguments CtlArguments::parse(const QStringList &arguments)
 {
     CtlArguments args;
-    const CommandInfo *command = nullptr;
+    const CtlCommand *command = nullptr;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &word = arguments.at(i);
@@ -224,7 +175,7 @@ CtlArguments CtlArguments::parse(const QStringList &arguments)
             if (name == QLatin1String("-h"))
                 name = QStringLiteral("--help");
             bool commandOption = false;
-            const OptionInfo *option = findOption(name, command, &commandOption);
+            const Option *option = findOption(name, command, &commandOption);
             if (!option) {
                 args.error = command ? QStringLiteral("'%1' knows no option %2").arg(args.command, name)
                                      : QStringLiteral("unknown option %1").arg(name);
@@ -250,7 +201,7 @@ CtlArguments CtlArguments::parse(const QStringList &arguments)
             continue;
         }
         if (!command) {
-            command = findCommand(word);
+            command = CtlCommand::find(word);
             if (!command) {
                 args.error = QStringLiteral("unknown command '%1'").arg(word);
                 return args;
@@ -265,7 +216,7 @@ CtlArguments CtlArguments::parse(const QStringList &arguments)
         // "help status" is "status --help".
         args.help = true;
         args.command = args.positionals.value(0);
-        if (!args.command.isEmpty() && !findCommand(args.command))
+        if (!args.command.isEmpty() && !CtlCommand::find(args.command))
             args.error = QStringLiteral("unknown command '%1'").arg(args.command);
         else if (args.positionals.size() > 1)
             args.error = QStringLiteral("help takes at most one command");
@@ -291,7 +242,7 @@ CtlArguments CtlArguments::parse(const QStringList &arguments)
         args.error = QStringLiteral("--socket cannot be combined with --host or --port");
         return args;
     }
-    if (command->maxArguments == 2 || args.command == QLatin1String("show")) {
+    if (command->takesJob) {
         if (args.positionals.at(0).isEmpty())
             args.error = QStringLiteral("JOB must not be empty");
         else if (count > 1 && !isDecimal(args.positionals.at(1)))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/TcpPort.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,6 @@
 // Where the service is and how long to wait for it.
 struct ConnectionOptions
 {
-    static constexpr int DefaultPort = 54210;
     static constexpr int DefaultTimeoutMs = 10000;
 
     // Empty: the usual place of the local socket.
@@ -22,7 +23,7 @@ struct ConnectionOptions
 
     bool useTcp() const { return !host.isEmpty() || port != 0; }
     QString tcpHost() const { return host.isEmpty() ? QStringLiteral("127.0.0.1") : host; }
-    int tcpPort() const { return port != 0 ? port : DefaultPort; }
+    int tcpPort() const { return port != 0 ? port : TcpPort::Default; }
 };
 
 // vestrelctl's command line: connection options, one command, its arguments and its own
@@ -32,7 +33,6 @@ struct CtlArguments
 {
     // Without the program name. Never fails loudly: a mistake leaves error set.
     static CtlArguments parse(const QStringList &arguments);
-    static QStringList commandNames();
 
     bool isValid() const { return error.isEmpty(); }
     // A JOB argument: a position, unless it is not a number or --by-name was given.

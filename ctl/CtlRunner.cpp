@@ -1,12 +1,11 @@
 #include "ctl/CtlRunner.h"
 
 #include "ctl/CtlArguments.h"
+#include "ctl/CtlCommand.h"
 #include "ctl/CtlHelp.h"
 #include "ctl/ExitCode.h"
-#include "ctl/JobCommands.h"
-#include "ctl/LocalSocketPath.h"
 #include "ctl/PasswordSource.h"
-#include "ctl/ServerCommands.h"
+#include "protocol/LocalSocketPath.h"
 
 #include <QTextStream>
 
@@ -58,11 +57,8 @@ int CtlRunner::run(const QStringList &arguments)
     if (!m_user.isEmpty() || !m_host.isEmpty())
         session.setIdentity(m_user, m_host);
 
-    bool done = false;
-    if (ServerCommands::handles(args.command))
-        done = ServerCommands(session, args, m_out, m_err).run();
-    else if (JobCommands::handles(args.command))
-        done = JobCommands(session, args, m_out, m_err).run();
+    const CtlCommand *command = CtlCommand::find(args.command);
+    const bool done = command && command->handler && command->handler(session, args, m_out, m_err);
     m_out.flush();
     session.close();
     if (!done || session.failed()) {

@@ -1,10 +1,14 @@
 #include "ctl/CtlSession.h"
 
-#include "common/XmlEscape.h"
 #include "ctl/ConsoleText.h"
 #include "ctl/ExitCode.h"
 #include "ctl/PasswordSource.h"
 #include "ctl/ServerConnection.h"
+#include "protocol/LocalSocketPath.h"
+#include "protocol/MessageType.h"
+#include "protocol/PasswordDigest.h"
+#include "protocol/RequestBuilder.h"
+#include "protocol/ResponseReader.h"
 
 #include <QDeadlineTimer>
 #include <QHostInfo>
@@ -77,8 +81,9 @@ bool CtlSession::open()
         connected = m_connection->connectTcp(m_options.tcpHost(), quint16(m_options.tcpPort()), timeout);
     } else if (m_options.socketPath.isEmpty()) {
         return fail(ExitNoService, QStringLiteral("no local socket known: neither VSLPRO_RUNTIME_DIR nor "
-                                                  "XDG_RUNTIME_DIR is set and /run/vslpro/vslpro_srv does not "
-                                                  "exist; give --socket PATH or --host HOST"));
+                                                  "XDG_RUNTIME_DIR is set and %1 does not exist; give --socket "
+                                                  "PATH or --host HOST")
+                                       .arg(QLatin1String(LocalSocketPath::SystemPath)));
     } else {
         connected = m_connection->connectLocal(m_options.socketPath, timeout);
     }
@@ -99,27 +104,27 @@ bool CtlSession::open()
         if (!message)
             return failFromConnection(true, passwordGiven);
         const QString &type = message->type;
-        if (type == QLatin1String("Settings")) {
-            const std::optional<ServerSettings> settings = ServerSettings::fromResponse(message->root());
+        if (type == MessageType::Settings) {
+            const std::optional<ServerSettings> settings = ServerSettings::fromResponse(message->text);
             if (!settings)
                 return fail(ExitFailed, QStringLiteral("the service sent settings without data"));
             m_settings = *settings;
             m_open = true;
             return true;
         }
-        if (type == QLatin1String("Occupied")) {
-            const QString who = ConsoleText::clean(message->root().attribute(QStringLiteral("Info")));
+        if (type == MessageType::Occupied) {
+            const QString who = ConsoleText::clean(ResponseReader::occupiedBy(message->text).value_or(QString()));
             return fail(ExitOccupied, who.isEmpty() || who == QLatin1String("@")
                                           ? QStringLiteral("the service is busy with another client")
                                           : QStringLiteral("the service is busy with another client: %1").arg(who));
         }
-        if (type == QLatin1String("RemoteAccessDisabled"))
+        if (type == MessageType::RemoteAccessDisabled)
             return fail(ExitRemoteAccessDisabled,
                         QStringLiteral("the service refuses TCP clients: remote access is off, or no password is "
                                        "set and this client is not on the service's machine"));
-        if (type == QLatin1String("AuthorizationFailed"))
+        if (type == MessageType::AuthorizationFailed)
             return fail(ExitAuthorization, QStringLiteral("wrong password for %1").arg(endpoint()));
-        if (type == QLatin1String("AuthorizationRequired")) {
+        if (type == MessageType::AuthorizationRequired) {
             // The requests sent before were dropped; they go again once we are in.
             if (passwordGiven || !authorize())
                 return fail(ExitAuthorization, QStringLiteral("%1 asks for a password again").arg(endpoint()));
@@ -137,9 +142,8 @@ void CtlSession::send(const QString &request)
 
 void CtlSession::sendHello()
 {
-    send(QStringLiteral("<Request Type='ClientInfo' User='%1' Host='%2'/>")
-             .arg(XmlEscape::escape(m_user), XmlEscape::escape(m_host)));
-    send(QStringLiteral("<Request Type='Settings'/>"));
+    send(RequestBuilder::clientInfo(m_user, m_host));
+    send(RequestBuilder::settings());
 }
 
 bool CtlSession::authorize()
@@ -157,7 +161,7 @@ bool CtlSession::authorize()
         return fail(ExitAuthorization, QStringLiteral("%1 asks for a password: give --password-file FILE, or run "
                                                       "vestrelctl on a terminal to type it")
                                            .arg(endpoint()));
-    send(QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(PasswordSource::digest(*password)));
+    send(RequestBuilder::authorization(PasswordDigest::of(*password)));
     return true;
 }
 
@@ -185,7 +189,7 @@ bool CtlSession::failFromConnection(bool opening, bool afterPassword)
     }
 }
 
-std::optional<ServerMessage> CtlSession::waitFor(const QString &type, QStringList *logLines)
+std::optional<ServerMessage> CtlSession::waitFor(QLatin1String type, QStringList *logLines)
 {
     if (failed() || !m_open)
         return std::nullopt;
@@ -198,32 +202,42 @@ std::optional<ServerMessage> CtlSession::waitFor(const QString &type, QStringLis
         }
         if (message->type == type)
             return message;
-        if (logLines && message->type == QLatin1String("Log")) {
-            logLines->append(message->root().attribute(QStringLiteral("Info")));
-        } else if (message->type == QLatin1String("AuthorizationRequired") ||
-                   message->type == QLatin1String("AuthorizationFailed")) {
+        if (logLines && message->type == MessageType::Log) {
+            logLines->append(ResponseReader::logLine(message->text).value_or(QString()));
+        } else if (message->type == MessageType::AuthorizationRequired ||
+                   message->type == MessageType::AuthorizationFailed) {
             fail(ExitAuthorization, QStringLiteral("the service no longer accepts this connection's password"));
             return std::nullopt;
         }
     }
 }
 
-std::optional<StatusReport> CtlSession::refresh(QDomDocument *answer)
+template <typename Answer, typename Read>
+std::optional<Answer> CtlSession::query(const QString &request, QLatin1String answerType, Read read,
+                                        const char *unreadable)
 {
     if (failed())
         return std::nullopt;
-    send(QStringLiteral("<Request Type='Refresh' Rate='0'/>"));
-    const std::optional<ServerMessage> message = waitFor(QStringLiteral("Refresh"));
+    send(request);
+    const std::optional<ServerMessage> message = waitFor(answerType);
     if (!message)
         return std::nullopt;
-    std::optional<StatusReport> report = StatusReport::fromResponse(message->root());
-    if (!report) {
-        fail(ExitFailed, QStringLiteral("the service sent a status without a job list"));
-        return std::nullopt;
-    }
-    if (answer)
-        *answer = message->document;
-    return report;
+    std::optional<Answer> answer = read(message->text);
+    if (!answer)
+        fail(ExitFailed, QString::fromLatin1(unreadable));
+    return answer;
+}
+
+std::optional<StatusReport> CtlSession::refresh(QString *answerText)
+{
+    return query<StatusReport>(
+        RequestBuilder::refresh(0), MessageType::Refresh,
+        [answerText](const QString &text) {
+            if (answerText)
+                *answerText = text;
+            return StatusReport::fromResponse(text);
+        },
+        "the service sent a status without a job list");
 }
 
 std::optional<QStringList> CtlSession::logLines()
@@ -231,53 +245,30 @@ std::optional<QStringList> CtlSession::logLines()
     if (failed())
         return std::nullopt;
     // The lines follow the "Refresh" answer; the "Settings" answer marks their end.
-    send(QStringLiteral("<Request Type='Refresh' Rate='0'/>"));
-    send(QStringLiteral("<Request Type='Settings'/>"));
+    send(RequestBuilder::refresh(0));
+    send(RequestBuilder::settings());
     QStringList lines;
-    if (!waitFor(QStringLiteral("Refresh")) || !waitFor(QStringLiteral("Settings"), &lines))
+    if (!waitFor(MessageType::Refresh) || !waitFor(MessageType::Settings, &lines))
         return std::nullopt;
     return lines;
 }
 
 std::optional<ServerSettings> CtlSession::settings()
 {
-    if (failed())
-        return std::nullopt;
-    send(QStringLiteral("<Request Type='Settings'/>"));
-    const std::optional<ServerMessage> message = waitFor(QStringLiteral("Settings"));
-    if (!message)
-        return std::nullopt;
-    std::optional<ServerSettings> settings = ServerSettings::fromResponse(message->root());
-    if (!settings)
-        fail(ExitFailed, QStringLiteral("the service sent settings without data"));
-    return settings;
+    return query<ServerSettings>(RequestBuilder::settings(), MessageType::Settings, &ServerSettings::fromResponse,
+                                 "the service sent settings without data");
 }
 
-std::optional<QDomDocument> CtlSession::jobDocument(int position)
+std::optional<EditResponse> CtlSession::jobDocument(int position)
 {
-    if (failed())
-        return std::nullopt;
-    send(QStringLiteral("<Request Type='Edit' Top='%1' Sub='-1'/>").arg(position));
-    const std::optional<ServerMessage> message = waitFor(QStringLiteral("Edit"));
-    if (!message)
-        return std::nullopt;
-    QDomDocument document;
-    const QDomElement job = message->root().firstChildElement(QStringLiteral("Job"));
-    if (!job.isNull())
-        document.appendChild(document.importNode(job, true));
-    return document;
+    return query<EditResponse>(RequestBuilder::edit(position, -1), MessageType::Edit, &ResponseReader::edit,
+                               "the service sent a job document that cannot be read");
 }
 
 std::optional<QStringList> CtlSession::processes()
 {
-    if (failed())
-        return std::nullopt;
-    send(QStringLiteral("<Request Type='RefreshProcList'/>"));
-    const std::optional<ServerMessage> message = waitFor(QStringLiteral("ProcessList"));
-    if (!message)
-        return std::nullopt;
-    // Every name is followed by a comma.
-    return message->root().attribute(QStringLiteral("List")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return query<QStringList>(RequestBuilder::refreshProcList(), MessageType::ProcessList, &ResponseReader::processList,
+                              "the service sent a process list that cannot be read");
 }
 
 std::optional<ServerSettings> CtlSession::sendAndSync(const QString &request)

@@ -3,8 +3,9 @@
 #include "ctl/CtlArguments.h"
 #include "ctl/ServerSettings.h"
 #include "ctl/StatusReport.h"
+#include "protocol/EditResponse.h"
 
-#include <QDomDocument>
+#include <QLatin1String>
 #include <QString>
 #include <QStringList>
 
@@ -37,13 +38,14 @@ public:
     const ServerSettings &openingSettings() const { return m_settings; }
     QString endpoint() const;
 
-    std::optional<StatusReport> refresh(QDomDocument *answer = nullptr);
+    // answerText, when given, receives the answer as it came.
+    std::optional<StatusReport> refresh(QString *answerText = nullptr);
     // Today's event log, oldest first (drains what the service holds for this client).
     std::optional<QStringList> logLines();
     std::optional<ServerSettings> settings();
-    // The document of the job at position, as "Edit" gives it, with Job at the top; an
-    // empty document when the service knows no job there.
-    std::optional<QDomDocument> jobDocument(int position);
+    // The document of the job at position, as "Edit" gives it; without a job when the
+    // service knows no job there.
+    std::optional<EditResponse> jobDocument(int position);
     std::optional<QStringList> processes();
     // For requests without an answer: sends it and returns once the service has
     // handled it (a "Settings" round trip follows it), with the settings after it.
@@ -64,7 +66,12 @@ private:
     void send(const QString &request);
     void sendHello();
     bool authorize();
-    std::optional<ServerMessage> waitFor(const QString &type, QStringList *logLines = nullptr);
+    std::optional<ServerMessage> waitFor(QLatin1String type, QStringList *logLines = nullptr);
+    // Sends request, waits for the answer of answerType and reads it with read. Nothing when
+    // the session has failed before or fails now; an answer read cannot read fails it
+    // with unreadable.
+    template <typename Answer, typename Read>
+    std::optional<Answer> query(const QString &request, QLatin1String answerType, Read read, const char *unreadable);
     bool failFromConnection(bool opening, bool afterPassword);
 
     ConnectionOptions m_options;

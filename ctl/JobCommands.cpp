@@ -6,6 +6,7 @@
 #include "ctl/ExitCode.h"
 #include "ctl/JobDocumentFile.h"
 #include "ctl/StatusReport.h"
+#include "protocol/RequestBuilder.h"
 
 #include <QTextStream>
 
@@ -39,26 +40,6 @@ QStringList missing(const QStringList &wanted, QStringList got)
 JobCommands::JobCommands(CtlSession &session, const CtlArguments &args, QTextStream &out, QTextStream &err)
     : m_session(session), m_args(args), m_out(out), m_err(err)
 {
-}
-
-bool JobCommands::handles(const QString &command)
-{
-    static const QStringList commands{QStringLiteral("show"),  QStringLiteral("create"), QStringLiteral("replace"),
-                                      QStringLiteral("start"), QStringLiteral("stop"),   QStringLiteral("toggle"),
-                                      QStringLiteral("remove")};
-    return commands.contains(command);
-}
-
-bool JobCommands::run()
-{
-    const QString &command = m_args.command;
-    if (command == QLatin1String("show"))
-        return show();
-    if (command == QLatin1String("create"))
-        return create();
-    if (command == QLatin1String("replace"))
-        return replace();
-    return act();
 }
 
 QString JobCommands::uniqueName(QString candidate, const QStringList &taken)
@@ -99,13 +80,13 @@ bool JobCommands::show()
     const std::optional<int> position = resolveJob(*report);
     if (!position)
         return false;
-    const std::optional<QDomDocument> document = m_session.jobDocument(*position);
-    if (!document)
+    const std::optional<EditResponse> edit = m_session.jobDocument(*position);
+    if (!edit)
         return false;
-    if (document->documentElement().isNull())
+    if (!edit->job)
         return m_session.fail(ExitNotFound, QStringLiteral("the service sent no document for %1")
                                                 .arg(label(*position, report->jobs.at(*position).name)));
-    m_out << document->toString(1);
+    m_out << edit->job->toXml();
     return true;
 }
 
@@ -182,14 +163,12 @@ bool JobCommands::replace()
 
 void JobCommands::warnDropped(const JobDocumentFile &file, int position)
 {
-    const std::optional<QDomDocument> document = m_session.jobDocument(position);
-    if (!document)
+    const std::optional<EditResponse> edit = m_session.jobDocument(position);
+    if (!edit)
         return;
-    const QDomElement job = document->documentElement();
-    const QStringList triggers = missing(
-        file.triggerKinds(), JobDocumentFile::kinds(job, QStringLiteral("TriggerList"), QStringLiteral("Trigger")));
-    const QStringList tasks =
-        missing(file.taskKinds(), JobDocumentFile::kinds(job, QStringLiteral("TaskList"), QStringLiteral("Task")));
+    const JobDocument kept = edit->job.value_or(JobDocument());
+    const QStringList triggers = missing(file.triggerKinds(), JobDocumentFile::kinds(kept.triggers));
+    const QStringList tasks = missing(file.taskKinds(), JobDocumentFile::kinds(kept.tasks));
     if (!triggers.isEmpty())
         m_err << "vestrelctl: warning: the service left out triggers of a kind it does not know: "
               << triggers.join(QLatin1String(", ")) << '\n';
@@ -222,11 +201,11 @@ bool JobCommands::act()
                                         .arg(task)
                                         .arg(ConsoleText::clean(job.tasks.at(task).type), label(position, job.name));
 
-    QString type = capitalized(command);
-    if (command == QLatin1String("toggle"))
-        type = QStringLiteral("ToggleStatus");
-    if (!m_session.sendAndSync(
-            QStringLiteral("<Request Type='%1' Top='%2' Sub='%3'/>").arg(type).arg(position).arg(task)))
+    const QString request = command == QLatin1String("start")    ? RequestBuilder::start(position, task)
+                            : command == QLatin1String("stop")   ? RequestBuilder::stop(position, task)
+                            : command == QLatin1String("toggle") ? RequestBuilder::toggleStatus(position, task)
+                                                                 : RequestBuilder::remove(position, task);
+    if (!m_session.sendAndSync(request))
         return false;
     const std::optional<StatusReport> after = m_session.refresh();
     if (!after)

@@ -1,10 +1,10 @@
 #include "ctl/JobDocumentFile.h"
 
 #include "ctl/InputFile.h"
+#include "protocol/RequestBuilder.h"
 
 #include <QFile>
 #include <QStringDecoder>
-#include <QTextStream>
 
 std::optional<JobDocumentFile> JobDocumentFile::read(const QString &path, QString *error)
 {
@@ -37,74 +37,28 @@ std::optional<JobDocumentFile> JobDocumentFile::read(const QString &path, QStrin
 
 std::optional<JobDocumentFile> JobDocumentFile::fromText(const QString &text, QString *error)
 {
+    std::optional<JobDocument> document = JobDocument::parse(text, error);
+    if (!document)
+        return std::nullopt;
     JobDocumentFile file;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!file.m_document.setContent(text, &message, &line, &column)) {
-        *error = QStringLiteral("not well-formed XML (line %1, column %2: %3)").arg(line).arg(column).arg(message);
-        return std::nullopt;
-    }
-    const QString root = file.job().tagName();
-    if (root != QLatin1String("Job")) {
-        *error = QStringLiteral("the top element is <%1>, a job document has <Job>").arg(root);
-        return std::nullopt;
-    }
+    file.m_document = std::move(*document);
     return file;
-}
-
-QString JobDocumentFile::name() const
-{
-    return hasName() ? job().attribute(QStringLiteral("Name")) : QStringLiteral("Unknown Job Name");
-}
-
-bool JobDocumentFile::hasName() const
-{
-    return job().hasAttribute(QStringLiteral("Name"));
-}
-
-QString JobDocumentFile::oldName() const
-{
-    return job().attribute(QStringLiteral("OldName"));
-}
-
-bool JobDocumentFile::hasOldName() const
-{
-    return job().hasAttribute(QStringLiteral("OldName"));
 }
 
 QString JobDocumentFile::createRequest() const
 {
-    return requestText(QStringLiteral("Create"), std::nullopt);
+    return RequestBuilder::create(m_document);
 }
 
 QString JobDocumentFile::replaceRequest(const QString &oldName) const
 {
-    return requestText(QStringLiteral("Replace"), oldName);
+    return RequestBuilder::replace(m_document, oldName);
 }
 
-QString JobDocumentFile::requestText(const QString &type, const std::optional<QString> &oldName) const
-{
-    QDomElement copy = job().cloneNode(true).toElement();
-    if (oldName)
-        copy.setAttribute(QStringLiteral("OldName"), *oldName);
-    else
-        copy.removeAttribute(QStringLiteral("OldName"));
-    QString text;
-    QTextStream stream(&text);
-    stream << "<Request Type='" << type << "'>";
-    copy.save(stream, -1);
-    stream << "</Request>";
-    stream.flush();
-    return text;
-}
-
-QStringList JobDocumentFile::kinds(const QDomElement &job, const QString &list, const QString &item)
+QStringList JobDocumentFile::kinds(const QList<JobDocument::Item> &items)
 {
     QStringList types;
-    const QDomElement listElement = job.firstChildElement(list);
-    for (QDomElement element = listElement.firstChildElement(item); !element.isNull();
-         element = element.nextSiblingElement(item))
-        types.append(element.attribute(QStringLiteral("Type")));
+    for (const JobDocument::Item &item : items)
+        types.append(item.type);
     return types;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QDomDocument>
-#include <QDomElement>
+#include "protocol/JobDocument.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,23 +21,20 @@ public:
     static std::optional<JobDocumentFile> fromText(const QString &text, QString *error);
 
     // As the service reads it: "Unknown Job Name" when the attribute is missing.
-    QString name() const;
-    bool hasName() const;
-    QString oldName() const;
-    bool hasOldName() const;
+    QString name() const { return m_document.name; }
+    bool hasName() const { return m_document.hasName; }
+    QString oldName() const { return m_document.oldName; }
+    bool hasOldName() const { return m_document.hasOldName; }
 
     // "Create" without OldName; "Replace" with oldName as OldName.
     QString createRequest() const;
     QString replaceRequest(const QString &oldName) const;
 
-    QStringList triggerKinds() const { return kinds(job(), QStringLiteral("TriggerList"), QStringLiteral("Trigger")); }
-    QStringList taskKinds() const { return kinds(job(), QStringLiteral("TaskList"), QStringLiteral("Task")); }
-    // The Type of every item element of a job's list, in order.
-    static QStringList kinds(const QDomElement &job, const QString &list, const QString &item);
+    QStringList triggerKinds() const { return kinds(m_document.triggers); }
+    QStringList taskKinds() const { return kinds(m_document.tasks); }
+    // The Type of every item, in order; empty where an item has none.
+    static QStringList kinds(const QList<JobDocument::Item> &items);
 
 private:
-    QDomElement job() const { return m_document.documentElement(); }
-    QString requestText(const QString &type, const std::optional<QString> &oldName) const;
-
-    QDomDocument m_document;
+    JobDocument m_document;
 };

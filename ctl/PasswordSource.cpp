@@ -2,7 +2,6 @@
 
 #include "ctl/InputFile.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <cerrno>
@@ -52,11 +51,6 @@ private:
 };
 
 } // namespace
-
-QString PasswordSource::digest(const QString &password)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
 
 std::optional<QString> PasswordSource::readFile(const QString &path, QString *error)
 {

@@ -4,14 +4,12 @@
 
 #include <optional>
 
-// Where a password comes from and what travels for it: the SHA-1 digest of its UTF-8
-// bytes as 40 lower-case hex digits. The password itself never leaves this machine.
+// Where a password comes from. Only its digest (PasswordDigest) travels; the password
+// itself never leaves this machine.
 class PasswordSource
 {
 public:
     static constexpr qint64 MaxFileSize = 64 * 1024;
-
-    static QString digest(const QString &password);
 
     // The first line of the file (UTF-8, a byte-order mark and the line end dropped);
     // "-" reads standard input. An empty file gives an empty password.

@@ -5,7 +5,9 @@
 #include "ctl/CtlSession.h"
 #include "ctl/ExitCode.h"
 #include "ctl/PasswordSource.h"
+#include "protocol/PasswordDigest.h"
 
+#include <QDomDocument>
 #include <QTextStream>
 
 ServerCommands::ServerCommands(CtlSession &session, const CtlArguments &args, QTextStream &out, QTextStream &err)
@@ -13,36 +15,19 @@ ServerCommands::ServerCommands(CtlSession &session, const CtlArguments &args, QT
 {
 }
 
-bool ServerCommands::handles(const QString &command)
-{
-    return command == QLatin1String("status") || command == QLatin1String("log") ||
-           command == QLatin1String("processes") || command == QLatin1String("settings");
-}
-
-bool ServerCommands::run()
-{
-    const QString &command = m_args.command;
-    if (command == QLatin1String("status"))
-        return status();
-    if (command == QLatin1String("log"))
-        return log();
-    if (command == QLatin1String("processes"))
-        return processes();
-    if (command == QLatin1String("settings"))
-        return settings();
-    return false;
-}
-
 bool ServerCommands::status()
 {
     if (!m_session.open())
         return false;
-    QDomDocument answer;
+    QString answer;
     const std::optional<StatusReport> report = m_session.refresh(&answer);
     if (!report)
         return false;
     if (m_args.xml) {
-        m_out << answer.toString(1);
+        // Laid out for reading, one element per line.
+        QDomDocument layout;
+        layout.setContent(answer);
+        m_out << layout.toString(1);
         return true;
     }
     m_out << report->usageLine() << "\n\n" << report->table();
@@ -92,7 +77,7 @@ bool ServerCommands::settings()
         password = PasswordSource::readFile(*m_args.newPasswordFile, &error);
         if (!password)
             return m_session.fail(ExitUsage, error);
-        change.accessHash = password->isEmpty() ? QString() : PasswordSource::digest(*password);
+        change.accessHash = password->isEmpty() ? QString() : PasswordDigest::of(*password);
     }
 
     if (!m_session.open())

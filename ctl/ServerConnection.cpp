@@ -1,5 +1,7 @@
 #include "ctl/ServerConnection.h"
 
+#include "protocol/ResponseReader.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -138,16 +140,12 @@ std::optional<ServerMessage> ServerConnection::next(int timeoutMs)
             const QString text = m_codec.takeMessage();
             if (text.isNull())
                 continue;
-            ServerMessage message;
-            const bool wellFormed = bool(message.document.setContent(text));
-            const QDomElement root = message.root();
-            if (!wellFormed || root.tagName() != QLatin1String("Response") ||
-                !root.hasAttribute(QStringLiteral("Type"))) {
+            std::optional<QString> type = ResponseReader::type(text);
+            if (!type) {
                 ++m_skipped;
                 continue;
             }
-            message.type = root.attribute(QStringLiteral("Type"));
-            return message;
+            return ServerMessage{std::move(*type), text};
         }
         if (!m_device || m_failure == Failure::Protocol || (m_writeFailed && m_failure == Failure::TimedOut))
             return std::nullopt;

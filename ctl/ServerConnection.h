@@ -2,8 +2,6 @@
 
 #include "common/FrameCodec.h"
 
-#include <QDomDocument>
-#include <QDomElement>
 #include <QObject>
 #include <QString>
 
@@ -13,13 +11,11 @@ class QIODevice;
 class QLocalSocket;
 class QTcpSocket;
 
-// One message from the service, parsed.
+// One message from the service: well-formed, a Response with a Type.
 struct ServerMessage
 {
     QString type;
-    QDomDocument document;
-
-    QDomElement root() const { return document.documentElement(); }
+    QString text;
 };
 
 // The wire to the service, local socket or TCP: frames requests, cuts answers out of the

@@ -1,36 +1,18 @@
 #include "ctl/ServerSettings.h"
 
-#include "common/XmlEscape.h"
+#include "protocol/RequestBuilder.h"
+#include "protocol/ResponseReader.h"
 
-namespace {
-
-QString childText(const QDomElement &data, const char *name, bool *present)
+std::optional<ServerSettings> ServerSettings::fromResponse(const QString &message)
 {
-    const QDomElement child = data.firstChildElement(QLatin1String(name));
-    *present = !child.isNull();
-    return child.text().trimmed();
-}
-
-QString element(const char *name, const QString &value)
-{
-    return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(name), XmlEscape::escape(value));
-}
-
-} // namespace
-
-std::optional<ServerSettings> ServerSettings::fromResponse(const QDomElement &response)
-{
-    const QDomElement data = response.firstChildElement(QStringLiteral("Data"));
-    if (data.isNull())
+    const std::optional<SettingsResponse> response = ResponseReader::settings(message);
+    if (!response)
         return std::nullopt;
     ServerSettings settings;
-    bool present = false;
-    bool ok = false;
-    const qint64 bandwidth = childText(data, "Bandwidth", &present).toLongLong(&ok);
-    settings.bandwidthKbit = ok ? bandwidth : -1;
-    settings.remoteAccess = childText(data, "AllowRemoteAccess", &present) == QLatin1String("1");
-    settings.port = childText(data, "PortTCP", &present).toInt();
-    settings.passwordSet = childText(data, "PasswordSet", &present) == QLatin1String("1");
+    settings.bandwidthKbit = response->bandwidthKbit;
+    settings.remoteAccess = response->allowRemoteAccess;
+    settings.port = response->portTcp;
+    settings.passwordSet = response->passwordSet;
     return settings;
 }
 
@@ -48,17 +30,14 @@ QString ServerSettings::text() const
 
 QString ServerSettings::updateRequest(const Change &change) const
 {
-    QString data;
+    SettingsChange data;
     const qint64 bandwidth = change.bandwidthKbit.value_or(bandwidthKbit);
     if (bandwidth >= 0)
-        data += element("Bandwidth", QString::number(bandwidth));
-    data += element("AllowRemoteAccess",
-                    change.remoteAccess.value_or(remoteAccess) ? QStringLiteral("true") : QStringLiteral("false"));
-    if (change.port)
-        data += element("PortTCP", QString::number(*change.port));
-    if (change.accessHash)
-        data += element("AccessHash", *change.accessHash);
+        data.bandwidthKbit = bandwidth;
+    data.allowRemoteAccess = change.remoteAccess.value_or(remoteAccess);
+    data.portTcp = change.port;
+    data.accessHash = change.accessHash;
     if (change.clearLog)
-        data += element("ClearLogFile", QStringLiteral("true"));
-    return QStringLiteral("<Request Type='UpdateSettings'><Data>%1</Data></Request>").arg(data);
+        data.clearLogFile = true;
+    return RequestBuilder::updateSettings(data);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDomElement>
 #include <QString>
 
 #include <optional>
@@ -10,8 +9,8 @@
 class ServerSettings
 {
 public:
-    // Nothing when the answer has no Data element.
-    static std::optional<ServerSettings> fromResponse(const QDomElement &response);
+    // Nothing when the message is no "Settings" answer or has no Data element.
+    static std::optional<ServerSettings> fromResponse(const QString &message);
 
     // kbit/s that count as 100 % network use; -1 when the service has no network probe.
     qint64 bandwidthKbit = -1;

@@ -1,6 +1,7 @@
 #include "ctl/StatusReport.h"
 
 #include "ctl/ConsoleText.h"
+#include "protocol/ResponseReader.h"
 
 #include <QRegularExpression>
 
@@ -12,84 +13,38 @@ namespace {
 constexpr int kColumns = 7;
 using Row = std::array<QString, kColumns>;
 
-int figure(const QDomElement &response, const char *name)
-{
-    const QDomElement element = response.firstChildElement(QLatin1String(name));
-    bool ok = false;
-    const int value = element.attribute(QStringLiteral("Value")).toInt(&ok);
-    return ok ? value : -1;
-}
-
-bool flag(const QDomElement &element, const char *name)
-{
-    return element.attribute(QLatin1String(name)) == QLatin1String("1");
-}
-
 QString percent(int value)
 {
     return value < 0 ? QStringLiteral("n/a") : QStringLiteral("%1 %").arg(value);
 }
 
-QString jobResult(const QString &text)
+QString jobResult(const JobStatus &job)
 {
-    static const QRegularExpression counts(QStringLiteral("^\\s*(\\d+)\\s*/\\s*(\\d+)\\s*$"));
-    const QRegularExpressionMatch match = counts.match(text);
-    if (!match.hasMatch())
-        return ConsoleText::clean(text);
-    if (match.captured(2).toLongLong() == 0)
+    if (job.finishedTasks <= 0)
         return QStringLiteral("-");
-    return QStringLiteral("%1 of %2 ok").arg(match.captured(1), match.captured(2));
+    return QStringLiteral("%1 of %2 ok").arg(job.succeededTasks).arg(job.finishedTasks);
 }
 
 QString taskResult(const TaskStatus &task)
 {
-    const QString exitCode = ConsoleText::clean(task.exitCode);
-    if (task.lastResult == QLatin1String("1"))
-        return exitCode.isEmpty() ? QStringLiteral("ok") : QStringLiteral("ok, exit %1").arg(exitCode);
-    if (task.lastResult == QLatin1String("0"))
-        return exitCode.isEmpty() ? QStringLiteral("failed") : QStringLiteral("failed, exit %1").arg(exitCode);
-    return QStringLiteral("-");
+    if (!task.performed)
+        return QStringLiteral("-");
+    return (task.succeeded ? QStringLiteral("ok, exit %1") : QStringLiteral("failed, exit %1")).arg(task.exitCode);
 }
 
 } // namespace
 
-bool JobStatus::isRunning() const
+std::optional<StatusReport> StatusReport::fromResponse(const QString &message)
 {
-    return std::any_of(tasks.cbegin(), tasks.cend(), [](const TaskStatus &task) { return task.running; });
-}
-
-std::optional<StatusReport> StatusReport::fromResponse(const QDomElement &response)
-{
-    const QDomElement list = response.firstChildElement(QStringLiteral("JobList"));
-    if (list.isNull())
+    std::optional<RefreshResponse> response = ResponseReader::refresh(message);
+    if (!response || !response->hasJobList)
         return std::nullopt;
     StatusReport report;
-    report.cpu = figure(response, "Cpu");
-    report.memory = figure(response, "Ram");
-    report.disk = figure(response, "Hdd");
-    report.network = figure(response, "Net");
-    for (QDomElement job = list.firstChildElement(QStringLiteral("Job")); !job.isNull();
-         job = job.nextSiblingElement(QStringLiteral("Job"))) {
-        JobStatus status;
-        status.name = job.attribute(QStringLiteral("Name"));
-        status.enabled = flag(job, "Enabled");
-        status.triggerState = job.attribute(QStringLiteral("TriggerState")).toUInt();
-        status.nextRun = job.attribute(QStringLiteral("NextRun"));
-        status.lastRun = job.attribute(QStringLiteral("LastRun"));
-        status.lastResult = job.attribute(QStringLiteral("LastRes"));
-        for (QDomElement task = job.firstChildElement(QStringLiteral("Task")); !task.isNull();
-             task = task.nextSiblingElement(QStringLiteral("Task"))) {
-            TaskStatus taskStatus;
-            taskStatus.type = task.attribute(QStringLiteral("Type"));
-            taskStatus.enabled = flag(task, "Enabled");
-            taskStatus.running = flag(task, "Running");
-            taskStatus.lastRun = task.attribute(QStringLiteral("LastRun"));
-            taskStatus.lastResult = task.attribute(QStringLiteral("LastRes"));
-            taskStatus.exitCode = task.attribute(QStringLiteral("ExitCode"));
-            status.tasks.append(taskStatus);
-        }
-        report.jobs.append(status);
-    }
+    report.cpu = response->cpu;
+    report.memory = response->memory;
+    report.disk = response->disk;
+    report.network = response->network;
+    report.jobs = std::move(response->jobs);
     return report;
 }
 
@@ -140,8 +95,7 @@ QString StatusReport::table() const
                                                         : QStringLiteral("idle");
         rows.append({QString::number(i), ConsoleText::clean(job.name), yesNo(job.enabled), state,
                      job.nextRun.isEmpty() ? QStringLiteral("-") : displayTime(job.nextRun),
-                     job.lastRun.isEmpty() ? QStringLiteral("never") : displayTime(job.lastRun),
-                     jobResult(job.lastResult)});
+                     job.lastRun.isEmpty() ? QStringLiteral("never") : displayTime(job.lastRun), jobResult(job)});
         for (qsizetype t = 0; t < job.tasks.size(); ++t) {
             const TaskStatus &task = job.tasks.at(t);
             rows.append({QString(), QStringLiteral("  %1 %2").arg(t).arg(ConsoleText::clean(task.type)),

@@ -1,45 +1,19 @@
 #pragma once
 
-#include <QDomElement>
+#include "protocol/JobStatus.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-struct TaskStatus
-{
-    QString type;
-    bool enabled = false;
-    bool running = false;
-    // Empty while the task was never used.
-    QString lastRun;
-    // "1" succeeded, "0" failed, empty: never used.
-    QString lastResult;
-    QString exitCode;
-};
-
-struct JobStatus
-{
-    QString name;
-    bool enabled = false;
-    // Bit 1: an enabled trigger; bit 2: a usage or process trigger.
-    uint triggerState = 0;
-    QString nextRun;
-    QString lastRun;
-    // "succeeded / finished" of the last run.
-    QString lastResult;
-    QList<TaskStatus> tasks;
-
-    bool isRunning() const;
-};
-
 // What a "Refresh" answer says: the four usage figures and the job list.
 class StatusReport
 {
 public:
-    // Nothing when the answer holds no job list.
-    static std::optional<StatusReport> fromResponse(const QDomElement &response);
+    // Nothing when the message is no "Refresh" answer or holds no job list.
+    static std::optional<StatusReport> fromResponse(const QString &message);
 
     // -1 when the service has no such probe.
     int cpu = -1;

@@ -1,5 +1,6 @@
 #include "protocol/JobDocument.h"
 
+#include "protocol/XmlElementText.h"
 #include "protocol/XmlLimits.h"
 #include "protocol/XmlText.h"
 
@@ -12,36 +13,17 @@ namespace {
 
 const QString JobTag = QStringLiteral("Job");
 
-// All the text inside the current element, nested elements' text included, up to its
-// end. QXmlStreamReader::readElementText() recurses once per nesting level, so a
-// document nested deep enough would overflow the stack; this loop only counts.
-QString readText(QXmlStreamReader &xml)
+// An attribute's value; a null string when it is missing, an empty one when it is empty.
+QString attributeText(const QXmlStreamAttributes &attributes, QLatin1String name)
 {
-    QString text;
-    qsizetype depth = 1;
-    while (depth > 0) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference:
-            text += xml.text();
-            break;
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::Invalid:
-            return text;
-        default:
-            break;
-        }
-    }
+    if (!attributes.hasAttribute(name))
+        return QString();
+    QString text = attributes.value(name).toString();
+    if (text.isNull())
+        text = QLatin1String("");
     return text;
 }
 
-// The child elements of the current element as a field map. Each field's value is all
-// the text inside it, nested elements' text included.
 // Thousands of triggers and tasks hold the same few field names and values; sharing one
 // copy of each keeps a large service small. Only this fixed set is shared, so no input
 // can make it grow.
@@ -63,12 +45,14 @@ QString shared(QStringView text)
     return it != common.constEnd() ? *it : text.toString();
 }
 
+// The child elements of the current element as a field map. Each field's value is all
+// the text inside it, nested elements' text included.
 AttributeMap readFields(QXmlStreamReader &xml)
 {
     AttributeMap fields;
     while (xml.readNextStartElement()) {
         const QString name = shared(xml.qualifiedName());
-        fields.insert(name, shared(readText(xml)));
+        fields.insert(name, shared(XmlElementText::all(xml)));
     }
     return fields;
 }
@@ -83,7 +67,7 @@ QList<JobDocument::Item> readItems(QXmlStreamReader &xml, QStringView itemTag)
             continue;
         }
         JobDocument::Item item;
-        item.type = xml.attributes().value(QLatin1String("Type")).toString();
+        item.type = attributeText(xml.attributes(), QLatin1String("Type"));
         item.fields = readFields(xml);
         items.append(std::move(item));
     }
@@ -96,10 +80,10 @@ void readStats(QXmlStreamReader &xml, JobDocument &document)
     bool haveLastResult = false;
     while (xml.readNextStartElement()) {
         if (!haveLastRun && xml.qualifiedName() == QLatin1String("LastRun")) {
-            document.lastRun = readText(xml);
+            document.lastRun = XmlElementText::all(xml);
             haveLastRun = true;
         } else if (!haveLastResult && xml.qualifiedName() == QLatin1String("LastResult")) {
-            document.lastResult = readText(xml);
+            document.lastResult = XmlElementText::all(xml);
             haveLastResult = true;
         } else {
             xml.skipCurrentElement();
@@ -110,10 +94,11 @@ void readStats(QXmlStreamReader &xml, JobDocument &document)
 void readJob(QXmlStreamReader &xml, JobDocument &document)
 {
     const QXmlStreamAttributes attributes = xml.attributes();
-    if (attributes.hasAttribute(QLatin1String("Name")))
-        document.name = attributes.value(QLatin1String("Name")).toString();
+    document.hasName = attributes.hasAttribute(QLatin1String("Name"));
+    if (document.hasName)
+        document.name = attributeText(attributes, QLatin1String("Name"));
     document.hasOldName = attributes.hasAttribute(QLatin1String("OldName"));
-    document.oldName = attributes.value(QLatin1String("OldName")).toString();
+    document.oldName = attributeText(attributes, QLatin1String("OldName"));
 
     bool haveMain = false;
     bool haveStats = false;
@@ -139,91 +124,168 @@ void readJob(QXmlStreamReader &xml, JobDocument &document)
     }
 }
 
-void appendItems(QString &out, QStringView listTag, QStringView itemTag, const QList<JobDocument::Item> &items)
+// Writes elements one per line, indented by depth, or all in one run.
+class Writer
 {
-    XmlText::appendIndent(out, 1);
-    out += u'<';
-    out += listTag;
-    if (items.isEmpty()) {
-        out += u"/>\n";
-        return;
+public:
+    Writer(QString &out, JobDocument::Layout layout) : m_out(out), m_indented(layout == JobDocument::Layout::Indented)
+    {
     }
-    out += u">\n";
-    for (const JobDocument::Item &item : items) {
-        XmlText::appendIndent(out, 2);
-        out += u'<';
-        out += itemTag;
-        XmlText::appendAttribute(out, u"Type", item.type);
-        if (item.fields.isEmpty()) {
-            out += u"/>\n";
-            continue;
+
+    void open(int depth, QStringView tag)
+    {
+        indent(depth);
+        m_out += u'<';
+        m_out += tag;
+    }
+    // Ends the start tag; an element without content closes at once.
+    void endStartTag(bool empty)
+    {
+        m_out += empty ? QStringView(u"/>") : QStringView(u">");
+        lineBreak();
+    }
+    void close(int depth, QStringView tag)
+    {
+        indent(depth);
+        m_out += u"</";
+        m_out += tag;
+        m_out += u'>';
+        lineBreak();
+    }
+    void textElement(int depth, QStringView tag, QStringView text)
+    {
+        open(depth, tag);
+        if (text.isEmpty()) {
+            endStartTag(true);
+            return;
         }
-        out += u">\n";
-        // QMap orders its keys by QString::operator<, the ordinal order of the UTF-16 code units.
-        for (auto it = item.fields.cbegin(); it != item.fields.cend(); ++it)
-            XmlText::appendTextElement(out, 3, it.key(), it.value());
-        XmlText::appendIndent(out, 2);
-        out += u"</";
-        out += itemTag;
-        out += u">\n";
+        m_out += u'>';
+        XmlText::appendEscaped(m_out, text);
+        m_out += u"</";
+        m_out += tag;
+        m_out += u'>';
+        lineBreak();
     }
-    XmlText::appendIndent(out, 1);
-    out += u"</";
-    out += listTag;
-    out += u">\n";
-}
+    // The element tag holding one element per field; type, when not null, as its Type.
+    void fields(int depth, QStringView tag, const AttributeMap &fields, const QString &type = QString())
+    {
+        open(depth, tag);
+        if (!type.isNull())
+            XmlText::appendAttribute(m_out, u"Type", type);
+        endStartTag(fields.isEmpty());
+        if (fields.isEmpty())
+            return;
+        // QMap orders its keys by QString::operator<, the ordinal order of the UTF-16 code units.
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            textElement(depth + 1, it.key(), it.value());
+        close(depth, tag);
+    }
+    void items(QStringView listTag, QStringView itemTag, const QList<JobDocument::Item> &items)
+    {
+        open(1, listTag);
+        endStartTag(items.isEmpty());
+        if (items.isEmpty())
+            return;
+        for (const JobDocument::Item &item : items)
+            fields(2, itemTag, item.fields, item.type);
+        close(1, listTag);
+    }
+
+private:
+    void indent(int depth)
+    {
+        if (m_indented)
+            XmlText::appendIndent(m_out, depth);
+    }
+    void lineBreak()
+    {
+        if (m_indented)
+            m_out += u'\n';
+    }
+
+    QString &m_out;
+    bool m_indented = true;
+};
 
 } // namespace
 
-std::optional<JobDocument> JobDocument::parse(const QString &text)
+std::optional<JobDocument> JobDocument::parse(const QString &text, QString *error)
 {
     // The stream reader below takes any depth in its stride; only the attribute count of an
     // element costs it more than its length.
-    if (!XmlLimits::withinLimits(text, std::numeric_limits<int>::max()))
+    if (!XmlLimits::withinLimits(text, std::numeric_limits<int>::max())) {
+        if (error)
+            *error = QStringLiteral("it holds a document type declaration or an element with more than %1 "
+                                    "attributes; a job document has neither")
+                         .arg(XmlLimits::MaxAttributes);
         return std::nullopt;
+    }
     QXmlStreamReader xml(text);
     // Prefixes are taken as part of the name, as a reader without namespaces would.
     xml.setNamespaceProcessing(false);
 
     JobDocument document;
-    bool isJob = false;
-    if (xml.readNextStartElement() && xml.qualifiedName() == JobTag) {
-        isJob = true;
-        readJob(xml, document);
+    QString root;
+    if (xml.readNextStartElement()) {
+        root = xml.qualifiedName().toString();
+        if (root == JobTag)
+            document = readElement(xml);
     }
     // Whatever the root, the rest of the text must be well-formed too.
     while (!xml.atEnd())
         xml.readNext();
-    if (xml.hasError() || !isJob)
+    if (xml.hasError()) {
+        if (error)
+            *error = QStringLiteral("not well-formed XML (line %1, column %2: %3)")
+                         .arg(xml.lineNumber())
+                         .arg(xml.columnNumber())
+                         .arg(xml.errorString());
         return std::nullopt;
+    }
+    if (root != JobTag) {
+        if (error)
+            *error = root.isEmpty() ? QStringLiteral("not well-formed XML (no element)")
+                                    : QStringLiteral("the top element is <%1>, a job document has <Job>").arg(root);
+        return std::nullopt;
+    }
     return document;
 }
 
-QString JobDocument::toXml() const
+JobDocument JobDocument::readElement(QXmlStreamReader &xml)
+{
+    JobDocument document;
+    readJob(xml, document);
+    return document;
+}
+
+QString JobDocument::toXml(Layout layout) const
 {
     QString out;
-    qsizetype fieldCount = 0;
+    qsizetype fieldCount = main.size();
     for (const Item &item : triggers)
         fieldCount += item.fields.size();
     for (const Item &item : tasks)
         fieldCount += item.fields.size();
     out.reserve(256 + name.size() + 64 * (triggers.size() + tasks.size()) + 48 * fieldCount);
 
-    out += u"<Job";
+    Writer writer(out, layout);
+    writer.open(0, u"Job");
     XmlText::appendAttribute(out, u"Name", name);
-    out += u">\n";
+    if (hasOldName)
+        XmlText::appendAttribute(out, u"OldName", oldName);
+    writer.endStartTag(false);
 
-    out += u" <Main>\n";
-    XmlText::appendTextElement(out, 2, u"Enabled", main.value(QStringLiteral("Enabled")));
-    XmlText::appendTextElement(out, 2, u"RunTasksInOrder", main.value(QStringLiteral("RunTasksInOrder")));
-    out += u" </Main>\n";
+    writer.fields(1, u"Main", main);
 
-    out += u" <Stats>\n";
-    XmlText::appendTextElement(out, 2, u"LastRun", lastRun);
-    out += u" </Stats>\n";
+    writer.open(1, u"Stats");
+    writer.endStartTag(false);
+    writer.textElement(2, u"LastRun", lastRun);
+    if (!lastResult.isEmpty())
+        writer.textElement(2, u"LastResult", lastResult);
+    writer.close(1, u"Stats");
 
-    appendItems(out, u"TriggerList", u"Trigger", triggers);
-    appendItems(out, u"TaskList", u"Task", tasks);
-    out += u"</Job>\n";
+    writer.items(u"TriggerList", u"Trigger", triggers);
+    writer.items(u"TaskList", u"Task", tasks);
+    writer.close(0, u"Job");
     return out;
 }

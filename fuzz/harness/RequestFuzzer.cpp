@@ -11,6 +11,8 @@
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
+#include "protocol/MessageType.h"
+#include "protocol/Request.h"
 #include "triggers/EvaluationContext.h"
 
 #include <QDomDocument>
@@ -107,15 +109,12 @@ QString RequestFuzzer::check(QByteArrayView input)
             tick(core, piece.sliced(kTick.size()));
             continue;
         }
-        const QString message = FuzzInput::text(piece);
-        QDomDocument document;
-        const QDomElement request = RequestHandler::parse(message, document);
-        if (request.isNull())
+        const std::optional<Request> request = Request::read(FuzzInput::text(piece));
+        if (!request)
             continue;
-        const QString type = request.attribute(QStringLiteral("Type"));
-        if (type == QLatin1String("Create"))
+        if (request->type == MessageType::Create)
             ++creates;
-        const QStringList answers = handler.handle(type, request, message, clientId);
+        const QStringList answers = handler.handle(*request, clientId);
         FuzzEnvironment::drainPostedEvents();
         for (const QString &answer : answers) {
             problem = checkAnswer(answer);

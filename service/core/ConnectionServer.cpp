@@ -3,13 +3,14 @@
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "common/AdminGroup.h"
-#include "common/XmlEscape.h"
 #include "core/EitherSocket.h"
-#include "core/RequestHandler.h"
 #include "core/ServerConfig.h"
+#include "protocol/LocalSocketPath.h"
+#include "protocol/MessageType.h"
+#include "protocol/Request.h"
+#include "protocol/ResponseBuilder.h"
 
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -78,10 +79,10 @@ bool ConnectionServer::listenLocal(const QString &folder)
     }
     // QLocalServer takes over an existing name without asking; the lock decides first
     // whether the name is ours to take.
-    if (!m_localLock.acquire(folder + QLatin1String("/vslpro_srv.lock")))
+    if (!m_localLock.acquire(LocalSocketPath::inFolder(folder) + QLatin1String(".lock")))
         return false;
 
-    m_localPath = folder + QLatin1Char('/') + QStringLiteral("vslpro_srv");
+    m_localPath = LocalSocketPath::inFolder(folder);
     if (!m_localServer) {
         m_localServer = new QLocalServer(this);
         m_localServer->setSocketOptions(QLocalServer::UserAccessOption | QLocalServer::GroupAccessOption);
@@ -138,7 +139,7 @@ void ConnectionServer::onNewConnectionLNP()
                 QStringLiteral("Local client refused: user %1 is no administrator").arg(uid));
             refuse(socket, QString());
         } else if (m_clientBusy) {
-            refuse(socket, QStringLiteral("<Response Type='Occupied' Info='%1'/>").arg(XmlEscape::escape(m_clientId)));
+            refuse(socket, ResponseBuilder::occupied(m_clientId));
         } else {
             accept(socket, true, QHostAddress());
         }
@@ -161,11 +162,11 @@ void ConnectionServer::onNewConnectionTCP()
                                    "settings to allow remote clients.")
                         .arg(peer.toString()));
             }
-            refuse(socket, QStringLiteral("<Response Type='RemoteAccessDisabled'/>"));
+            refuse(socket, ResponseBuilder::remoteAccessDisabled());
         } else if (m_clientBusy) {
-            refuse(socket, QStringLiteral("<Response Type='Occupied' Info='%1'/>").arg(XmlEscape::escape(m_clientId)));
+            refuse(socket, ResponseBuilder::occupied(m_clientId));
         } else if (!config.allowRemoteAccess) {
-            refuse(socket, QStringLiteral("<Response Type='RemoteAccessDisabled'/>"));
+            refuse(socket, ResponseBuilder::remoteAccessDisabled());
         } else {
             accept(socket, false, peer);
         }
@@ -240,21 +241,18 @@ void ConnectionServer::processMessages()
             continue;
         }
         const bool mayBeServed = m_clientLocal || m_authorized || m_config.accessHash.isEmpty();
-        QDomDocument doc;
-        const QDomElement request = !mayBeServed && message.size() > kMaxUnauthorizedMessage
-                                        ? QDomElement()
-                                        : RequestHandler::parse(message, doc);
-        if (request.isNull()) {
+        const std::optional<Request> request =
+            !mayBeServed && message.size() > kMaxUnauthorizedMessage ? std::nullopt : Request::read(message);
+        if (!request) {
             m_queue.removeFirst();
             continue;
         }
-        const QString type = request.attribute(QStringLiteral("Type"));
-        if (type == QLatin1String("Authorization") && authorizationMustWait())
+        if (request->type == MessageType::Authorization && authorizationMustWait())
             return; // resumed by m_resume, message still first in the queue
         m_queue.removeFirst();
-        if (!passesAuthorizationGate(type, request) || !m_handler)
+        if (!passesAuthorizationGate(*request) || !m_handler)
             continue;
-        for (const QString &response : m_handler(type, request, message, m_clientId)) {
+        for (const QString &response : m_handler(*request, m_clientId)) {
             sendMessage(response);
             if (!m_socket)
                 return;
@@ -284,16 +282,16 @@ QString ConnectionServer::peerKey() const
     return m_clientLocal ? QStringLiteral("local") : m_clientAddress.toString();
 }
 
-bool ConnectionServer::passesAuthorizationGate(const QString &type, const QDomElement &request)
+bool ConnectionServer::passesAuthorizationGate(const Request &request)
 {
     const QString &accessHash = m_config.accessHash;
-    if (type == QLatin1String("Authorization")) {
+    if (request.type == MessageType::Authorization) {
         const QString key = peerKey();
-        if (m_passwordGate.tryHash(key, request.attribute(QStringLiteral("Hash")), accessHash)) {
+        if (m_passwordGate.tryHash(key, request.hash, accessHash)) {
             m_authorized = true;
             return false;
         }
-        sendMessage(QStringLiteral("<Response Type='AuthorizationFailed'/>"));
+        sendMessage(ResponseBuilder::authorizationFailed());
         EventLog::instance().addLine(QStringLiteral("Authorization failed for %1").arg(m_clientId.isEmpty() ? key : m_clientId + QLatin1String(" (") + key + QLatin1Char(')')));
         closeClient();
         return false;
@@ -304,7 +302,7 @@ bool ConnectionServer::passesAuthorizationGate(const QString &type, const QDomEl
         return true;
     if (m_authorizationRequested)
         return false;
-    sendMessage(QStringLiteral("<Response Type='AuthorizationRequired'/>"));
+    sendMessage(ResponseBuilder::authorizationRequired());
     m_authorizationRequested = true;
     return false;
 }

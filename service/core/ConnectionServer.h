@@ -12,12 +12,12 @@
 
 #include <functional>
 
-class QDomElement;
 class QIODevice;
 class QLocalServer;
 class QLocalSocket;
 class QTcpServer;
 class QTcpSocket;
+class Request;
 class ServerConfig;
 
 // The service's door: a local socket for this machine and a TCP port for others, one
@@ -31,11 +31,9 @@ public:
     static constexpr int IdleTimeoutMs = 60000;
     static constexpr qint64 MaxPendingOutput = 64 * 1024 * 1024;
 
-    // Answers one admitted request: its type, its root element, the whole message, and the
-    // connection's record of who is connected, which the request may set. Returns the
-    // answers in the order to send them.
-    using RequestHandlerFunction = std::function<QStringList(const QString &type, const QDomElement &request,
-                                                             const QString &text, QString &clientId)>;
+    // Answers one admitted request, given the connection's record of who is connected,
+    // which the request may set. Returns the answers in the order to send them.
+    using RequestHandlerFunction = std::function<QStringList(const Request &request, QString &clientId)>;
 
     // config: read as it is at each new connection and each message (whether remote
     // clients may come in, the password hash); it must outlive the server.
@@ -83,7 +81,7 @@ private:
     void processMessages();
     // True when the request is to be served. Otherwise it was an Authorization (checked
     // here, answered when wrong) or comes before one (answered once with AuthorizationRequired).
-    bool passesAuthorizationGate(const QString &type, const QDomElement &request);
+    bool passesAuthorizationGate(const Request &request);
     bool authorizationMustWait();
     // Who the password gate keeps apart: the address of a TCP client, one key for local ones.
     QString peerKey() const;

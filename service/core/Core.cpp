@@ -33,8 +33,8 @@ Core::Core(QObject *parent)
       m_server(std::make_unique<ConnectionServer>(m_config))
 {
     RequestHandler *handler = m_handler.get();
-    m_server->setRequestHandler([handler](const QString &type, const QDomElement &request, const QString &text,
-                                          QString &clientId) { return handler->handle(type, request, text, clientId); });
+    m_server->setRequestHandler(
+        [handler](const Request &request, QString &clientId) { return handler->handle(request, clientId); });
     connect(handler, &RequestHandler::settingsChanged, this, &Core::onSettingsChanged);
     connect(handler, &RequestHandler::portChangeRequested, m_server.get(), &ConnectionServer::listenTcp);
     m_timer.setInterval(HeartbeatMs);

@@ -1,5 +1,7 @@
 #include "core/DataPaths.h"
 
+#include "protocol/LocalSocketPath.h"
+
 #include <QDir>
 
 #include <unistd.h>
@@ -30,16 +32,11 @@ QString DataPaths::dataFolder()
 
 QString DataPaths::runtimeFolder()
 {
-    const QString explicitFolder = env("VSLPRO_RUNTIME_DIR");
-    if (!explicitFolder.isEmpty())
-        return QDir::cleanPath(QDir(explicitFolder).absolutePath());
     // RuntimeDirectory= in the unit: systemd made this folder for the service's account,
-    // whichever that is, and removes it when the service stops.
+    // whichever that is, and removes it when the service stops. An explicit
+    // $VSLPRO_RUNTIME_DIR still comes first.
     const QString fromSystemd = env("RUNTIME_DIRECTORY").section(QLatin1Char(':'), 0, 0);
-    if (QDir::isAbsolutePath(fromSystemd))
+    if (env("VSLPRO_RUNTIME_DIR").isEmpty() && QDir::isAbsolutePath(fromSystemd))
         return QDir::cleanPath(fromSystemd);
-    if (::geteuid() == 0)
-        return QStringLiteral("/run/vslpro");
-    const QString runtime = env("XDG_RUNTIME_DIR");
-    return QDir::isAbsolutePath(runtime) ? QDir::cleanPath(runtime) : QString();
+    return LocalSocketPath::serviceFolder();
 }

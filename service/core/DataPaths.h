@@ -6,14 +6,11 @@
 class DataPaths
 {
 public:
-    static QString localSocketName() { return QStringLiteral("vslpro_srv"); }
-
     // $VSLPRO_DATA_DIR; else /var/lib/Lumenfold/Vestrel Pro - Server for root;
     // else $XDG_DATA_HOME (default ~/.local/share) + /Lumenfold/Vestrel Pro - Server.
     static QString dataFolder();
     // $VSLPRO_RUNTIME_DIR; else the first folder in $RUNTIME_DIRECTORY (set by systemd);
-    // else /run/vslpro for root; else $XDG_RUNTIME_DIR (empty when unset).
-    // Never a world-writable folder such as /tmp, where anyone could take the name first.
+    // else LocalSocketPath::serviceFolder().
     static QString runtimeFolder();
 
     static QString settingsFile(const QString &dataFolder) { return dataFolder + QLatin1String("/settings.xml"); }

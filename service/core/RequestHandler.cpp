@@ -1,100 +1,62 @@
 #include "core/RequestHandler.h"
 
 #include "base/EventLog.h"
-#include "common/ValueEncoding.h"
-#include "common/XmlEscape.h"
 #include "core/ServerConfig.h"
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
-#include "protocol/XmlLimits.h"
-
-#include <QDomDocument>
-#include <QRegularExpression>
-#include <QTextStream>
-
-namespace {
-
-int intAttribute(const QDomElement &element, const QString &name)
-{
-    return ValueEncoding::readInt(element.attribute(name));
-}
-
-// The request's Job element as unindented text; empty when there is none.
-QString jobText(const QDomElement &request)
-{
-    const QDomElement job = request.firstChildElement(QStringLiteral("Job"));
-    if (job.isNull())
-        return {};
-    QString text;
-    QTextStream stream(&text);
-    job.save(stream, -1);
-    return text;
-}
-
-} // namespace
+#include "protocol/MessageType.h"
+#include "protocol/Request.h"
+#include "protocol/ResponseBuilder.h"
 
 RequestHandler::RequestHandler(JobRegistry &registry, ServerConfig &config, QObject *parent)
     : QObject(parent), m_registry(registry), m_config(config)
 {
 }
 
-QDomElement RequestHandler::parse(const QString &message, QDomDocument &document)
-{
-    if (message.isNull() || !XmlLimits::withinLimits(message) || !document.setContent(message))
-        return {};
-    const QDomElement request = document.documentElement();
-    if (request.tagName() != QLatin1String("Request") || !request.hasAttribute(QStringLiteral("Type")))
-        return {};
-    return request;
-}
-
-QStringList RequestHandler::handle(const QString &type, const QDomElement &request, const QString &text,
-                                   QString &clientId)
+QStringList RequestHandler::handle(const Request &request, QString &clientId)
 {
     JobRegistry &registry = m_registry;
-    const auto top = [&] { return intAttribute(request, QStringLiteral("Top")); };
-    const auto sub = [&] { return intAttribute(request, QStringLiteral("Sub")); };
+    const QString &type = request.type;
+    const auto top = [&] { return request.top; };
+    const auto sub = [&] { return request.sub; };
     const auto isJob = [&](int position) { return position >= 0 && position < registry.count(); };
 
-    if (type == QLatin1String("Refresh"))
+    if (type == MessageType::Refresh)
         return refresh();
     // The requests that act on a job or one of its tasks by position.
     using JobAction = void (JobRegistry::*)(int, int);
-    const JobAction action = type == QLatin1String("Start")          ? &JobRegistry::start
-                             : type == QLatin1String("Stop")         ? &JobRegistry::stop
-                             : type == QLatin1String("ToggleStatus") ? &JobRegistry::toggle
-                             : type == QLatin1String("Remove")       ? &JobRegistry::remove
-                                                                     : nullptr;
+    const JobAction action = type == MessageType::Start          ? &JobRegistry::start
+                             : type == MessageType::Stop         ? &JobRegistry::stop
+                             : type == MessageType::ToggleStatus ? &JobRegistry::toggle
+                             : type == MessageType::Remove       ? &JobRegistry::remove
+                                                                 : nullptr;
     if (action) {
         const int position = top();
         if (isJob(position))
             (registry.*action)(position, sub());
         return {};
     }
-    if (type == QLatin1String("Create")) {
-        registry.create(jobText(request));
-    } else if (type == QLatin1String("Replace")) {
-        registry.replace(jobText(request));
-    } else if (type == QLatin1String("Edit")) {
+    if (type == MessageType::Create) {
+        registry.create(request.jobText);
+    } else if (type == MessageType::Replace) {
+        registry.replace(request.jobText);
+    } else if (type == MessageType::Edit) {
         const int position = top();
         const QString document = isJob(position) ? registry.jobDocument(position) : QString();
-        return {QStringLiteral("<Response Type='Edit' Task='%1'>%2</Response>").arg(sub()).arg(document)};
-    } else if (type == QLatin1String("ClientInfo")) {
+        return {ResponseBuilder::edit(sub(), document)};
+    } else if (type == MessageType::ClientInfo) {
         // What a client says about itself goes into the log and into "Occupied" answers to
         // others: one short line each, whatever it sent.
-        const auto part = [&](const QString &name) {
-            return EventLog::oneLine(request.attribute(name)).left(MaxClientInfoLength);
-        };
-        clientId = part(QStringLiteral("User")) + QLatin1Char('@') + part(QStringLiteral("Host"));
+        const auto part = [](const QString &text) { return EventLog::oneLine(text).left(MaxClientInfoLength); };
+        clientId = part(request.user) + QLatin1Char('@') + part(request.host);
         EventLog::instance().addLine(clientId + QLatin1String(" has connected to the server"));
-    } else if (type == QLatin1String("RefreshProcList")) {
-        return {QStringLiteral("<Response Type='ProcessList' List='%1'/>")
-                    .arg(XmlEscape::escape(ProcessSnapshot::runningProcessList()))};
-    } else if (type == QLatin1String("Settings")) {
+    } else if (type == MessageType::RefreshProcList) {
+        return {ResponseBuilder::processList(ProcessSnapshot::runningProcessList())};
+    } else if (type == MessageType::Settings) {
         return {settings()};
-    } else if (type == QLatin1String("UpdateSettings")) {
-        updateSettings(text);
+    } else if (type == MessageType::UpdateSettings) {
+        updateSettings(request);
     }
     return {};
 }
@@ -102,66 +64,40 @@ QStringList RequestHandler::handle(const QString &type, const QDomElement &reque
 QStringList RequestHandler::refresh()
 {
     const UsageMonitor &monitor = UsageMonitor::instance();
-    QString answer = QStringLiteral("<Response Type='Refresh'><Cpu Value='%1'/><Ram Value='%2'/><Hdd Value='%3'/>"
-                                    "<Net Value='%4'/>")
-                         .arg(monitor.cpuValue())
-                         .arg(monitor.memValue())
-                         .arg(monitor.diskValue())
-                         .arg(monitor.netValue());
-    answer += m_registry.jobListText();
-    answer += QLatin1String("</Response>");
-    QStringList answers{answer};
+    QStringList answers{ResponseBuilder::refresh(monitor.cpuValue(), monitor.memValue(), monitor.diskValue(),
+                                                 monitor.netValue(), m_registry.jobListText())};
     for (const QString &line : EventLog::instance().takePending())
-        answers.append(QStringLiteral("<Response Type='Log' Info='%1'/>").arg(XmlEscape::escape(line)));
+        answers.append(ResponseBuilder::log(line));
     return answers;
 }
 
 QString RequestHandler::settings() const
 {
     const ServerConfig &config = m_config;
-    return QStringLiteral("<Response Type='Settings'><Data><Bandwidth>%1</Bandwidth>"
-                          "<AllowRemoteAccess>%2</AllowRemoteAccess><PortTCP>%3</PortTCP>"
-                          "<PasswordSet>%4</PasswordSet></Data></Response>")
-        .arg(UsageMonitor::instance().adjustedBandwidthKbit())
-        .arg(config.allowRemoteAccess ? 1 : 0)
-        .arg(config.portTcp)
-        .arg(config.accessHash.isEmpty() ? 0 : 1);
+    return ResponseBuilder::settings({UsageMonitor::instance().adjustedBandwidthKbit(), config.allowRemoteAccess,
+                                      config.portTcp, !config.accessHash.isEmpty()});
 }
 
-void RequestHandler::updateSettings(const QString &text)
+void RequestHandler::updateSettings(const Request &request)
 {
-    static const QRegularExpression requestTags(QStringLiteral("<\\/?Request[^>]*>"));
-    QString data = text;
-    data.remove(requestTags);
-    // Cutting the tags out can end a CDATA section early and bring what it held to light.
-    QDomDocument doc;
-    if (!XmlLimits::withinLimits(data) || !doc.setContent(data))
+    if (!request.settings)
         return;
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("Data"))
-        return;
-
+    const SettingsChange &change = *request.settings;
     // An element that is not there leaves its setting alone.
-    const QDomElement bandwidth = root.firstChildElement(QStringLiteral("Bandwidth"));
-    if (!bandwidth.isNull())
-        UsageMonitor::instance().setAdjustedBandwidthKbit(ValueEncoding::readInt(bandwidth.text()));
+    if (change.bandwidthKbit)
+        UsageMonitor::instance().setAdjustedBandwidthKbit(*change.bandwidthKbit);
     ServerConfig &config = m_config;
-    const QDomElement remote = root.firstChildElement(QStringLiteral("AllowRemoteAccess"));
-    if (!remote.isNull())
-        config.allowRemoteAccess = ValueEncoding::readBool(remote.text());
-    const QDomElement hash = root.firstChildElement(QStringLiteral("AccessHash"));
-    if (!hash.isNull())
-        config.accessHash = hash.text();
-    const QDomElement clear = root.firstChildElement(QStringLiteral("ClearLogFile"));
-    if (!clear.isNull() && ValueEncoding::readBool(clear.text())) {
+    if (change.allowRemoteAccess)
+        config.allowRemoteAccess = *change.allowRemoteAccess;
+    if (change.accessHash)
+        config.accessHash = *change.accessHash;
+    if (change.clearLogFile && *change.clearLogFile) {
         EventLog::instance().clear();
         EventLog::instance().saveCurrentDay();
     }
-    const QDomElement port = root.firstChildElement(QStringLiteral("PortTCP"));
-    if (!port.isNull()) {
-        bool ok = false;
-        const int value = port.text().trimmed().toInt(&ok);
-        if (ok && ServerConfig::isValidPort(value) && value != config.portTcp) {
+    if (change.portTcp) {
+        const int value = *change.portTcp;
+        if (ServerConfig::isValidPort(value) && value != config.portTcp) {
             config.portTcp = value;
             emit portChangeRequested(value);
         }

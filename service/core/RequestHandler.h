@@ -5,8 +5,7 @@
 #include <QStringList>
 
 class JobRegistry;
-class QDomDocument;
-class QDomElement;
+class Request;
 class ServerConfig;
 
 // What the service does with each admitted request, and what it answers. Every value
@@ -23,14 +22,9 @@ public:
 
     RequestHandler(JobRegistry &registry, ServerConfig &config, QObject *parent = nullptr);
 
-    // The Request element of a message, parsed into document; a null element when the
-    // message is to be ignored: not well-formed, another root, no Type, or beyond XmlLimits.
-    static QDomElement parse(const QString &message, QDomDocument &document);
-
-    // request: the root element of a message that passed the authorization gate; text: the
-    // whole message. clientId is the connection's record of who is connected. Returns the
-    // answers, in the order to send them.
-    QStringList handle(const QString &type, const QDomElement &request, const QString &text, QString &clientId);
+    // request: a message that passed the authorization gate. clientId is the connection's
+    // record of who is connected. Returns the answers, in the order to send them.
+    QStringList handle(const Request &request, QString &clientId);
 
 signals:
     // An UpdateSettings request went through; the settings are to be saved.
@@ -41,7 +35,7 @@ signals:
 private:
     QStringList refresh();
     QString settings() const;
-    void updateSettings(const QString &text);
+    void updateSettings(const Request &request);
 
     JobRegistry &m_registry;
     ServerConfig &m_config;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/TcpPort.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,16 +9,14 @@
 class ServerConfig
 {
 public:
-    static constexpr int DefaultPort = 54210;
-
-    int portTcp = DefaultPort;
+    int portTcp = TcpPort::Default;
     bool allowRemoteAccess = true;
     // Text a TCP client must present; empty: no password set.
     QString accessHash;
     // kbit/s that count as 100 % network use; 0 when the file gives none (use the detected bandwidth).
     quint64 bandwidthAdjustmentKbit = 0;
 
-    static bool isValidPort(qint64 port) { return port >= 1025 && port <= 65535; }
+    static bool isValidPort(qint64 port) { return TcpPort::isSettable(port); }
 
     // Applies a settings document. False when it is not XML or has no Settings root;
     // then nothing changes. Unreadable values keep their defaults.

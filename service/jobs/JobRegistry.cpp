@@ -1,6 +1,7 @@
 #include "jobs/JobRegistry.h"
 
 #include "base/EventLog.h"
+#include "protocol/JobListWriter.h"
 #include "jobs/JobServer.h"
 #include "protocol/JobDocument.h"
 #include "tasks/TaskBase.h"
@@ -98,10 +99,10 @@ QString JobRegistry::jobListText() const
     for (const auto &job : m_jobs)
         taskCount += job->taskCount();
     out.reserve(32 + qsizetype(m_jobs.size()) * 160 + taskCount * 110);
-    out += u"<JobList>";
+    JobListWriter::beginList(out);
     for (const auto &job : m_jobs)
         job->appendStatus(out);
-    out += u"</JobList>";
+    JobListWriter::endList(out);
     return out;
 }
 

@@ -3,7 +3,7 @@
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "common/ValueEncoding.h"
-#include "protocol/XmlText.h"
+#include "protocol/JobListWriter.h"
 #include "tasks/TaskBase.h"
 #include "tasks/TaskFactory.h"
 #include "triggers/EvaluationContext.h"
@@ -23,11 +23,6 @@ QString exitCodeHex(int code)
 {
     const qint64 value = code;
     return value < 0 ? QLatin1Char('-') + QString::number(-value, 16) : QString::number(value, 16);
-}
-
-QStringView flag(bool value)
-{
-    return value ? QStringView(u"1") : QStringView(u"0");
 }
 
 } // namespace
@@ -172,37 +167,17 @@ QString JobServer::nextRunText() const
 
 void JobServer::appendStatus(QString &out) const
 {
-    out += u"<Job";
-    XmlText::appendAttribute(out, u"Name", m_name);
-    XmlText::appendAttribute(out, u"Enabled", flag(m_enabled));
-    XmlText::appendAttribute(out, u"TriggerState", QString::number(triggerState()));
-    XmlText::appendAttribute(out, u"NextRun", nextRunText());
-    XmlText::appendDateTimeAttribute(out, u"LastRun", m_lastRun);
     // A failure count restored from a document comes without the count of finished
     // tasks; the share of successes never reads below nothing.
     const int succeeded = std::max(0, m_finishedCount - m_failedCount);
-    XmlText::appendAttribute(out, u"LastRes",
-                             QString::number(succeeded) + QLatin1String(" / ") + QString::number(m_finishedCount));
-    if (m_tasks.empty()) {
-        out += u"/>\n";
-        return;
-    }
-    out += u">\n";
-    for (const auto &task : m_tasks) {
-        const bool used = task->isUsed();
-        out += u" <Task";
-        XmlText::appendAttribute(out, u"Type", task->typeKey());
-        XmlText::appendAttribute(out, u"Enabled", flag(task->isEnabled()));
-        if (used) {
-            XmlText::appendAttribute(out, u"Performed", u"1");
-            XmlText::appendAttribute(out, u"ExitCode", QString::number(task->lastExitCode()));
-        }
-        XmlText::appendAttribute(out, u"Running", flag(task->isRunning()));
-        XmlText::appendDateTimeAttribute(out, u"LastRun", used ? task->lastUse() : QDateTime());
-        XmlText::appendAttribute(out, u"LastRes", used ? flag(task->lastUseSuccess()) : QStringView());
-        out += u"/>\n";
-    }
-    out += u"</Job>\n";
+    const QString nextRun = nextRunText();
+    const bool hasTasks = !m_tasks.empty();
+    JobListWriter::beginJob(out, {m_name, m_enabled, triggerState(), nextRun, m_lastRun, succeeded, m_finishedCount},
+                            hasTasks);
+    for (const auto &task : m_tasks)
+        JobListWriter::appendTask(out, {task->typeKey(), task->isEnabled(), task->isUsed(), task->lastExitCode(),
+                                        task->isRunning(), task->lastUse(), task->lastUseSuccess()});
+    JobListWriter::endJob(out, hasTasks);
 }
 
 TriggerBase *JobServer::trigger(int position) const

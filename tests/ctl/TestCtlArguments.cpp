@@ -1,7 +1,8 @@
 #include "ctl/CtlArguments.h"
-#include "ctl/LocalSocketPath.h"
+#include "ctl/CtlCommand.h"
+#include "ctl/CtlHelp.h"
 
-#include <QHash>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -59,8 +60,7 @@ private slots:
     void invalid_data();
     void invalid();
     void jobAndTaskPositions();
-    void socketPath_data();
-    void socketPath();
+    void everyCommandIsDocumentedAndRuns();
 };
 
 void TestCtlArguments::valid_data()
@@ -163,36 +163,24 @@ void TestCtlArguments::jobAndTaskPositions()
     QVERIFY(!args.jobIsPosition());
 }
 
-void TestCtlArguments::socketPath_data()
+void TestCtlArguments::everyCommandIsDocumentedAndRuns()
 {
-    QTest::addColumn<QString>("runtimeDir");
-    QTest::addColumn<QString>("xdgRuntimeDir");
-    QTest::addColumn<bool>("systemExists");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("runtime dir wins") << "/srv/run"
-                                      << "/run/user/1000" << true << "/srv/run/vslpro_srv";
-    QTest::newRow("system socket") << ""
-                                   << "/run/user/1000" << true << "/run/vslpro/vslpro_srv";
-    QTest::newRow("user runtime dir") << ""
-                                      << "/run/user/1000" << false << "/run/user/1000/vslpro_srv";
-    QTest::newRow("nothing known") << ""
-                                   << "" << false << "";
-}
-
-void TestCtlArguments::socketPath()
-{
-    QFETCH(QString, runtimeDir);
-    QFETCH(QString, xdgRuntimeDir);
-    QFETCH(bool, systemExists);
-    QFETCH(QString, expected);
-    const QHash<QString, QString> environment{{"VSLPRO_RUNTIME_DIR", runtimeDir}, {"XDG_RUNTIME_DIR", xdgRuntimeDir}};
-    const QString path =
-        LocalSocketPath::resolve([&](const char *name) { return environment.value(QLatin1String(name)); },
-                                 [&](const QString &candidate) {
-                                     return systemExists && candidate == QLatin1String(LocalSocketPath::SystemPath);
-                                 });
-    QCOMPARE(path, expected);
+    const QString general = CtlHelp::general();
+    for (const CtlCommand &command : CtlCommand::table()) {
+        const QString name = QString::fromLatin1(command.name);
+        QCOMPARE(CtlCommand::find(name), &command);
+        QVERIFY2(CtlHelp::command(name).startsWith(QStringLiteral("Usage: vestrelctl ") + name), command.name);
+        // Listed once in the general help.
+        const QRegularExpression listed(QStringLiteral("^  ") + QRegularExpression::escape(command.synopsis) +
+                                            QStringLiteral(" +\\S"),
+                                        QRegularExpression::MultilineOption);
+        QCOMPARE(general.count(listed), 1);
+        // Everything but "help" talks to the service.
+        QCOMPARE(command.handler != nullptr, name != QLatin1String("help"));
+        const CtlArguments args = CtlArguments::parse(QStringList{name} + QStringList(command.minArguments, "1"));
+        QVERIFY2(args.isValid(), qPrintable(args.error));
+    }
+    QVERIFY(!CtlCommand::find(QStringLiteral("Status")));
 }
 
 QTEST_GUILESS_MAIN(TestCtlArguments)

@@ -18,6 +18,16 @@ QDomElement parsed(const QString &text, QDomDocument &holder)
     return holder.documentElement();
 }
 
+// The Type of every item element of a job's list, in order.
+QStringList kinds(const QDomElement &job, const QString &list, const QString &item)
+{
+    QStringList types;
+    for (QDomElement element = job.firstChildElement(list).firstChildElement(item); !element.isNull();
+         element = element.nextSiblingElement(item))
+        types.append(element.attribute(QStringLiteral("Type")));
+    return types;
+}
+
 } // namespace
 
 // What vestrelctl reads from files and from the service, and what it writes back.
@@ -34,7 +44,6 @@ private slots:
     void requestsCarryTheDocumentIntact();
     void passwordFile_data();
     void passwordFile();
-    void passwordDigest();
     void statusReport();
     void statusTableShowsNoControlCharacters();
     void statusWithoutJobListIsRejected();
@@ -150,7 +159,7 @@ void TestCtlFormats::requestsCarryTheDocumentIntact()
     QCOMPARE(request.attribute("Type"), QStringLiteral("Replace"));
     job = request.firstChildElement("Job");
     QCOMPARE(job.attribute("OldName"), QStringLiteral("Old 'one'"));
-    QCOMPARE(JobDocumentFile::kinds(job, "TaskList", "Task"), file->taskKinds());
+    QCOMPARE(kinds(job, "TaskList", "Task"), file->taskKinds());
 }
 
 void TestCtlFormats::passwordFile_data()
@@ -180,28 +189,15 @@ void TestCtlFormats::passwordFile()
     QVERIFY(error.contains(QStringLiteral("cannot read")));
 }
 
-void TestCtlFormats::passwordDigest()
-{
-    // SHA-1 of the UTF-8 bytes, 40 lower-case hex digits.
-    QCOMPARE(PasswordSource::digest(QStringLiteral("secret")),
-             QStringLiteral("e5e9fa1ba31ecd1ae84f75caaa474f3a663f05f4"));
-    QCOMPARE(PasswordSource::digest(QString()), QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
-    // UTF-8, not Latin-1: the same password gives the same digest on every machine.
-    QCOMPARE(PasswordSource::digest(QString::fromUtf8("\xC3\xA4")),
-             QStringLiteral("961fa22f61a56e19f3f5f8867901ac8cf5e6d11f"));
-}
-
 void TestCtlFormats::statusReport()
 {
-    QDomDocument doc;
-    const QDomElement response = parsed(
+    const QString response = QStringLiteral(
         "<Response Type='Refresh'><Cpu Value='12'/><Ram Value='34'/><Hdd Value='x'/><Net Value='-1'/>"
         "<JobList><Job Name='It&apos;s &lt;A&gt;' Enabled='1' TriggerState='3' NextRun='2024-03-05T22:00:00' "
         "LastRun='2024-03-04T22:00:00' LastRes='1 / 2'>"
         "<Task Type='RunProgram' Enabled='1' Performed='1' ExitCode='127' Running='0' LastRun='2024-03-04T22:00:01' "
         "LastRes='0'/><Task Type='Shutdown' Enabled='0' Running='1' LastRun='' LastRes=''/></Job>\n"
-        "<Job Name='B' Enabled='0' TriggerState='0' NextRun='' LastRun='' LastRes='0 / 0'/>\n</JobList></Response>",
-        doc);
+        "<Job Name='B' Enabled='0' TriggerState='0' NextRun='' LastRun='' LastRes='0 / 0'/>\n</JobList></Response>");
     const std::optional<StatusReport> report = StatusReport::fromResponse(response);
     QVERIFY(report);
     QCOMPARE(report->cpu, 12);
@@ -212,7 +208,7 @@ void TestCtlFormats::statusReport()
     QCOMPARE(report->indexOf("B"), 1);
     QCOMPARE(report->indexOf("b"), -1);
     QVERIFY(report->jobs.at(0).isRunning());
-    QCOMPARE(report->jobs.at(0).tasks.at(0).exitCode, QStringLiteral("127"));
+    QCOMPARE(report->jobs.at(0).tasks.at(0).exitCode, 127);
     QCOMPARE(report->usageLine(), QStringLiteral("Processor 12 %, memory 34 %, disk n/a, network n/a"));
 
     const QStringList lines = report->table().split('\n', Qt::SkipEmptyParts);
@@ -233,10 +229,9 @@ void TestCtlFormats::statusTableShowsNoControlCharacters()
 {
     // Control characters that XML can carry (C1 controls such as CSI, line breaks,
     // direction overrides) must not reach the terminal as such.
-    QDomDocument doc;
-    const QDomElement response = parsed("<Response Type='Refresh'><JobList><Job Name='a&#x9B;[2J&#10;b&#9;c&#x202E;d' "
-                                        "Enabled='1' LastRes='0 / 0'><Task Type='&#x85;'/></Job></JobList></Response>",
-                                        doc);
+    const QString response =
+        QStringLiteral("<Response Type='Refresh'><JobList><Job Name='a&#x9B;[2J&#10;b&#9;c&#x202E;d' "
+                       "Enabled='1' LastRes='0 / 0'><Task Type='&#x85;'/></Job></JobList></Response>");
     const std::optional<StatusReport> report = StatusReport::fromResponse(response);
     QVERIFY(report);
     QCOMPARE(report->jobs.size(), 1);
@@ -253,27 +248,25 @@ void TestCtlFormats::statusTableShowsNoControlCharacters()
 
 void TestCtlFormats::statusWithoutJobListIsRejected()
 {
-    QDomDocument doc;
-    QVERIFY(!StatusReport::fromResponse(parsed("<Response Type='Refresh'><Cpu Value='1'/></Response>", doc)));
+    QVERIFY(!StatusReport::fromResponse(QStringLiteral("<Response Type='Refresh'><Cpu Value='1'/></Response>")));
     const std::optional<StatusReport> empty =
-        StatusReport::fromResponse(parsed("<Response Type='Refresh'><JobList></JobList></Response>", doc));
+        StatusReport::fromResponse(QStringLiteral("<Response Type='Refresh'><JobList></JobList></Response>"));
     QVERIFY(empty);
     QCOMPARE(empty->table(), QStringLiteral("No jobs.\n"));
 }
 
 void TestCtlFormats::settingsUpdateKeepsWhatIsNotChanged()
 {
-    QDomDocument doc;
     std::optional<ServerSettings> settings = ServerSettings::fromResponse(
-        parsed("<Response Type='Settings'><Data><Bandwidth>100000</Bandwidth><AllowRemoteAccess>1"
-               "</AllowRemoteAccess><PortTCP>54210</PortTCP><PasswordSet>1</PasswordSet></Data></Response>",
-               doc));
+        QStringLiteral("<Response Type='Settings'><Data><Bandwidth>100000</Bandwidth><AllowRemoteAccess>1"
+                       "</AllowRemoteAccess><PortTCP>54210</PortTCP><PasswordSet>1</PasswordSet></Data></Response>"));
     QVERIFY(settings);
     QCOMPARE(settings->bandwidthKbit, 100000);
     QVERIFY(settings->remoteAccess);
     QCOMPARE(settings->port, 54210);
     QVERIFY(settings->passwordSet);
-    QVERIFY(!ServerSettings::fromResponse(parsed("<Response Type='Settings'/>", doc)));
+    QVERIFY(!ServerSettings::fromResponse(QStringLiteral("<Response Type='Settings'/>")));
+    QDomDocument doc;
 
     // Only a port change: bandwidth and remote access go along as they are.
     ServerSettings::Change change;

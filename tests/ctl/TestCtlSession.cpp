@@ -3,7 +3,7 @@
 #include "common/FrameCodec.h"
 #include "ctl/CtlRunner.h"
 #include "ctl/ExitCode.h"
-#include "ctl/PasswordSource.h"
+#include "protocol/PasswordDigest.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -175,13 +175,13 @@ void TestCtlSession::passwordWhenAsked()
     QFETCH(bool, useFile);
     QFETCH(QString, password);
     QFETCH(int, code);
-    m_fake->accessHash = PasswordSource::digest(QStringLiteral("secret"));
+    m_fake->accessHash = PasswordDigest::of(QStringLiteral("secret"));
     const QStringList arguments =
         useFile ? QStringList{"--password-file", write(password.toUtf8() + "\n"), "status"} : QStringList{"status"};
     const Result result = run(arguments, true, useFile ? std::nullopt : std::optional<QString>(password));
     QCOMPARE(result.code, code);
     QCOMPARE(m_prompts, useFile ? 0 : 1);
-    QCOMPARE(m_fake->lastRequest("Authorization").attribute("Hash"), PasswordSource::digest(password));
+    QCOMPARE(m_fake->lastRequest("Authorization").attribute("Hash"), PasswordDigest::of(password));
     if (code == ExitOk) {
         // The requests dropped before the password go again.
         QCOMPARE(m_fake->requestTypes(),
@@ -202,7 +202,7 @@ void TestCtlSession::nothingIsSentBeforeThePasswordIsNeeded()
     QVERIFY(!m_fake->requestTypes().contains(QStringLiteral("Authorization")));
 
     // Over the local socket no password is asked for, even when one is set.
-    m_fake->accessHash = PasswordSource::digest(QStringLiteral("secret"));
+    m_fake->accessHash = PasswordDigest::of(QStringLiteral("secret"));
     result = run({"status"});
     QCOMPARE(result.code, int(ExitOk));
     QCOMPARE(m_prompts, 0);
@@ -375,7 +375,7 @@ void TestCtlSession::settingsChange()
     QCOMPARE(data.firstChildElement("PortTCP").text(), QStringLiteral("5000"));
     QCOMPARE(data.firstChildElement("AllowRemoteAccess").text(), QStringLiteral("false"));
     QCOMPARE(data.firstChildElement("Bandwidth").text(), QStringLiteral("100000"));
-    QCOMPARE(data.firstChildElement("AccessHash").text(), PasswordSource::digest(QString::fromUtf8("p\xC3\xA4ss")));
+    QCOMPARE(data.firstChildElement("AccessHash").text(), PasswordDigest::of(QString::fromUtf8("p\xC3\xA4ss")));
     QCOMPARE(data.firstChildElement("ClearLogFile").text(), QStringLiteral("true"));
     QVERIFY(result.out.contains(QStringLiteral("Password:       set")));
     QVERIFY(result.out.contains(QStringLiteral("Remote access:  off")));
