@@ -1,7 +1,13 @@
 #include "ctl/CtlCommand.h"
 
+#include "ctl/CtlArguments.h"
+#include "ctl/CtlSession.h"
+#include "ctl/ExitCode.h"
 #include "ctl/JobCommands.h"
+#include "ctl/JobTemplate.h"
 #include "ctl/ServerCommands.h"
+
+#include <QTextStream>
 
 namespace {
 
@@ -18,6 +24,17 @@ bool jobCommand(CtlSession &session, const CtlArguments &args, QTextStream &out,
 }
 
 constexpr CtlCommand::Option kByName{"--by-name", false};
+
+// Needs no service: the session is never opened.
+bool printTemplate(CtlSession &session, const CtlArguments &args, QTextStream &out, QTextStream &)
+{
+    QString error;
+    const QString text = JobTemplate::text(args.positionals, &error);
+    if (text.isEmpty())
+        return session.fail(ExitUsage, error);
+    out << text;
+    return true;
+}
 
 const CtlCommand kCommands[] = {
     {.name = "status",
@@ -48,9 +65,9 @@ the text. The line of this very connection is the last one.
      .summary = "the programs running on the service's machine",
      .help = R"(Usage: vestrelctl processes
 
-Prints the executable name of every process running on the service's machine,
-one per line, in process-id order (duplicates kept). These are the names that
-process triggers and end-process tasks look for.
+Prints the executable name of every program running on the service's machine,
+each name once, sorted. These are the names that process triggers and end-process
+tasks look for. Kernel threads are not listed.
 )",
      .handler = serverCommand<&ServerCommands::processes>},
     {.name = "show",
@@ -170,6 +187,24 @@ Here --port and --password-file are the new settings; to reach a service over TC
 give --host, --port and --password-file before the word 'settings'.
 )",
      .handler = serverCommand<&ServerCommands::settings>},
+    {.name = "template",
+     .synopsis = "template [KIND...]",
+     .summary = "prints an example job document to edit and create",
+     .maxArguments = 14,
+     .help = R"(Usage: vestrelctl template [KIND...]
+
+Prints a job document with one trigger or task of each KIND, every field set to a
+value that works and explained in a comment; without KIND, of every kind. Edit it,
+then hand it to 'vestrelctl create':
+
+  vestrelctl template ScheduleTime RunProgram > backup.xml
+  vestrelctl create backup.xml
+
+Trigger kinds: Countdown ScheduleTime CpuUsage MemUsage DiskUsage NetUsage
+               ProcessState
+Task kinds:    RunProgram EndProcess Shutdown Restart Standby Hibernate WakeUp
+)",
+     .handler = printTemplate},
     {.name = "help",
      .synopsis = "help [COMMAND]",
      .summary = "this text, or the help of a command",

@@ -63,6 +63,7 @@ private slots:
     void longDocumentsTravelIntact();
     void errorsHaveTheirExitCodes();
     void clearLog();
+    void templateGoesStraightIntoCreate();
 
 private:
     ServiceRig::Result ctl(const QStringList &arguments, const QByteArray &input = QByteArray())
@@ -375,6 +376,33 @@ void TestCtlEndToEnd::clearLog()
     // What remains: the last client's departure and this client's arrival.
     QVERIFY2(lines.size() <= 2, qPrintable(lines.join('\n')));
     QVERIFY(!lines.join('\n').contains(QStringLiteral("Server Start up")));
+}
+
+void TestCtlEndToEnd::templateGoesStraightIntoCreate()
+{
+    ServiceRig::Result result = ctl({"template"});
+    CTL_OK(result);
+    const QByteArray document = result.out.toUtf8();
+    result = ctl({"create", "-"}, document);
+    CTL_OK(result);
+    // Every kind is one the service knows: nothing was left out.
+    QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+    QVERIFY(result.out.contains(QStringLiteral("'Example'")));
+    result = ctl({"show", "Example", "--by-name"});
+    CTL_OK(result);
+    for (const char *kind : {"Countdown", "ScheduleTime", "CpuUsage", "MemUsage", "DiskUsage", "NetUsage",
+                             "ProcessState", "RunProgram", "EndProcess", "Shutdown", "Restart", "Standby",
+                             "Hibernate", "WakeUp"})
+        QVERIFY2(result.out.contains(QStringLiteral("Type=\"%1\"").arg(QLatin1String(kind))), kind);
+    // A template never acts on its own: the job comes disabled.
+    QVERIFY(result.out.contains(QStringLiteral("<Enabled>false</Enabled>")));
+    QVERIFY(result.out.contains(QStringLiteral("<RunAs/>")) || result.out.contains(QStringLiteral("<RunAs></RunAs>")));
+
+    result = ctl({"template", "ScheduleTime", "RunProgram"});
+    CTL_OK(result);
+    QCOMPARE(result.out.count(QStringLiteral("<Trigger ")), 1);
+    QCOMPARE(result.out.count(QStringLiteral("<Task ")), 1);
+    QCOMPARE(ctl({"template", "NoSuchKind"}).code, int(ExitUsage));
 }
 
 QTEST_GUILESS_MAIN(TestCtlEndToEnd)
