@@ -228,8 +228,22 @@ std::optional<Answer> CtlSession::query(const QString &request, QLatin1String an
     return answer;
 }
 
-std::optional<StatusReport> CtlSession::refresh(QString *answerText)
+std::optional<StatusReport> CtlSession::refresh(QString *answerText, QStringList *logLines)
 {
+    if (logLines && !failed()) {
+        // The lines follow the "Refresh" answer; the "Settings" answer marks their end.
+        send(RequestBuilder::refresh(0));
+        send(RequestBuilder::settings());
+        const std::optional<ServerMessage> message = waitFor(MessageType::Refresh);
+        if (!message || !waitFor(MessageType::Settings, logLines))
+            return std::nullopt;
+        if (answerText)
+            *answerText = message->text;
+        std::optional<StatusReport> report = StatusReport::fromResponse(message->text);
+        if (!report)
+            fail(ExitFailed, QStringLiteral("the service sent a status without a job list"));
+        return report;
+    }
     return query<StatusReport>(
         RequestBuilder::refresh(0), MessageType::Refresh,
         [answerText](const QString &text) {

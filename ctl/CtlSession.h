@@ -39,7 +39,8 @@ public:
     QString endpoint() const;
 
     // answerText, when given, receives the answer as it came.
-    std::optional<StatusReport> refresh(QString *answerText = nullptr);
+    // logLines: when given, also collects today's new log lines that follow the answer.
+    std::optional<StatusReport> refresh(QString *answerText = nullptr, QStringList *logLines = nullptr);
     // Today's event log, oldest first (drains what the service holds for this client).
     std::optional<QStringList> logLines();
     std::optional<ServerSettings> settings();

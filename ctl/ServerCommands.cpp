@@ -20,9 +20,13 @@ bool ServerCommands::status()
     if (!m_session.open())
         return false;
     QString answer;
-    const std::optional<StatusReport> report = m_session.refresh(&answer);
+    QStringList logLines;
+    const std::optional<StatusReport> report = m_session.refresh(&answer, m_args.xml ? nullptr : &logLines);
     if (!report)
         return false;
+    // Not a failure of this command: the jobs shown are the service's, only not on disk yet.
+    for (const QString &warning : StatusReport::saveWarnings(logLines))
+        m_err << ConsoleText::clean(warning) << '\n';
     if (m_args.xml) {
         // Laid out for reading, one element per line.
         QDomDocument layout;

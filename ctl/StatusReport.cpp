@@ -1,5 +1,7 @@
 #include "ctl/StatusReport.h"
 
+#include <QMap>
+
 #include "ctl/ConsoleText.h"
 #include "protocol/ResponseReader.h"
 
@@ -122,4 +124,31 @@ QString StatusReport::table() const
         out += line + QLatin1Char('\n');
     }
     return out;
+}
+
+QStringList StatusReport::saveWarnings(const QStringList &logLines)
+{
+    static const QString kFailed = QStringLiteral("Could not save ");
+    static const QString kRecovered = QStringLiteral("Saved ");
+    QMap<QString, QString> failing; // what, as the service names it -> the line's text
+    QStringList order;
+    for (const QString &line : logLines) {
+        const QString text = line.section(QLatin1Char('\t'), 1);
+        if (text.startsWith(kFailed)) {
+            const QString rest = text.mid(kFailed.size());
+            const qsizetype in = rest.indexOf(QLatin1String(" in "));
+            const QString what = in < 0 ? rest : rest.left(in);
+            failing.insert(what, text);
+            order.removeAll(what);
+            order.append(what);
+        } else if (text.startsWith(kRecovered) && text.endsWith(QLatin1String(" again"))) {
+            const QString what = text.mid(kRecovered.size()).chopped(6);
+            failing.remove(what);
+            order.removeAll(what);
+        }
+    }
+    QStringList warnings;
+    for (const QString &what : std::as_const(order))
+        warnings << QStringLiteral("warning: the service cannot save %1 now (\"%2\")").arg(what, failing.value(what));
+    return warnings;
 }

@@ -30,6 +30,10 @@ public:
     // One row per job, its tasks indented below it.
     QString table() const;
 
+    // What the service cannot save now, from its log lines, oldest first: one warning per
+    // "Could not save X in …, trying again" with no later "Saved X again".
+    static QStringList saveWarnings(const QStringList &logLines);
+
     // "2024-03-04T22:00:00" as "2024-03-04 22:00:00"; other text cleaned for the terminal.
     static QString displayTime(const QString &isoText);
 };

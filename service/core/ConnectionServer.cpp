@@ -4,6 +4,7 @@
 #include "base/EventLog.h"
 #include "common/AdminGroup.h"
 #include "core/EitherSocket.h"
+#include "core/GuestConnection.h"
 #include "core/ServerConfig.h"
 #include "protocol/LocalSocketPath.h"
 #include "protocol/MessageType.h"
@@ -24,13 +25,9 @@
 namespace {
 
 constexpr int kCloseGraceMs = 5000;
-constexpr int kResumePollMs = 250;
 // What a socket may hold unread; beyond it the kernel holds the client back.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
-// The longest message read from a TCP client that still has to give the password. Its
-// Authorization is a hundred characters; a frame of megabytes would cost the DOM half a
-// gigabyte and seconds before the gate could drop it.
-constexpr qsizetype kMaxUnauthorizedMessage = 4096;
+constexpr int kRemoteRefusalLogMs = 60000;
 
 qint64 peerUid(QLocalSocket *socket)
 {
@@ -49,13 +46,16 @@ ConnectionServer::ConnectionServer(const ServerConfig &config, QObject *parent) 
     m_idle.setSingleShot(true);
     m_idle.setInterval(IdleTimeoutMs);
     connect(&m_idle, &QTimer::timeout, this, &ConnectionServer::onIdleTimeOut);
-    m_resume.setSingleShot(true);
-    connect(&m_resume, &QTimer::timeout, this, &ConnectionServer::onResumeReading);
+    m_guestDeadlineMs = GuestConnection::DeadlineMs;
+    m_guestSummary.setInterval(GuestTally::PeriodMs);
+    connect(&m_guestSummary, &QTimer::timeout, this, &ConnectionServer::logGuestSummary);
 }
 
 ConnectionServer::~ConnectionServer()
 {
     closeListeners();
+    for (GuestConnection *guest : std::as_const(m_guests))
+        disconnect(guest, nullptr, this, nullptr);
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);
         m_socket->deleteLater();
@@ -139,9 +139,9 @@ void ConnectionServer::onNewConnectionLNP()
                 QStringLiteral("Local client refused: user %1 is no administrator").arg(uid));
             refuse(socket, QString());
         } else if (m_clientBusy) {
-            refuse(socket, ResponseBuilder::occupied(m_clientId));
+            refuse(socket, ResponseBuilder::occupied(clientName()));
         } else {
-            accept(socket, true, QHostAddress());
+            accept(socket, true, QHostAddress(), uid);
         }
     }
 }
@@ -152,32 +152,131 @@ void ConnectionServer::onNewConnectionTCP()
         QTcpSocket *socket = m_tcpServer->nextPendingConnection();
         const QHostAddress peer = socket->peerAddress();
         const ServerConfig &config = m_config;
-        if (config.accessHash.isEmpty() && (!peer.isLoopback() || m_loopbackIsRemote)) {
-            // Whoever gets in may run programs as root: never without a password from afar.
-            const qint64 now = nowMs();
-            if (m_lastProtectedLogMs == 0 || now - m_lastProtectedLogMs >= 60000) {
-                m_lastProtectedLogMs = now;
-                EventLog::instance().addLine(
-                    QStringLiteral("Remote client %1 refused: no password is set. Set a password in the server "
-                                   "settings to allow remote clients.")
-                        .arg(peer.toString()));
-            }
+        if (config.accessHash.isEmpty()) {
+            // Whoever gets in may run programs as root: never without a password over TCP,
+            // not even from this machine, whose users the local socket tells apart.
+            logRemoteRefusal(peer);
             refuse(socket, ResponseBuilder::remoteAccessDisabled());
         } else if (m_clientBusy) {
-            refuse(socket, ResponseBuilder::occupied(m_clientId));
+            refuse(socket, ResponseBuilder::occupied(clientName()));
         } else if (!config.allowRemoteAccess) {
             refuse(socket, ResponseBuilder::remoteAccessDisabled());
+        } else if (m_passwordGate.waitMs(peer.toString()) > 0) {
+            // Still paused after wrong passwords: refused now rather than held until then.
+            m_guestTally.count(peer.toString());
+            refuse(socket, ResponseBuilder::authorizationFailed());
         } else {
-            accept(socket, false, peer);
+            admitGuest(socket);
         }
     }
 }
 
-void ConnectionServer::accept(QIODevice *socket, bool local, const QHostAddress &peer)
+void ConnectionServer::logRemoteRefusal(const QHostAddress &peer)
+{
+    const qint64 now = nowMs();
+    if (m_lastProtectedLogMs != 0 && now - m_lastProtectedLogMs < kRemoteRefusalLogMs)
+        return;
+    m_lastProtectedLogMs = now;
+    EventLog::instance().addLine(QStringLiteral("TCP client %1 refused: no password is set. Set a password in the "
+                                                "server settings to allow TCP clients; on this machine, "
+                                                "administrators connect through the local socket.")
+                                     .arg(peer.toString()));
+}
+
+void ConnectionServer::admitGuest(QTcpSocket *socket)
+{
+    const QHostAddress address = socket->peerAddress();
+    // Room for the newest: whoever floods the door pushes out its own oldest first.
+    int fromAddress = 0;
+    GuestConnection *oldestOfAddress = nullptr;
+    for (GuestConnection *guest : std::as_const(m_guests)) {
+        if (guest->address() == address) {
+            if (!oldestOfAddress)
+                oldestOfAddress = guest;
+            ++fromAddress;
+        }
+    }
+    GuestConnection *evicted = fromAddress >= MaxGuestsPerAddress ? oldestOfAddress
+                               : m_guests.size() >= MaxGuests     ? m_guests.constFirst()
+                                                                  : nullptr;
+    if (evicted) {
+        m_guests.removeOne(evicted);
+        disconnect(evicted, nullptr, this, nullptr);
+        m_guestTally.count(evicted->address().toString());
+        evicted->refuse(QString());
+        QTimer::singleShot(kCloseGraceMs, evicted, &QObject::deleteLater);
+    }
+    auto *guest = new GuestConnection(socket, m_guestDeadlineMs, this);
+    connect(guest, &GuestConnection::authorizationOffered, this, &ConnectionServer::onGuestAuthorization);
+    connect(guest, &GuestConnection::finished, this, &ConnectionServer::onGuestFinished);
+    m_guests.append(guest);
+}
+
+void ConnectionServer::onGuestAuthorization(GuestConnection *guest, const QString &hash)
+{
+    const QString key = guest->address().toString();
+    const ServerConfig &config = m_config;
+    if (config.accessHash.isEmpty() || !config.allowRemoteAccess) {
+        // Changed while it was on its way in.
+        guest->refuse(ResponseBuilder::remoteAccessDisabled());
+        return;
+    }
+    if (m_passwordGate.waitMs(key) > 0) {
+        // Another connection from there, or elsewhere, guessed wrong meanwhile: not checked.
+        guest->refuse(ResponseBuilder::authorizationFailed());
+        return;
+    }
+    if (!m_passwordGate.tryHash(key, hash, config.accessHash)) {
+        EventLog::instance().addLine(QStringLiteral("Authorization failed for %1").arg(key));
+        guest->refuse(ResponseBuilder::authorizationFailed());
+        return;
+    }
+    if (m_clientBusy) {
+        guest->refuse(ResponseBuilder::occupied(clientName()));
+        return;
+    }
+    m_guests.removeOne(guest);
+    disconnect(guest, nullptr, this, nullptr);
+    FrameCodec codec;
+    QStringList messages;
+    QTcpSocket *socket = guest->takeSocket(codec, messages);
+    guest->deleteLater();
+    socket->setParent(this);
+    accept(socket, false, socket->peerAddress(), -1);
+    m_codec = codec;
+    m_queue = messages;
+    m_authorized = true;
+    processMessages();
+    if (m_socket == socket)
+        readFromClient();
+}
+
+void ConnectionServer::onGuestFinished(GuestConnection *guest)
+{
+    if (m_guests.removeOne(guest))
+        m_guestTally.count(guest->address().toString());
+    disconnect(guest, nullptr, this, nullptr);
+    guest->deleteLater();
+    logGuestSummary();
+    if (!m_guestTally.isEmpty() && !m_guestSummary.isActive())
+        m_guestSummary.start();
+}
+
+void ConnectionServer::logGuestSummary()
+{
+    for (const QString &line : m_guestTally.takeSummary())
+        EventLog::instance().addLine(line);
+    if (m_guestTally.isEmpty())
+        m_guestSummary.stop();
+}
+
+void ConnectionServer::accept(QIODevice *socket, bool local, const QHostAddress &peer, qint64 uid)
 {
     m_socket = socket;
     m_clientLocal = local;
     m_clientAddress = peer;
+    m_clientUid = uid;
+    m_clientId.clear();
     m_codec.reset();
     m_queue.clear();
     m_paused = false;
@@ -191,6 +290,15 @@ void ConnectionServer::accept(QIODevice *socket, bool local, const QHostAddress 
     m_idle.start();
     if (socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &ConnectionServer::onReadyRead, Qt::QueuedConnection);
+}
+
+QString ConnectionServer::clientName() const
+{
+    if (!m_clientId.isEmpty())
+        return m_clientId;
+    if (m_clientLocal)
+        return QStringLiteral("local client, uid %1").arg(m_clientUid);
+    return m_clientAddress.toString();
 }
 
 void ConnectionServer::refuse(QIODevice *socket, const QString &response)
@@ -240,16 +348,10 @@ void ConnectionServer::processMessages()
             m_queue.removeFirst();
             continue;
         }
-        const bool mayBeServed = m_clientLocal || m_authorized || m_config.accessHash.isEmpty();
-        const std::optional<Request> request =
-            !mayBeServed && message.size() > kMaxUnauthorizedMessage ? std::nullopt : Request::read(message);
-        if (!request) {
-            m_queue.removeFirst();
-            continue;
-        }
-        if (request->type == MessageType::Authorization && authorizationMustWait())
-            return; // resumed by m_resume, message still first in the queue
         m_queue.removeFirst();
+        const std::optional<Request> request = Request::read(message);
+        if (!request)
+            continue;
         if (!passesAuthorizationGate(*request) || !m_handler)
             continue;
         for (const QString &response : m_handler(*request, m_clientId)) {
@@ -260,26 +362,9 @@ void ConnectionServer::processMessages()
     }
 }
 
-bool ConnectionServer::authorizationMustWait()
-{
-    const qint64 wait = m_passwordGate.waitMs(peerKey());
-    if (wait <= 0)
-        return false;
-    m_paused = true;
-    m_resume.start(int(qMin<qint64>(wait, kResumePollMs)));
-    return true;
-}
-
-void ConnectionServer::onResumeReading()
-{
-    m_paused = false;
-    processMessages();
-    readFromClient();
-}
-
 QString ConnectionServer::peerKey() const
 {
-    return m_clientLocal ? QStringLiteral("local") : m_clientAddress.toString();
+    return m_clientLocal ? PasswordGate::LocalPeer : m_clientAddress.toString();
 }
 
 bool ConnectionServer::passesAuthorizationGate(const Request &request)
@@ -292,7 +377,7 @@ bool ConnectionServer::passesAuthorizationGate(const Request &request)
             return false;
         }
         sendMessage(ResponseBuilder::authorizationFailed());
-        EventLog::instance().addLine(QStringLiteral("Authorization failed for %1").arg(m_clientId.isEmpty() ? key : m_clientId + QLatin1String(" (") + key + QLatin1Char(')')));
+        EventLog::instance().addLine(QStringLiteral("Authorization failed for %1").arg(m_clientId.isEmpty() ? clientName() : m_clientId + QLatin1String(" (") + clientName() + QLatin1Char(')')));
         closeClient();
         return false;
     }
@@ -337,7 +422,8 @@ void ConnectionServer::onIdleTimeOut()
 {
     if (!m_socket)
         return;
-    EventLog::instance().addLine(QStringLiteral("Connection closed: no request for %1 s").arg(m_idle.interval() / 1000));
+    EventLog::instance().addLine(
+        QStringLiteral("Connection to %1 closed: no request for %2 s").arg(clientName()).arg(m_idle.interval() / 1000));
     closeClient();
 }
 
@@ -350,15 +436,17 @@ void ConnectionServer::onDisconnected()
     socket->deleteLater();
     m_socket = nullptr;
     m_idle.stop();
-    m_resume.stop();
     m_queue.clear();
     m_paused = false;
     m_clientBusy = false;
     m_authorized = false;
     m_authorizationRequested = false;
     EventLog &log = EventLog::instance();
-    log.addLine(m_clientId + QLatin1String(" has disconnected from the server"));
+    log.addLine(clientName() + QLatin1String(" has disconnected from the server"));
     log.resetPending();
+    // Whoever comes next is not to be taken for this client.
+    m_clientId.clear();
+    m_clientUid = -1;
 }
 
 qint64 ConnectionServer::nowMs()

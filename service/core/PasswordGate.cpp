@@ -13,10 +13,16 @@ PasswordGate::PasswordGate(const Clock *clock) : m_clock(clock) {}
 
 qint64 PasswordGate::waitMs(const QString &peer) const
 {
+    const qint64 global = peer == LocalPeer ? 0 : globalWaitMs();
     const auto it = m_backoff.constFind(peer);
     if (it == m_backoff.constEnd())
-        return 0;
-    return qMax<qint64>(it->notBeforeMs - nowMs(), 0);
+        return global;
+    return qMax<qint64>(qMax<qint64>(it->notBeforeMs - nowMs(), 0), global);
+}
+
+qint64 PasswordGate::globalWaitMs() const
+{
+    return qMax<qint64>(m_global.notBeforeMs - nowMs(), 0);
 }
 
 bool PasswordGate::tryHash(const QString &peer, const QString &given, const QString &expected)
@@ -39,6 +45,14 @@ void PasswordGate::recordFailure(const QString &peer)
     backoff.failures = qMin(backoff.failures + 1, kMaxCountedFailures);
     const qint64 delay = qMin<qint64>(qint64(FirstDelayMs) << (backoff.failures - 1), MaxDelayMs);
     backoff.notBeforeMs = nowMs() + delay;
+    if (peer == LocalPeer)
+        return;
+    // A quiet spell as long as the longest global pause forgets the network's failures.
+    if (m_global.failures > 0 && nowMs() - m_global.notBeforeMs > GlobalMaxDelayMs)
+        m_global = Backoff();
+    m_global.failures = qMin(m_global.failures + 1, kMaxCountedFailures);
+    m_global.notBeforeMs =
+        nowMs() + qMin<qint64>(qint64(FirstDelayMs) << (m_global.failures - 1), GlobalMaxDelayMs);
 }
 
 bool PasswordGate::constantTimeEqual(const QString &a, const QString &b)

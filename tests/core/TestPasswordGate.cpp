@@ -21,6 +21,9 @@ private slots:
     void rightHashForgetsOnlyThatPeer();
     void fullTableForgetsOnlyPausesLongOver_data();
     void fullTableForgetsOnlyPausesLongOver();
+    void manyAddressesGetNoMoreGuessesThanAFew_data();
+    void manyAddressesGetNoMoreGuessesThanAFew();
+    void localFailuresPauseOnlyTheLocalPeer();
     void hashesCompare_data();
     void hashesCompare();
 };
@@ -47,7 +50,10 @@ void TestPasswordGate::pausesDoubleUpToTheLongest()
         QVERIFY(!gate.tryHash(kPeer, QStringLiteral("wrong"), kHash));
 
     QCOMPARE(gate.waitMs(kPeer), pauseMs);
-    QCOMPARE(gate.waitMs(QStringLiteral("192.0.2.8")), qint64(0));
+    // Another address waits for the network's failures too, but never longer than a minute,
+    // and the local socket's peer not at all.
+    QCOMPARE(gate.waitMs(QStringLiteral("192.0.2.8")), qMin<qint64>(pauseMs, PasswordGate::GlobalMaxDelayMs));
+    QCOMPARE(gate.waitMs(PasswordGate::LocalPeer), qint64(0));
     clock.advance(pauseMs - 1);
     QCOMPARE(gate.waitMs(kPeer), qint64(1));
     clock.advance(1);
@@ -68,10 +74,14 @@ void TestPasswordGate::rightHashForgetsOnlyThatPeer()
     QCOMPARE(gate.trackedPeers(), 2);
 
     QVERIFY(gate.tryHash(kPeer, kHash, kHash));
-    QCOMPARE(gate.waitMs(kPeer), qint64(0));
+    // What is left is the pause the network's failures impose on every address.
+    QCOMPARE(gate.waitMs(kPeer), gate.globalWaitMs());
     QCOMPARE(gate.waitMs(other), qint64(PasswordGate::FirstDelayMs));
+    clock.advance(gate.globalWaitMs());
+    QCOMPARE(gate.waitMs(kPeer), qint64(0));
     QCOMPARE(gate.trackedPeers(), 1);
-    // Counting starts over.
+    // Counting starts over (once the network's failures are forgotten too).
+    clock.advance(2 * PasswordGate::GlobalMaxDelayMs + 1);
     gate.tryHash(kPeer, QStringLiteral("wrong"), kHash);
     QCOMPARE(gate.waitMs(kPeer), qint64(PasswordGate::FirstDelayMs));
 }
@@ -105,6 +115,71 @@ void TestPasswordGate::fullTableForgetsOnlyPausesLongOver()
     gate.tryHash(kPeer, QStringLiteral("wrong"), kHash);
     QCOMPARE(gate.trackedPeers(), peersAfter);
     QCOMPARE(gate.waitMs(kPeer), qint64(PasswordGate::FirstDelayMs));
+}
+
+namespace {
+
+// An attacker who guesses from every one of its addresses the moment the gate lets it.
+int guessesWithin(PasswordGate &gate, FakeClock &clock, int addresses, qint64 spanMs)
+{
+    int guesses = 0;
+    for (qint64 elapsed = 0; elapsed < spanMs; elapsed += 100, clock.advance(100)) {
+        for (int a = 0; a < addresses; ++a) {
+            const QString peer = QStringLiteral("198.51.100.%1").arg(a + 1);
+            if (gate.waitMs(peer) == 0) {
+                gate.tryHash(peer, QStringLiteral("wrong"), kHash);
+                ++guesses;
+            }
+        }
+    }
+    return guesses;
+}
+
+} // namespace
+
+void TestPasswordGate::manyAddressesGetNoMoreGuessesThanAFew_data()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<qint64>("spanMs");
+    QTest::addColumn<int>("maxGuesses");
+    // One address: 1 + 1 + 2 + 4 ... seconds, then five minutes each.
+    QTest::newRow("one address, ten minutes") << 1 << qint64(600000) << 10;
+    // Together they pause at most a minute each, so some more than one, far fewer than 6 × 10.
+    QTest::newRow("six addresses, ten minutes") << 6 << qint64(600000) << 18;
+    QTest::newRow("sixty addresses, ten minutes") << 60 << qint64(600000) << 18;
+    QTest::newRow("six addresses, an hour") << 6 << qint64(3600000) << 70;
+}
+
+void TestPasswordGate::manyAddressesGetNoMoreGuessesThanAFew()
+{
+    QFETCH(int, addresses);
+    QFETCH(qint64, spanMs);
+    QFETCH(int, maxGuesses);
+    FakeClock clock;
+    PasswordGate gate(&clock);
+    const int guesses = guessesWithin(gate, clock, addresses, spanMs);
+    QVERIFY2(guesses <= maxGuesses, qPrintable(QString::number(guesses)));
+    QVERIFY(gate.globalWaitMs() <= PasswordGate::GlobalMaxDelayMs);
+    // The administrator at the machine is never held up by them.
+    QCOMPARE(gate.waitMs(PasswordGate::LocalPeer), qint64(0));
+    QVERIFY(gate.tryHash(PasswordGate::LocalPeer, kHash, kHash));
+
+    // A quiet spell as long as the longest global pause forgets the network's failures.
+    clock.advance(PasswordGate::GlobalMaxDelayMs * 2 + 1);
+    QCOMPARE(gate.waitMs(QStringLiteral("203.0.113.1")), qint64(0));
+    gate.tryHash(QStringLiteral("203.0.113.1"), QStringLiteral("wrong"), kHash);
+    QCOMPARE(gate.globalWaitMs(), qint64(PasswordGate::FirstDelayMs));
+}
+
+void TestPasswordGate::localFailuresPauseOnlyTheLocalPeer()
+{
+    FakeClock clock;
+    PasswordGate gate(&clock);
+    for (int i = 0; i < 5; ++i)
+        gate.tryHash(PasswordGate::LocalPeer, QStringLiteral("wrong"), kHash);
+    QCOMPARE(gate.waitMs(PasswordGate::LocalPeer), qint64(16000));
+    QCOMPARE(gate.globalWaitMs(), qint64(0));
+    QCOMPARE(gate.waitMs(kPeer), qint64(0));
 }
 
 void TestPasswordGate::hashesCompare_data()

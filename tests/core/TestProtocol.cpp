@@ -2,6 +2,8 @@
 #include "common/FrameCodec.h"
 #include "core/ConnectionServer.h"
 #include "core/Core.h"
+#include "core/GuestTally.h"
+#include "core/PasswordGate.h"
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
 
@@ -9,6 +11,7 @@
 #include "FakeClock.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -85,7 +88,11 @@ private slots:
     void clientInfoCannotForgeLogLines();
     void passwordGateOverTcp();
     void failedAuthorizationClosesAndSlowsTheNextTry();
-    void remoteClientsNeedAPassword();
+    void tcpNeedsAPasswordEvenFromThisMachine();
+    void strangersNeverKeepAnAdministratorOut_data();
+    void strangersNeverKeepAnAdministratorOut();
+    void unnamedClientsAreNamedByWhereTheyComeFrom();
+    void guestsThatLeaveAreSummedUpOnceAMinute();
     void localStrangersAreTurnedAway();
     void malformedStreamClosesOnlyThatConnection();
     void silentClientIsDropped();
@@ -183,6 +190,7 @@ void TestProtocol::requestsReachTheJobs()
 
 void TestProtocol::secondClientIsOccupiedWithEscapedName()
 {
+    m_core->mutableConfig().accessHash = kHash;
     Peer first(connectLocal());
     first.send(QStringLiteral("<Request Type='ClientInfo' User='O&apos;Brien' Host='&lt;pc&gt;'/>"));
     first.send(QStringLiteral("<Request Type='Settings'/>"));
@@ -256,28 +264,45 @@ void TestProtocol::failedAuthorizationClosesAndSlowsTheNextTry()
     QTRY_COMPARE(peer.messages.size(), 1);
     QCOMPARE(peer.type(0), QStringLiteral("AuthorizationFailed"));
     QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(!EventLog::instance().todayLines().filter(QStringLiteral("Authorization failed")).isEmpty());
+    QVERIFY(!EventLog::instance().todayLines().filter(QStringLiteral("Authorization failed for 127.0.0.1")).isEmpty());
 
-    // The next try from that address waits until its pause is over, even with the right hash.
-    Peer again(connectTcp());
+    // During the pause the next try from there is refused at once, even with the right hash,
+    // and holds nothing: the administrator at the machine is served meanwhile.
+    QTcpSocket *againSocket = connectTcp();
+    Peer again(againSocket);
     again.send(QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(kHash));
-    again.send(QStringLiteral("<Request Type='Settings'/>"));
-    QTest::qWait(600);
-    QCOMPARE(again.messages.size(), 0);
-    clock.advance(1000);
     QTRY_COMPARE(again.messages.size(), 1);
-    QCOMPARE(again.type(0), QStringLiteral("Settings"));
+    QCOMPARE(again.type(0), QStringLiteral("AuthorizationFailed"));
+    QTRY_COMPARE(againSocket->state(), QAbstractSocket::UnconnectedState);
+    {
+        Peer local(connectLocal());
+        local.send(QStringLiteral("<Request Type='Settings'/>"));
+        QTRY_COMPARE(local.messages.size(), 1);
+    }
+    QTRY_VERIFY(!m_core->server().isClientConnected());
+
+    clock.advance(PasswordGate::FirstDelayMs);
+    Peer later(connectTcp());
+    later.send(QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(kHash));
+    later.send(QStringLiteral("<Request Type='Settings'/>"));
+    QTRY_COMPARE(later.messages.size(), 1);
+    QCOMPARE(later.type(0), QStringLiteral("Settings"));
 }
 
-void TestProtocol::remoteClientsNeedAPassword()
+void TestProtocol::tcpNeedsAPasswordEvenFromThisMachine()
 {
-    m_core->server().setLoopbackIsRemote(true);
     QTcpSocket *socket = connectTcp();
     Peer peer(socket);
+    peer.send(QStringLiteral("<Request Type='Create'><Job Name='root shell'/></Request>"));
     QTRY_COMPARE(peer.messages.size(), 1);
     QCOMPARE(peer.messages.at(0), QStringLiteral("<Response Type='RemoteAccessDisabled'/>"));
     QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(!EventLog::instance().todayLines().filter(QStringLiteral("Set a password")).isEmpty());
+    QCOMPARE(m_core->jobRegistry().count(), 0);
+    QCOMPARE(EventLog::instance().todayLines().filter(QStringLiteral("Set a password")).size(), 1);
+    // Said once a minute, not once a connection.
+    Peer second(connectTcp());
+    QTRY_COMPARE(second.messages.size(), 1);
+    QCOMPARE(EventLog::instance().todayLines().filter(QStringLiteral("Set a password")).size(), 1);
 
     // With a password the same client is asked for it.
     m_core->mutableConfig().accessHash = kHash;
@@ -285,6 +310,116 @@ void TestProtocol::remoteClientsNeedAPassword()
     withPassword.send(QStringLiteral("<Request Type='Refresh'/>"));
     QTRY_COMPARE(withPassword.messages.size(), 1);
     QCOMPARE(withPassword.type(0), QStringLiteral("AuthorizationRequired"));
+}
+
+void TestProtocol::strangersNeverKeepAnAdministratorOut_data()
+{
+    QTest::addColumn<QString>("stranger");
+    QTest::newRow("silent") << QStringLiteral("silent");
+    QTest::newRow("chattering") << QStringLiteral("chattering");
+    QTest::newRow("reconnecting") << QStringLiteral("reconnecting");
+}
+
+void TestProtocol::strangersNeverKeepAnAdministratorOut()
+{
+    QFETCH(QString, stranger);
+    m_core->mutableConfig().accessHash = kHash;
+    m_core->server().setGuestDeadline(300);
+    std::vector<std::unique_ptr<Peer>> strangers;
+    QTimer chatter;
+    connect(&chatter, &QTimer::timeout, this, [&] {
+        if (stranger == QLatin1String("chattering")) {
+            for (auto &peer : strangers)
+                peer->send(QStringLiteral("<Request Type='Refresh'/>"));
+        } else if (stranger == QLatin1String("reconnecting")) {
+            // Hang up and come again at once, as fast as the loop turns.
+            strangers.clear();
+            for (int i = 0; i < 8; ++i)
+                strangers.push_back(std::make_unique<Peer>(connectTcp()));
+        }
+    });
+    for (int i = 0; i < 8; ++i)
+        strangers.push_back(std::make_unique<Peer>(connectTcp()));
+    chatter.start(50);
+    QTRY_VERIFY(m_core->server().guestCount() > 0);
+    QVERIFY(!m_core->server().isClientConnected());
+    QVERIFY(m_core->server().guestCount() <= ConnectionServer::MaxGuestsPerAddress);
+
+    {
+        QElapsedTimer served;
+        served.start();
+        Peer local(connectLocal());
+        local.send(QStringLiteral("<Request Type='Settings'/>"));
+        QTRY_COMPARE(local.messages.size(), 1);
+        QCOMPARE(local.type(0), QStringLiteral("Settings"));
+        qInfo("administrator on the local socket served after %lld ms", served.elapsed());
+    }
+    QTRY_VERIFY(!m_core->server().isClientConnected());
+    {
+        Peer admin(connectTcp());
+        admin.send(QStringLiteral("<Request Type='ClientInfo' User='ann' Host='pc'/>"));
+        admin.send(QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(kHash));
+        admin.send(QStringLiteral("<Request Type='Settings'/>"));
+        QTRY_COMPARE(admin.messages.size(), 2);
+        QCOMPARE(admin.type(0), QStringLiteral("AuthorizationRequired"));
+        QCOMPARE(admin.type(1), QStringLiteral("Settings"));
+    }
+    if (stranger != QLatin1String("reconnecting")) {
+        // No traffic extends a guest's deadline.
+        QTRY_COMPARE_WITH_TIMEOUT(m_core->server().guestCount(), 0, 2000);
+    }
+}
+
+void TestProtocol::unnamedClientsAreNamedByWhereTheyComeFrom()
+{
+    m_core->mutableConfig().accessHash = kHash;
+    {
+        Peer named(connectLocal());
+        named.send(QStringLiteral("<Request Type='ClientInfo' User='ann' Host='pc'/>"));
+        named.send(QStringLiteral("<Request Type='Settings'/>"));
+        QTRY_COMPARE(named.messages.size(), 1);
+    }
+    QTRY_VERIFY(!m_core->server().isClientConnected());
+    QCOMPARE(m_core->server().clientId(), QString());
+
+    const QString local = QStringLiteral("local client, uid %1").arg(::geteuid());
+    {
+        Peer unnamed(connectLocal());
+        unnamed.send(QStringLiteral("<Request Type='Settings'/>"));
+        QTRY_COMPARE(unnamed.messages.size(), 1);
+        Peer second(connectTcp());
+        QTRY_COMPARE(second.messages.size(), 1);
+        QCOMPARE(second.element(0).attribute(QStringLiteral("Info")), local);
+    }
+    QTRY_VERIFY(!m_core->server().isClientConnected());
+    QCOMPARE(EventLog::instance().todayLines().filter(QStringLiteral("\t") + local + QStringLiteral(" has disconnected")).size(), 1);
+
+    Peer tcp(connectTcp());
+    tcp.send(QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(kHash));
+    tcp.send(QStringLiteral("<Request Type='Settings'/>"));
+    QTRY_COMPARE(tcp.messages.size(), 1);
+    Peer third(connectLocal());
+    QTRY_COMPARE(third.messages.size(), 1);
+    QCOMPARE(third.element(0).attribute(QStringLiteral("Info")), QStringLiteral("127.0.0.1"));
+}
+
+void TestProtocol::guestsThatLeaveAreSummedUpOnceAMinute()
+{
+    FakeClock clock;
+    m_core->mutableConfig().accessHash = kHash;
+    const int before = EventLog::instance().todayLines().size();
+    for (int i = 0; i < 20; ++i) {
+        QTcpSocket *socket = connectTcp();
+        QTRY_VERIFY(m_core->server().guestCount() == 1);
+        delete socket;
+        QTRY_VERIFY(m_core->server().guestCount() == 0);
+    }
+    QCOMPARE(EventLog::instance().todayLines().size(), before);
+    clock.advance(GuestTally::PeriodMs);
+    delete connectTcp();
+    QTRY_COMPARE(EventLog::instance().todayLines().size(), before + 1);
+    QVERIFY(EventLog::instance().todayLines().constLast().endsWith(
+        QStringLiteral("\t21 connections from 127.0.0.1 closed without authorization")));
 }
 
 void TestProtocol::localStrangersAreTurnedAway()

@@ -58,6 +58,8 @@ private slots:
     void badFileNeverReachesTheService();
     void settingsChange();
     void logAndProcesses();
+    void statusTellsWhatCannotBeSaved_data();
+    void statusTellsWhatCannotBeSaved();
     void splitAndLongAnswers();
     void noServiceAtTheSocket();
 
@@ -113,7 +115,8 @@ void TestCtlSession::introducesItselfFirst()
 {
     const Result result = run({"status"});
     QCOMPARE(result.code, int(ExitOk));
-    QCOMPARE(m_fake->requestTypes(), QStringList({"ClientInfo", "Settings", "Refresh"}));
+    // The second "Settings" marks the end of the log lines that follow the status.
+    QCOMPARE(m_fake->requestTypes(), QStringList({"ClientInfo", "Settings", "Refresh", "Settings"}));
     const QDomElement info = m_fake->lastRequest("ClientInfo");
     QCOMPARE(info.attribute("User"), QStringLiteral("tester"));
     QCOMPARE(info.attribute("Host"), QStringLiteral("box"));
@@ -185,7 +188,7 @@ void TestCtlSession::passwordWhenAsked()
     if (code == ExitOk) {
         // The requests dropped before the password go again.
         QCOMPARE(m_fake->requestTypes(),
-                 QStringList({"ClientInfo", "Settings", "Authorization", "ClientInfo", "Settings", "Refresh"}));
+                 QStringList({"ClientInfo", "Settings", "Authorization", "ClientInfo", "Settings", "Refresh", "Settings"}));
         QVERIFY(result.out.contains(QStringLiteral("Beta")));
     } else {
         QVERIFY2(result.err.contains(QStringLiteral("wrong password")), qPrintable(result.err));
@@ -385,6 +388,35 @@ void TestCtlSession::settingsChange()
     QCOMPARE(result.code, int(ExitOk));
     QVERIFY(!m_fake->lastRequest("UpdateSettings").firstChildElement("Data").firstChildElement("AccessHash").isNull());
     QVERIFY(m_fake->accessHash.isEmpty());
+}
+
+void TestCtlSession::statusTellsWhatCannotBeSaved_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("cannotSave");
+    const QString jobs = QStringLiteral("10:00:01\tCould not save the jobs in /var/lib/x, trying again");
+    const QString settings = QStringLiteral("10:00:02\tCould not save the settings in /var/lib/x, trying again");
+    const QString jobsAgain = QStringLiteral("10:00:03\tSaved the jobs again");
+    QTest::newRow("all saved") << QStringList{QStringLiteral("10:00:00\tServer Start up ++")} << QStringList{};
+    QTest::newRow("jobs failing") << QStringList{jobs} << QStringList{"the jobs"};
+    QTest::newRow("jobs recovered") << QStringList{jobs, jobsAgain} << QStringList{};
+    QTest::newRow("one of two recovered") << QStringList{jobs, settings, jobsAgain} << QStringList{"the settings"};
+    QTest::newRow("failing again after recovery") << QStringList{jobs, jobsAgain, jobs} << QStringList{"the jobs"};
+}
+
+void TestCtlSession::statusTellsWhatCannotBeSaved()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, cannotSave);
+    m_fake->logLines = lines;
+    const Result result = run({"status"});
+    QCOMPARE(result.code, int(ExitOk));
+    QVERIFY(result.out.contains(QStringLiteral("0  Alpha")));
+    const QStringList warnings = result.err.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(warnings.size(), cannotSave.size());
+    for (int i = 0; i < warnings.size(); ++i)
+        QVERIFY2(warnings.at(i).startsWith(QStringLiteral("warning: the service cannot save ") + cannotSave.at(i)),
+                 qPrintable(warnings.at(i)));
 }
 
 void TestCtlSession::logAndProcesses()

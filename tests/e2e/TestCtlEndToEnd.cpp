@@ -1,3 +1,7 @@
+#include <atomic>
+#include <QTcpSocket>
+#include <QElapsedTimer>
+#include <QThread>
 #include "ServiceRig.h"
 
 #include "common/FrameCodec.h"
@@ -60,6 +64,8 @@ private slots:
     void portChange();
     void occupiedWhileAnotherClientIsConnected();
     void commandsRightAfterEachOtherAreServed();
+    void strangersDoNotKeepAdministratorsOut_data();
+    void strangersDoNotKeepAdministratorsOut();
     void longDocumentsTravelIntact();
     void errorsHaveTheirExitCodes();
     void clearLog();
@@ -72,6 +78,15 @@ private:
     }
     QString file(const QString &name, const QString &text);
     QStringList tcp() const { return {"--host", "127.0.0.1", "--port", QString::number(m_rig->port())}; }
+    // TCP always needs the password: sets one and names it.
+    QStringList tcpWithPassword()
+    {
+        const QString password = file("tcp-password", "tcp pass\n");
+        const ServiceRig::Result result = ctl({"settings", "--password-file", password});
+        if (result.code != ExitOk)
+            qWarning("%s", qPrintable(result.err));
+        return tcp() + QStringList{"--password-file", password};
+    }
 
     std::unique_ptr<ServiceRig> m_rig;
 };
@@ -101,6 +116,7 @@ void TestCtlEndToEnd::init()
             break;
         CTL_OK(removed);
     }
+    CTL_OK(ctl({"settings", "--password-file", file("no-password", "")}));
 }
 
 void TestCtlEndToEnd::cleanupTestCase()
@@ -135,7 +151,7 @@ void TestCtlEndToEnd::statusAndLogIntroduceTheClient()
     QVERIFY(result.out.contains(QStringLiteral(" has disconnected from the server")));
 
     // The same over TCP, and the raw answer for scripts.
-    result = ctl(tcp() + QStringList{"status", "--xml"});
+    result = ctl(tcpWithPassword() + QStringList{"status", "--xml"});
     CTL_OK(result);
     QDomDocument doc;
     QVERIFY(doc.setContent(result.out));
@@ -276,8 +292,9 @@ void TestCtlEndToEnd::settingsAndAuthorization()
     result = ctl(tcp() + QStringList{"--password-file", wrong, "status"});
     QCOMPARE(result.code, int(ExitAuthorization));
     QVERIFY(result.err.contains(QStringLiteral("wrong password")));
-    // After a wrong one the service pauses before it checks the next: vestrelctl waits it out.
-    CTL_OK(ctl(tcp() + QStringList{"--password-file", password, "status"}));
+    // After a wrong one the service refuses the next for a moment, then lets it in.
+    QVERIFY(ctl(tcp() + QStringList{"--password-file", password, "status"}).code == ExitAuthorization);
+    QTRY_VERIFY_WITH_TIMEOUT(ctl(tcp() + QStringList{"--password-file", password, "status"}).code == ExitOk, 10000);
     CTL_OK(ctl(tcp() + QStringList{"--password-file", "-", "status"}, "s3cret pass\n"));
     CTL_OK(ctl({"status"}));
 
@@ -290,7 +307,8 @@ void TestCtlEndToEnd::settingsAndAuthorization()
     QVERIFY(result.out.contains(QStringLiteral("Password:       not set")));
     // Settings not named stayed as they were.
     QVERIFY(result.out.contains(QStringLiteral("Bandwidth:      5000 kbit/s")));
-    CTL_OK(ctl(tcp() + QStringList{"status"}));
+    // Without a password TCP is refused, from this machine too.
+    QCOMPARE(ctl(tcp() + QStringList{"status"}).code, int(ExitRemoteAccessDisabled));
 }
 
 void TestCtlEndToEnd::portChange()
@@ -298,17 +316,19 @@ void TestCtlEndToEnd::portChange()
     const quint16 oldPort = m_rig->port();
     const quint16 newPort = ServiceRig::freePort();
     QVERIFY(newPort > 1024);
-    ServiceRig::Result result = ctl(tcp() + QStringList{"settings", "--port", QString::number(newPort)});
+    const QStringList password = tcpWithPassword().mid(4);
+    ServiceRig::Result result = ctl(tcp() + password + QStringList{"settings", "--port", QString::number(newPort)});
     CTL_OK(result);
     QVERIFY(result.out.contains(QStringLiteral("TCP port:       %1").arg(newPort)));
-    CTL_OK(ctl({"--port", QString::number(newPort), "status"}));
-    QCOMPARE(ctl({"--port", QString::number(oldPort), "status"}).code, int(ExitNoService));
+    CTL_OK(ctl(password + QStringList{"--port", QString::number(newPort), "status"}));
+    QCOMPARE(ctl(password + QStringList{"--port", QString::number(oldPort), "status"}).code, int(ExitNoService));
     CTL_OK(ctl({"settings", "--port", QString::number(oldPort)}));
-    CTL_OK(ctl(tcp() + QStringList{"status"}));
+    CTL_OK(ctl(tcp() + password + QStringList{"status"}));
 }
 
 void TestCtlEndToEnd::occupiedWhileAnotherClientIsConnected()
 {
+    const QStringList tcpClient = tcpWithPassword();
     QLocalSocket holder;
     holder.connectToServer(m_rig->socketPath());
     QVERIFY(holder.waitForConnected(5000));
@@ -321,20 +341,99 @@ void TestCtlEndToEnd::occupiedWhileAnotherClientIsConnected()
     ServiceRig::Result result = ctl({"status"});
     QCOMPARE(result.code, int(ExitOccupied));
     QVERIFY2(result.err.contains(QStringLiteral("busy with another client: hold'er@desk")), qPrintable(result.err));
-    result = ctl(tcp() + QStringList{"status"});
+    result = ctl(tcpClient + QStringList{"status"});
     QCOMPARE(result.code, int(ExitOccupied));
+    QVERIFY2(result.err.contains(QStringLiteral("hold'er@desk")), qPrintable(result.err));
 
     holder.disconnectFromServer();
     QTRY_VERIFY_WITH_TIMEOUT(ctl({"status"}).code == ExitOk, 5000);
+}
+
+namespace {
+
+// Strangers on loopback who never give the password: they say nothing, send a frame every
+// second, or hang up and come again at once, until told to stop (bounded either way).
+class Strangers : public QThread
+{
+public:
+    Strangers(quint16 port, QString kind) : m_port(port), m_kind(std::move(kind)) {}
+    std::atomic<bool> stop{false};
+    std::atomic<int> connections{0};
+
+protected:
+    void run() override
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        const auto connectOne = [&] {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, m_port);
+            if (socket->waitForConnected(1000))
+                ++connections;
+            sockets.push_back(std::move(socket));
+        };
+        QElapsedTimer running;
+        running.start();
+        for (int i = 0; i < 4; ++i)
+            connectOne();
+        while (!stop && running.elapsed() < 60000) {
+            if (m_kind == QLatin1String("reconnecting")) {
+                sockets.clear();
+                connectOne();
+                QThread::msleep(1);
+                continue;
+            }
+            if (m_kind == QLatin1String("chattering"))
+                for (auto &socket : sockets) {
+                    socket->write(FrameCodec::encode(QStringLiteral("<Request Type='Refresh'/>")));
+                    socket->flush();
+                }
+            QThread::msleep(m_kind == QLatin1String("chattering") ? 1000 : 50);
+        }
+    }
+
+private:
+    quint16 m_port;
+    QString m_kind;
+};
+
+} // namespace
+
+void TestCtlEndToEnd::strangersDoNotKeepAdministratorsOut_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("silent") << QStringLiteral("silent");
+    QTest::newRow("chattering") << QStringLiteral("chattering");
+    QTest::newRow("reconnecting") << QStringLiteral("reconnecting");
+}
+
+void TestCtlEndToEnd::strangersDoNotKeepAdministratorsOut()
+{
+    QFETCH(QString, kind);
+    const QStringList tcpClient = tcpWithPassword();
+    Strangers strangers(m_rig->port(), kind);
+    strangers.start();
+    QTRY_VERIFY(strangers.connections >= 4);
+    QElapsedTimer served;
+    for (int i = 0; i < 3; ++i) {
+        served.start();
+        CTL_OK(ctl({"status"}));
+        qInfo("%s strangers: administrator on the local socket served in %lld ms", qPrintable(kind), served.elapsed());
+        served.start();
+        CTL_OK(ctl(tcpClient + QStringList{"status"}));
+        qInfo("%s strangers: administrator over TCP served in %lld ms", qPrintable(kind), served.elapsed());
+    }
+    strangers.stop = true;
+    QVERIFY(strangers.wait(10000));
 }
 
 void TestCtlEndToEnd::commandsRightAfterEachOtherAreServed()
 {
     // Each command waits until the service has let it go, so the next is never "Occupied".
     CTL_OK(ctl({"create", file("quick.xml", jobXml("Quick", shellTask("exit 0")))}));
+    const QStringList tcpClient = tcpWithPassword();
     for (int i = 0; i < 10; ++i) {
         CTL_OK(ctl({"toggle", "Quick"}));
-        CTL_OK(ctl(tcp() + QStringList{"status"}));
+        CTL_OK(ctl(tcpClient + QStringList{"status"}));
     }
 }
 
