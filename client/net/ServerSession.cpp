@@ -60,6 +60,14 @@ void ServerSession::refreshProcessList()
 void ServerSession::authorize(const QString &password)
 {
     emit sendRequest(RequestText::authorization(password));
+    // The service dropped what came before the password, the hello among it.
+    sendHello();
+}
+
+void ServerSession::sendHello()
+{
+    emit sendRequest(RequestText::refreshProcessList());
+    emit sendRequest(RequestText::clientInfo(UserName::current(), QHostInfo::localHostName()));
 }
 
 void ServerSession::requestJobAction(JobAction action, const JobAddress &address)
@@ -71,10 +79,8 @@ void ServerSession::onConnectionChanged(bool connected)
 {
     m_connected = connected;
     m_jobListCache.forget();
-    if (connected) {
-        emit sendRequest(RequestText::refreshProcessList());
-        emit sendRequest(RequestText::clientInfo(UserName::current(), QHostInfo::localHostName()));
-    }
+    if (connected)
+        sendHello();
     emit connectionChanged(connected);
 }
 

@@ -67,6 +67,8 @@ public slots:
     void onTimeout();
 
 private:
+    // What a connection starts with: the process list and who is connecting.
+    void sendHello();
     // Acts on one answer; with jobListKnown only on a "Refresh" whose job list was passed on already.
     bool dispatch(const QString &message, bool jobListKnown);
 

@@ -4,6 +4,7 @@
 
 #include "app/MainApplication.h"
 #include "net/ServerSession.h"
+#include "protocol/PasswordDigest.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -17,6 +18,8 @@ const char *const kJob = "<Job Name='Nightly &amp; backup'><Main><Enabled>true</
                          "<RunTasksInOrder>true</RunTasksInOrder></Main><TriggerList/>"
                          "<TaskList><Task Type='RunProgram'><Enabled>true</Enabled><Path>/bin/true</Path>"
                          "</Task></TaskList></Job>";
+
+const char *const kPassword = "s3cret pass";
 
 } // namespace
 
@@ -45,7 +48,13 @@ void TestClientService::initTestCase()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
 
     m_port = ServiceRig::freePort();
-    QVERIFY(m_rig.writeSettings(m_port));
+    // TCP clients need a password, loopback ones too.
+    QVERIFY(m_rig.writeFile(QStringLiteral("data/settings.xml"),
+                            QStringLiteral("<Settings Version=\"1.2.0.9\">\n <PortTCP>%1</PortTCP>\n"
+                                           " <AccessHash>%2</AccessHash>\n</Settings>\n")
+                                .arg(m_port)
+                                .arg(PasswordDigest::of(QString::fromLatin1(kPassword)))
+                                .toUtf8()));
     QVERIFY2(m_rig.start(), qPrintable(m_rig.serviceOutput()));
     qputenv("VSLPRO_RUNTIME_DIR", m_rig.runtimeDir().toUtf8());
 }
@@ -67,7 +76,8 @@ void TestClientService::jobAndLogLineAppear()
 {
     QFETCH(bool, local);
     QuietWindow window;
-    window.passwordAccepted = false;
+    window.passwordAccepted = true;
+    window.password = QString::fromLatin1(kPassword);
     window.setUp();
     window.restoreSettings();
     if (local && !window.isAdministrator())
@@ -80,6 +90,8 @@ void TestClientService::jobAndLogLineAppear()
     window.on_pushButtonConnect_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(window.isConnectedToServer(), 10000);
 
+    // What is sent before the password is lost: wait for the answers that follow it.
+    QTRY_VERIFY_WITH_TIMEOUT(ui.listWidgetProc()->count() > 0, 10000);
     if (!local)
         emit window.session()->sendRequest(
             QStringLiteral("<Request Type='Create'>%1</Request>").arg(QLatin1String(kJob)));
@@ -98,6 +110,8 @@ void TestClientService::jobAndLogLineAppear()
     QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral(" has connected to the server")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(ui.listWidgetProc()->count() > 0, 10000);
     QVERIFY(window.boxes.isEmpty());
+    // The local socket is trusted by who connects; TCP by the password, asked once.
+    QCOMPARE(window.passwordAsked, local ? 0 : 1);
 
     window.on_pushButtonDisconnect_clicked();
     QVERIFY(!window.isConnectedToServer());

@@ -133,6 +133,18 @@ void TestServerSession::helloOnEveryConnection()
     QCOMPARE(m_requests->size(), 0);
     QCOMPARE(state.size(), 3);
     QCOMPARE(state.constLast().at(0).toBool(), false);
+
+    // Over TCP with a password the service drops what came before it: the hello follows
+    // the password again.
+    emit m_session->client()->connectionChanged(true);
+    m_requests->clear();
+    m_session->authorize(QStringLiteral("pw"));
+    QCOMPARE(m_requests->size(), 3);
+    QCOMPARE(parsed(m_requests->at(0).at(0).toString()).attribute(QStringLiteral("Type")),
+             QStringLiteral("Authorization"));
+    QCOMPARE(m_requests->at(1).at(0).toString(), QStringLiteral("<Request Type='RefreshProcList'/>"));
+    QCOMPARE(parsed(m_requests->at(2).at(0).toString()).attribute(QStringLiteral("Type")),
+             QStringLiteral("ClientInfo"));
 }
 
 void TestServerSession::clientInfoCarriesTheUserUnchanged()
@@ -275,8 +287,9 @@ void TestServerSession::failedAuthorizationDisconnects()
     QTRY_COMPARE(state.size(), 1);
     QVERIFY(!m_session->client()->tcpSocket());
 
+    m_requests->clear();
     m_session->authorize(QStringLiteral("abc"));
-    QCOMPARE(m_requests->constLast().at(0).toString(),
+    QCOMPARE(m_requests->constFirst().at(0).toString(),
              QStringLiteral("<Request Type='Authorization' Hash='a9993e364706816aba3e25717850c26c9cd0d89d'/>"));
 }
 

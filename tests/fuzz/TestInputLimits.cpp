@@ -71,7 +71,7 @@ private slots:
     void withinLimits();
     void hostileMessagesAreIgnoredAtOnce_data();
     void hostileMessagesAreIgnoredAtOnce();
-    void heldBackClientIsNotReadAhead();
+    void strangerStreamingJunkIsCutOff();
     void longMessagesWaitForThePassword();
 
 private:
@@ -162,45 +162,24 @@ void TestInputLimits::hostileMessagesAreIgnoredAtOnce()
     QCOMPARE(socket->state(), QLocalSocket::ConnectedState);
 }
 
-// A client whose authorization is held back may go on sending; the service must not read
-// it all into memory meanwhile, and must take up the stream again once the pause is over.
-void TestInputLimits::heldBackClientIsNotReadAhead()
+// A stranger who has not given the password may go on sending; the service must not read
+// it all into memory meanwhile, but cut it off once more than a little is waiting.
+void TestInputLimits::strangerStreamingJunkIsCutOff()
 {
-    FakeClock clock;
-    auto connectTcp = [this] {
-        auto *socket = new QTcpSocket(this);
-        socket->connectToHost(QHostAddress::LocalHost, quint16(m_core->server().tcpPort()));
-        if (!socket->waitForConnected(5000))
-            qWarning() << socket->errorString();
-        return socket;
-    };
-    // With no password, any non-empty hash fails and sets the pause for this address.
-    QTcpSocket *first = connectTcp();
-    Peer failed(first);
-    failed.send(QStringLiteral("<Request Type='Authorization' Hash='x'/>"));
-    QTRY_COMPARE(failed.messages.size(), 1);
-    QCOMPARE(failed.type(0), QStringLiteral("AuthorizationFailed"));
-    QTRY_COMPARE(first->state(), QAbstractSocket::UnconnectedState);
-
-    QTcpSocket *socket = connectTcp();
+    m_core->mutableConfig().accessHash = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    auto *socket = new QTcpSocket(this);
+    socket->connectToHost(QHostAddress::LocalHost, quint16(m_core->server().tcpPort()));
+    QVERIFY(socket->waitForConnected(5000));
     Peer peer(socket);
-    peer.send(QStringLiteral("<Request Type='Authorization' Hash=''/>"));
-    // Frames that are no request at all: each is read and dropped once reading goes on.
+    // One frame far beyond what a stranger may send, written bit by bit.
     const QByteArray filler = FrameCodec::encode(QStringLiteral("<!--%1-->").arg(QString(500'000, QLatin1Char('x'))));
-    const qint64 total = 64 * filler.size();
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 64 && socket->state() == QAbstractSocket::ConnectedState; ++i) {
         socket->write(filler);
-    peer.send(QStringLiteral("<Request Type='Settings'/>"));
-    // The kernel takes some megabytes on each side; the rest must stay with the client.
-    QTest::qWait(1500);
-    QVERIFY2(socket->bytesToWrite() > total / 2,
-             qPrintable(QStringLiteral("%1 of %2 bytes taken").arg(total - socket->bytesToWrite()).arg(total)));
-    QCOMPARE(peer.messages.size(), 0);
-
-    clock.advance(1000);
-    QTRY_COMPARE_WITH_TIMEOUT(peer.messages.size(), 1, 20000);
-    QCOMPARE(peer.type(0), QStringLiteral("Settings"));
-    QCOMPARE(socket->bytesToWrite(), 0);
+        socket->waitForBytesWritten(100);
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 10000);
+    QVERIFY(!m_core->server().isClientConnected());
 }
 
 // Before a TCP client has given the password, a long message is not even parsed: here a

@@ -1,0 +1,433 @@
+#include "mainwindow/MainWindow.h"
+
+#include "ui_MainWindow.h"
+
+#include "app/GlobalSettings.h"
+#include "app/ThemeIcon.h"
+#include "common/AdminGroup.h"
+#include "mainwindow/ConnectionRules.h"
+#include "mainwindow/ConnectionSettings.h"
+#include "mainwindow/EventLogTable.h"
+#include "mainwindow/OpacityMenu.h"
+#include "mainwindow/TrayIcon.h"
+#include "mainwindow/WindowSettings.h"
+#include "net/ServerSession.h"
+
+#include <QContextMenuEvent>
+#include <QHostInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+
+const char *const kWindowStyle =
+    "QTabWidget::pane{border:1px solid #d6d6d6;border-radius:3px;top:-1px}"
+    "QTabBar::tab{padding:4px 10px;border:1px solid #d6d6d6;border-bottom:none;border-top-left-radius:4px;"
+    "border-top-right-radius:4px;background:#ececec;margin-right:2px}"
+    "QTabBar::tab:selected{background:#fbfbfb}"
+    "QMainWindow::separator{background:#e2e2e2;width:4px;height:4px}"
+    "QDockWidget{font:bold 9pt;color:#555}"
+    "QDockWidget::title{background:#e9e9e9;padding:5px 6px;border-radius:3px}";
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags), m_ui(std::make_unique<Ui::MainWindow>())
+{
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_session) {
+        m_session->stopRefresh();
+        m_session->disconnect(this);
+    }
+    if (m_isSetUp)
+        saveSettings();
+}
+
+void MainWindow::setUp()
+{
+    m_ui->setupUi(this);
+    m_isSetUp = true;
+    setStyleSheet(QLatin1String(kWindowStyle));
+    setWindowIcon(QIcon(QStringLiteral(":/img/icon.svg")));
+    setIcons();
+
+    // The product name at the right end of the tool bar.
+    auto *spacer = new QWidget(m_ui->toolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_ui->toolBar->addWidget(spacer);
+    m_productLabel = new QLabel(QStringLiteral("Vestrel Pro"), m_ui->toolBar);
+    m_productLabel->setStyleSheet(QStringLiteral("font-weight:bold;font-size:11pt;color:#aaa;margin-right:10px"));
+    m_ui->toolBar->addWidget(m_productLabel);
+
+    // Creating and editing jobs, the client settings and the server settings have no
+    // window yet: nothing offers them.
+    m_ui->toolButtonCreateJob->hide();
+    m_ui->toolButtonEdit->hide();
+    m_ui->actionSettings->setVisible(false);
+    m_ui->pushButtonServerSettings->hide();
+
+    EventLogTable::prepare(m_ui->tableWidgetLog);
+    m_ui->tabWidgetServer->setTabText(0, QString());
+    m_ui->tabWidgetServer->setTabText(1, QString());
+    for (QProgressBar *bar : {m_ui->progressBarCpu, m_ui->progressBarRam, m_ui->progressBarHdd, m_ui->progressBarNet}) {
+        bar->setRange(0, 100);
+        bar->setTextVisible(true);
+    }
+    m_ui->widgetTCPAddress->setEnabled(m_ui->radioButtonTCP->isChecked());
+
+    m_session = new ServerSession(this);
+    connectSession();
+    connect(m_ui->scheduleView, &ScheduleView::doubleClicked, this, &MainWindow::onScheduleViewDoubleClicked);
+
+    m_tray = new TrayIcon(this, [this] { return trayAvailable(); });
+    onConnected(false);
+    setAdministrator(AdminGroup::isAdministrator(::getuid()));
+}
+
+void MainWindow::connectSession()
+{
+    ServerSession *session = m_session;
+    connect(session, &ServerSession::connectionChanged, this, &MainWindow::onConnected);
+    connect(session, &ServerSession::usageReceived, this, &MainWindow::showUsage);
+    connect(session, &ServerSession::jobListChanged, m_ui->scheduleView,
+            qOverload<const QString &>(&ScheduleView::updateJobList));
+    connect(session, &ServerSession::logLineReceived, this,
+            [this](const QString &line) { EventLogTable::addLine(m_ui->tableWidgetLog, line); });
+    connect(session, &ServerSession::processListReceived, this, &MainWindow::showProcessList);
+    connect(session, &ServerSession::serverOccupied, this, [this](const QString &byWhom) {
+        showInformation(tr("Info"), tr("Server is already used by: ") + QLatin1Char('\n') + byWhom);
+    });
+    connect(session, &ServerSession::authorizationRequired, this, &MainWindow::askForAuthorization);
+    connect(session, &ServerSession::authorizationFailed, this,
+            [this] { showInformation(tr("Info"), tr("Authorization failed. Please check your password.")); });
+    connect(session, &ServerSession::remoteAccessDisabled, this, [this] {
+        showInformation(tr("Info"), tr("Remote Access is disabled.") + QLatin1Char('\n') +
+                                        tr("The server admits clients from other computers only when a password "
+                                           "is set. Set a password in the server's settings to allow remote "
+                                           "clients."));
+    });
+    // "Edit" and "Settings" answers have no window to go to yet.
+}
+
+void MainWindow::setIcons()
+{
+    m_ui->actionSettings->setIcon(
+        ThemeIcon::get(QStringLiteral("preferences-system"), QStringLiteral(":/img/config.svg")));
+    m_ui->actionServer->setIcon(ThemeIcon::get(QStringLiteral("network-server"), QStringLiteral(":/img/server.svg")));
+    m_ui->toolButtonCreateJob->setIcon(ThemeIcon::get(QStringLiteral("list-add"), QStringLiteral(":/img/job.svg")));
+    m_ui->toolButtonRemove->setIcon(
+        ThemeIcon::get(QStringLiteral("edit-delete"), QStringLiteral(":/img/main/del-28.svg")));
+    m_ui->toolButtonEdit->setIcon(
+        ThemeIcon::get(QStringLiteral("document-edit"), QStringLiteral(":/img/main/edit-28.svg")));
+    m_ui->toolButtonStart->setIcon(
+        ThemeIcon::get(QStringLiteral("media-playback-start"), QStringLiteral(":/img/start.svg")));
+    m_ui->toolButtonStop->setIcon(ThemeIcon::get(QStringLiteral("process-stop"), QStringLiteral(":/img/stop.svg")));
+    m_ui->toolButtonClearHost->setIcon(
+        ThemeIcon::get(QStringLiteral("edit-clear"), QStringLiteral(":/img/close-small.svg")));
+    m_ui->toolButtonClearLog->setIcon(
+        ThemeIcon::get(QStringLiteral("edit-clear"), QStringLiteral(":/img/close-small.svg")));
+    m_ui->toolButtonRefreshProcList->setIcon(
+        ThemeIcon::get(QStringLiteral("view-refresh"), QStringLiteral(":/img/refresh.svg")));
+    m_ui->tabWidgetServer->setTabIcon(0, QIcon(QStringLiteral(":/img/server-log.svg")));
+    m_ui->tabWidgetServer->setTabIcon(1, QIcon(QStringLiteral(":/img/server-activity.svg")));
+}
+
+void MainWindow::setAdministrator(bool administrator)
+{
+    m_administrator = administrator;
+    if (administrator)
+        m_ui->labelAdminRights->clear();
+    else
+        m_ui->labelAdminRights->setPixmap(QIcon(QStringLiteral(":/img/shield.svg")).pixmap(20, 20));
+}
+
+bool MainWindow::isConnectedToServer() const
+{
+    return m_session && m_session->isConnected();
+}
+
+void MainWindow::startRefresh()
+{
+    m_session->startRefresh();
+    if (m_ui->checkBoxAutoConnect->isChecked())
+        QTimer::singleShot(100, this, &MainWindow::on_pushButtonConnect_clicked);
+}
+
+// ---- connection panel -------------------------------------------------------------
+
+void MainWindow::on_pushButtonConnect_clicked()
+{
+    const bool local = m_ui->radioButtonLNP->isChecked();
+    if (local && !m_administrator) {
+        showWarning(tr("Hint"), tr("Administrator rights are required to access service."));
+        return;
+    }
+    const QString text = m_ui->comboBoxServerHost->currentText().trimmed();
+    if (text.isEmpty())
+        return;
+    m_ui->pushButtonConnect->setEnabled(false);
+    m_session->connectToServer(local ? Client::LNP : Client::TCP,
+                               ConnectionRules::connectHost(text, QHostInfo::localHostName()),
+                               quint16(m_ui->spinBoxServerPort->value()));
+}
+
+void MainWindow::on_pushButtonDisconnect_clicked()
+{
+    m_session->disconnectFromServer();
+    m_ui->scheduleView->clear();
+}
+
+void MainWindow::onConnected(bool state)
+{
+    m_ui->toolButtonCreateJob->setEnabled(state);
+    m_ui->scheduleView->setEnabled(state);
+    m_ui->pushButtonConnect->setEnabled(!state);
+    m_ui->stackedWidgetServer->setCurrentIndex(state ? 1 : 0);
+
+    if (state) {
+        EventLogTable::clear(m_ui->tableWidgetLog);
+        QStringList entries;
+        for (int i = 0; i < m_ui->comboBoxServerHost->count(); ++i)
+            entries.append(m_ui->comboBoxServerHost->itemText(i));
+        const QString current = m_ui->comboBoxServerHost->currentText();
+        const QStringList hosts = ConnectionRules::recentHosts(current, entries);
+        m_ui->comboBoxServerHost->clear();
+        m_ui->comboBoxServerHost->addItems(hosts);
+        m_ui->comboBoxServerHost->setCurrentIndex(0);
+    } else {
+        m_ui->toolButtonRemove->setEnabled(false);
+        m_ui->toolButtonEdit->setEnabled(false);
+        m_ui->toolButtonStart->setEnabled(false);
+        m_ui->toolButtonStop->setEnabled(false);
+    }
+    updateConnectionLabel();
+}
+
+void MainWindow::updateConnectionLabel()
+{
+    if (!isConnectedToServer()) {
+        m_ui->labelConnection->setText(tr("Not connected"));
+        return;
+    }
+    const QString where = m_ui->radioButtonLNP->isChecked() ? QStringLiteral("LOCALHOST")
+                                                            : m_ui->comboBoxServerHost->currentText().toUpper();
+    m_ui->labelConnection->setText(tr("Connected to") + QStringLiteral(": ") + where);
+}
+
+void MainWindow::on_toolButtonClearHost_clicked()
+{
+    m_ui->comboBoxServerHost->clear();
+    m_ui->comboBoxServerHost->addItem(QStringLiteral("localhost"));
+}
+
+void MainWindow::askForAuthorization()
+{
+    bool ok = false;
+    const QString password = askPassword(&ok);
+    if (ok)
+        m_session->authorize(password);
+    else
+        m_session->disconnectLater();
+}
+
+QString MainWindow::askPassword(bool *ok)
+{
+    QInputDialog dialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(tr("Okay"));
+    dialog.setCancelButtonText(tr("Cancel"));
+    dialog.setWindowIcon(QIcon(QStringLiteral(":/img/lock.svg")));
+    dialog.setWindowTitle(tr("Authorization required"));
+    dialog.setLabelText(tr("Please enter your password:"));
+    *ok = dialog.exec() == QDialog::Accepted;
+    return dialog.textValue();
+}
+
+void MainWindow::showInformation(const QString &title, const QString &text)
+{
+    QMessageBox::information(this, title, text, QMessageBox::Ok);
+}
+
+void MainWindow::showWarning(const QString &title, const QString &text)
+{
+    QMessageBox::warning(this, title, text, QMessageBox::Ok);
+}
+
+// ---- job overview -----------------------------------------------------------------
+
+void MainWindow::actOnCurrentRow(JobAction action)
+{
+    if (const std::optional<JobAddress> address = m_ui->scheduleView->currentAddress())
+        m_session->requestJobAction(action, *address);
+}
+
+void MainWindow::on_toolButtonStart_clicked()
+{
+    actOnCurrentRow(JobAction::Start);
+}
+
+void MainWindow::on_toolButtonStop_clicked()
+{
+    actOnCurrentRow(JobAction::Stop);
+}
+
+void MainWindow::on_toolButtonEdit_clicked()
+{
+    actOnCurrentRow(JobAction::Edit);
+}
+
+void MainWindow::on_toolButtonRemove_clicked()
+{
+    actOnCurrentRow(JobAction::Remove);
+}
+
+void MainWindow::onScheduleViewDoubleClicked()
+{
+    // Only the enabled icon acts for now: editing has no window yet.
+    if (m_ui->scheduleView->doubleClickAction() == JobAction::ToggleStatus)
+        actOnCurrentRow(JobAction::ToggleStatus);
+}
+
+void MainWindow::on_scheduleView_itemSelectionChanged()
+{
+    const bool valid = isConnectedToServer() && m_ui->scheduleView->currentAddress().has_value();
+    m_ui->toolButtonRemove->setEnabled(valid);
+    m_ui->toolButtonEdit->setEnabled(valid);
+    m_ui->toolButtonStart->setEnabled(valid);
+    m_ui->toolButtonStop->setEnabled(valid);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete && m_ui->scheduleView->hasFocus()) {
+        actOnCurrentRow(JobAction::Remove);
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+// ---- log and activity -------------------------------------------------------------
+
+void MainWindow::showUsage(int cpu, int ram, int hdd, int net)
+{
+    setUsage(m_ui->progressBarCpu, cpu);
+    setUsage(m_ui->progressBarRam, ram);
+    setUsage(m_ui->progressBarHdd, hdd);
+    setUsage(m_ui->progressBarNet, net);
+}
+
+void MainWindow::setUsage(QProgressBar *bar, int value)
+{
+    // A probe the service does not have reports -1.
+    if (value < 0) {
+        bar->setValue(0);
+        bar->setFormat(tr("n/a"));
+        return;
+    }
+    bar->setFormat(QStringLiteral("%p%"));
+    bar->setValue(qMin(value, 100));
+}
+
+void MainWindow::showProcessList(const QStringList &names)
+{
+    m_ui->listWidgetProc->clear();
+    m_ui->listWidgetProc->addItems(names);
+}
+
+void MainWindow::on_toolButtonClearLog_clicked()
+{
+    EventLogTable::clear(m_ui->tableWidgetLog);
+}
+
+void MainWindow::on_toolButtonRefreshProcList_clicked()
+{
+    m_session->refreshProcessList();
+}
+
+void MainWindow::on_actionServer_triggered()
+{
+    m_ui->dockWidgetServer->setVisible(!m_ui->dockWidgetServer->isVisible());
+}
+
+// ---- tray, window options, language ----------------------------------------------
+
+void MainWindow::minimizeWindow()
+{
+    m_tray->minimizeWindow();
+}
+
+bool MainWindow::trayAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    OpacityMenu menu(this);
+    menu.apply(menu.exec(event->globalPos()));
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && m_isSetUp) {
+        // The overview writes its texts anew from the next job list.
+        m_session->forgetJobList();
+        m_ui->retranslateUi(this);
+        m_ui->tabWidgetServer->setTabText(0, QString());
+        m_ui->tabWidgetServer->setTabText(1, QString());
+        m_tray->retranslate();
+        updateConnectionLabel();
+    } else if (event->type() == QEvent::WindowStateChange && event->spontaneous() && isMinimized() && m_tray &&
+               m_tray->takesMinimizedWindow()) {
+        // Leave the state change first; hiding from inside it confuses some window managers.
+        QTimer::singleShot(0, m_tray, &TrayIcon::hideWindow);
+    }
+    QMainWindow::changeEvent(event);
+}
+
+// ---- settings ---------------------------------------------------------------------
+
+void MainWindow::restoreSettings()
+{
+    WindowSettings::restore(this);
+    restoreConnectionSettings();
+    WindowSettings::saveClientOptions();
+}
+
+void MainWindow::restoreConnectionSettings()
+{
+    const ConnectionSettings settings = ConnectionSettings::load();
+    m_ui->comboBoxServerHost->clear();
+    m_ui->comboBoxServerHost->addItems(settings.recentHosts);
+    if (settings.localSocket)
+        m_ui->radioButtonLNP->setChecked(true);
+    m_ui->checkBoxAutoConnect->setChecked(settings.connectOnStartup);
+    m_ui->spinBoxServerPort->setValue(
+        qBound(m_ui->spinBoxServerPort->minimum(), settings.serverPort, m_ui->spinBoxServerPort->maximum()));
+}
+
+void MainWindow::saveConnectionSettings()
+{
+    ConnectionSettings settings;
+    for (int i = 0; i < m_ui->comboBoxServerHost->count(); ++i)
+        settings.recentHosts.append(m_ui->comboBoxServerHost->itemText(i));
+    settings.localSocket = m_ui->radioButtonLNP->isChecked();
+    settings.connectOnStartup = m_ui->checkBoxAutoConnect->isChecked();
+    settings.serverPort = m_ui->spinBoxServerPort->value();
+    settings.save();
+}
+
+void MainWindow::saveSettings()
+{
+    WindowSettings::save(this);
+    saveConnectionSettings();
+    GlobalSettings::instance().sync();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "net/JobAction.h"
+#include "net/ServerSession.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class TrayIcon;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The control client's window: the connection panel, the job overview, the event log,
+// activity and process panes. What the service says reaches it through its
+// ServerSession; the tray icon and the window's options menu are parts of their own.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+    ~MainWindow() override;
+
+    // Start-up, in this order: set-up, restore, show, then startRefresh().
+    void setUp();
+    void restoreSettings();
+    void startRefresh();
+    // What the user's minimize does: to the tray when so chosen and a tray exists.
+    void minimizeWindow();
+
+    ServerSession *session() const { return m_session; }
+    bool isConnectedToServer() const;
+    bool isAdministrator() const { return m_administrator; }
+    void setAdministrator(bool administrator);
+
+public slots:
+    void onConnected(bool state);
+    void onScheduleViewDoubleClicked();
+
+    void on_pushButtonConnect_clicked();
+    void on_pushButtonDisconnect_clicked();
+    void on_toolButtonClearHost_clicked();
+    void on_actionServer_triggered();
+    void on_toolButtonStart_clicked();
+    void on_toolButtonStop_clicked();
+    void on_toolButtonEdit_clicked();
+    void on_toolButtonRemove_clicked();
+    void on_scheduleView_itemSelectionChanged();
+    void on_toolButtonClearLog_clicked();
+    void on_toolButtonRefreshProcList_clicked();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+    // The boxes the window shows; tests answer them without a user.
+    virtual void showInformation(const QString &title, const QString &text);
+    virtual void showWarning(const QString &title, const QString &text);
+    // The password for the service; ok is false when the user cancels.
+    virtual QString askPassword(bool *ok);
+    // Whether the desktop shows tray icons; without one the window is never hidden there.
+    virtual bool trayAvailable() const;
+
+private:
+    void setIcons();
+    void connectSession();
+    void showUsage(int cpu, int ram, int hdd, int net);
+    void setUsage(QProgressBar *bar, int value);
+    void showProcessList(const QStringList &names);
+    void askForAuthorization();
+    // Sends the action for the job or task of the current row, if there is one.
+    void actOnCurrentRow(JobAction action);
+    void restoreConnectionSettings();
+    void saveConnectionSettings();
+    void saveSettings();
+    void updateConnectionLabel();
+
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    QPointer<ServerSession> m_session;
+    TrayIcon *m_tray = nullptr;
+    bool m_isSetUp = false;
+    bool m_administrator = false;
+    QLabel *m_productLabel = nullptr;
+};

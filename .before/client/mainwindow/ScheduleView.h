@@ -1,0 +1,93 @@
+#pragma once
+
+#include "mainwindow/TypeInfo.h"
+#include "net/JobAction.h"
+#include "net/JobAddress.h"
+
+#include <QLocale>
+#include <QTreeWidget>
+
+#include <optional>
+
+class QDomElement;
+
+// The job overview: one row per job of the service with its tasks as child rows. It is
+// refreshed four times a second from the service's job list, so rows are reused by
+// position and a cell is only touched when what it shows has changed; selection and
+// expansion survive the refreshes as long as the order of the jobs stays the same.
+class ScheduleView : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    enum Column {
+        ColumnIcon,
+        ColumnEnabled,
+        ColumnName,
+        ColumnNextRun,
+        ColumnLastRun,
+        ColumnLastResult,
+        ColumnRunning,
+        ColumnCount
+    };
+
+    explicit ScheduleView(QWidget *parent = nullptr);
+
+    // Shows the jobs of a "JobList" element.
+    void updateJobList(const QDomElement &jobList);
+    // The same from the text of a response or job list, read straight from the text; far
+    // cheaper than building a document first. Nothing changes when the text holds no
+    // "JobList" element. Should the text break off, the rows read so far are updated and
+    // no row is removed.
+    void updateJobList(const QString &text);
+
+    // The job or task a row stands for; nothing for an invalid index.
+    static std::optional<JobAddress> addressOf(const QModelIndex &index);
+    // The job or task that the job buttons and the Delete key act on; nothing when no row is current.
+    std::optional<JobAddress> currentAddress() const { return addressOf(currentIndex()); }
+    // What a double click asks for on the current row: toggling the job or task on its
+    // enabled icon, editing it elsewhere; nothing when no row is current.
+    std::optional<JobAction> doubleClickAction() const;
+
+    const TypeInfo &typeInfo() const { return m_types; }
+
+signals:
+    // Every double click in the view. The event goes on to the parent as well.
+    void doubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The attributes of one Job or Task element, wherever they were read from.
+    class Attributes;
+    class DomAttributes;
+    class StreamAttributes;
+
+    void retranslate();
+    void forgetShownTexts();
+    void fitColumns();
+    void onRowsMoved();
+
+    // One refresh walks the list once: a row per job and per task, taken by position.
+    void beginList();
+    QTreeWidgetItem *jobRow(int position);
+    QTreeWidgetItem *taskRow(QTreeWidgetItem *job, int position);
+    void endJob(QTreeWidgetItem *job, int taskCount, bool complete);
+    void endList(int jobCount, bool complete);
+
+    void updateJob(QTreeWidgetItem *row, const Attributes &job);
+    void updateTask(QTreeWidgetItem *row, const Attributes &task);
+    void showEnabled(QTreeWidgetItem *row, bool enabled);
+    void showText(QTreeWidgetItem *row, int column, const QString &text);
+    QString shortDateTime(const QString &isoText) const;
+
+    TypeInfo m_types;
+    QLocale m_locale;
+    bool m_fitPending = false;
+    bool m_inRefresh = false;
+    // Rows made during a refresh, put into the tree together at the end of their parent.
+    QList<QTreeWidgetItem *> m_newJobs;
+    QList<QTreeWidgetItem *> m_newTasks;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "net/Client.h"
+#include "net/JobAction.h"
+#include "net/JobAddress.h"
+#include "net/JobListCache.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+// The client's conversation with the service over its one connection: the first
+// requests of each connection, the refresh four times a second while connected, the
+// requests the user asks for, and every answer turned into a typed signal. It owns the
+// Client; the window only shows what it hears.
+class ServerSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RefreshIntervalMs = 250;
+
+    explicit ServerSession(QObject *parent = nullptr);
+    ~ServerSession() override;
+
+    Client *client() const { return m_client; }
+    bool isConnected() const { return m_connected; }
+    const QTimer &refreshTimer() const { return m_refreshTimer; }
+
+    void startRefresh();
+    void stopRefresh();
+    // Starts connecting shortly; the outcome arrives as connectionChanged().
+    void connectToServer(Client::Protocol protocol, const QString &host, quint16 port);
+    void disconnectFromServer();
+    // Disconnects once the current event is handled, so that whoever is reading the
+    // connection now is not cut off under its feet.
+    void disconnectLater();
+    // The next job list is passed on even when it is the one passed on last.
+    void forgetJobList() { m_jobListCache.forget(); }
+
+    void refreshProcessList();
+    void authorize(const QString &password);
+    void requestJobAction(JobAction action, const JobAddress &address);
+
+signals:
+    void sendRequest(const QString &request);
+    void connectionChanged(bool connected);
+
+    void usageReceived(int cpu, int ram, int hdd, int net);
+    // A job list that differs from the last one; text holds its "JobList" element.
+    void jobListChanged(const QString &text);
+    // Time, TAB, text.
+    void logLineReceived(const QString &line);
+    void processListReceived(const QStringList &names);
+    void editReceived(const QString &jobDocument, int task);
+    void settingsReceived(const QString &data);
+    void serverOccupied(const QString &byWhom);
+    void authorizationRequired();
+    // The connection ends right after.
+    void authorizationFailed();
+    void remoteAccessDisabled();
+
+public slots:
+    void onConnectionChanged(bool connected);
+    void onHandleResponse(const QString &message);
+    void onTimeout();
+
+private:
+    // Acts on one answer; with jobListKnown only on a "Refresh" whose job list was passed on already.
+    bool dispatch(const QString &message, bool jobListKnown);
+
+    QPointer<Client> m_client;
+    bool m_connected = false;
+    QTimer m_refreshTimer;
+    JobListCache m_jobListCache;
+};

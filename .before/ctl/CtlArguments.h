@@ -1,0 +1,66 @@
+#pragma once
+
+#include "protocol/TcpPort.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Where the service is and how long to wait for it.
+struct ConnectionOptions
+{
+    static constexpr int DefaultTimeoutMs = 10000;
+
+    // Empty: the usual place of the local socket.
+    QString socketPath;
+    // TCP when a host or a port is given; a port alone means this machine.
+    QString host;
+    int port = 0;
+    // The password a TCP client may be asked for; "-" reads it from standard input.
+    QString passwordFile;
+    int timeoutMs = DefaultTimeoutMs;
+
+    bool useTcp() const { return !host.isEmpty() || port != 0; }
+    QString tcpHost() const { return host.isEmpty() ? QStringLiteral("127.0.0.1") : host; }
+    int tcpPort() const { return port != 0 ? port : TcpPort::Default; }
+};
+
+// vestrelctl's command line: connection options, one command, its arguments and its own
+// options. Connection options may stand before or after the command; after "settings",
+// --port and --password-file are the new settings, so connection options go first there.
+struct CtlArguments
+{
+    // Without the program name. Never fails loudly: a mistake leaves error set.
+    static CtlArguments parse(const QStringList &arguments);
+
+    bool isValid() const { return error.isEmpty(); }
+    // A JOB argument: a position, unless it is not a number or --by-name was given.
+    bool jobIsPosition() const;
+    int jobPosition() const;
+    QString jobName() const { return positionals.value(0); }
+    // -1 for the whole job.
+    int taskPosition() const;
+
+    QString error;
+    bool help = false;
+    bool version = false;
+    QString command;
+    QStringList positionals;
+    ConnectionOptions connection;
+
+    // status
+    bool xml = false;
+    // show, start, stop, toggle, remove
+    bool byName = false;
+    // replace
+    QString oldName;
+    // settings
+    std::optional<int> newPort;
+    std::optional<bool> remoteAccess;
+    std::optional<qint64> bandwidthKbit;
+    std::optional<QString> newPasswordFile;
+    bool clearLog = false;
+
+    bool changesSettings() const { return newPort || remoteAccess || bandwidthKbit || newPasswordFile || clearLog; }
+};

@@ -1,0 +1,197 @@
+#include "ctl/CtlCommand.h"
+
+#include "ctl/JobCommands.h"
+#include "ctl/ServerCommands.h"
+
+namespace {
+
+template <bool (ServerCommands::*run)()>
+bool serverCommand(CtlSession &session, const CtlArguments &args, QTextStream &out, QTextStream &err)
+{
+    return (ServerCommands(session, args, out, err).*run)();
+}
+
+template <bool (JobCommands::*run)()>
+bool jobCommand(CtlSession &session, const CtlArguments &args, QTextStream &out, QTextStream &err)
+{
+    return (JobCommands(session, args, out, err).*run)();
+}
+
+constexpr CtlCommand::Option kByName{"--by-name", false};
+
+const CtlCommand kCommands[] = {
+    {.name = "status",
+     .synopsis = "status",
+     .summary = "usage figures and the jobs with their tasks",
+     .options = {{{"--xml", false}}},
+     .help = R"(Usage: vestrelctl status [--xml]
+
+Shows the processor, memory, disk and network usage in percent and a table of the
+jobs: position, name, enabled, state (running; armed: an enabled trigger waits;
+idle), next run, last run and how many tasks of the last run succeeded. Each job's
+tasks follow it, indented, with their last run and result.
+
+  --xml   the service's answer as it came, for scripts
+)",
+     .handler = serverCommand<&ServerCommands::status>},
+    {.name = "log",
+     .synopsis = "log",
+     .summary = "today's event log, oldest line first",
+     .help = R"(Usage: vestrelctl log
+
+Prints today's event log of the service, oldest line first: the time, a TAB and
+the text. The line of this very connection is the last one.
+)",
+     .handler = serverCommand<&ServerCommands::log>},
+    {.name = "processes",
+     .synopsis = "processes",
+     .summary = "the programs running on the service's machine",
+     .help = R"(Usage: vestrelctl processes
+
+Prints the executable name of every process running on the service's machine,
+one per line, in process-id order (duplicates kept). These are the names that
+process triggers and end-process tasks look for.
+)",
+     .handler = serverCommand<&ServerCommands::processes>},
+    {.name = "show",
+     .synopsis = "show JOB",
+     .summary = "the job document of a job",
+     .minArguments = 1,
+     .maxArguments = 1,
+     .takesJob = true,
+     .options = {{kByName}},
+     .help = R"(Usage: vestrelctl show JOB [--by-name]
+
+Prints the job document of JOB, as the service keeps it. The output can be edited
+and handed back with 'vestrelctl replace'.
+)",
+     .handler = jobCommand<&JobCommands::show>},
+    {.name = "create",
+     .synopsis = "create FILE",
+     .summary = "adds a job from a job document file",
+     .minArguments = 1,
+     .maxArguments = 1,
+     .help = R"(Usage: vestrelctl create FILE
+
+Adds the job in the job document FILE (UTF-8, a byte-order mark allowed; - reads
+standard input) at the end of the job list. When a job of that name exists, the
+service appends '#' to the new job's name. Prints the new job's position and name,
+and warns when the service left out triggers or tasks of a kind it does not know.
+)",
+     .handler = jobCommand<&JobCommands::create>},
+    {.name = "replace",
+     .synopsis = "replace FILE",
+     .summary = "replaces a job with the job document in FILE",
+     .minArguments = 1,
+     .maxArguments = 1,
+     .options = {{{"--old-name", true}}},
+     .help = R"(Usage: vestrelctl replace FILE [--old-name NAME]
+
+Replaces a job, at its position, with the job document in FILE. The job replaced is
+the one named by --old-name, else by the document's OldName attribute, else by the
+document's own Name. The new job starts afresh: its countdowns run from now.
+Checks afterwards that the service holds the new job.
+
+  --old-name NAME   the current name of the job to replace (for renaming a job)
+)",
+     .handler = jobCommand<&JobCommands::replace>},
+    {.name = "start",
+     .synopsis = "start JOB [TASK]",
+     .summary = "runs a job, or one of its tasks",
+     .minArguments = 1,
+     .maxArguments = 2,
+     .takesJob = true,
+     .options = {{kByName}},
+     .help = R"(Usage: vestrelctl start JOB [TASK] [--by-name]
+
+Runs JOB's enabled tasks now, as its triggers would, or only task TASK of it.
+)",
+     .handler = jobCommand<&JobCommands::act>},
+    {.name = "stop",
+     .synopsis = "stop JOB [TASK]",
+     .summary = "stops a job, or one of its tasks",
+     .minArguments = 1,
+     .maxArguments = 2,
+     .takesJob = true,
+     .options = {{kByName}},
+     .help = R"(Usage: vestrelctl stop JOB [TASK] [--by-name]
+
+Stops JOB: ends the programs its tasks are running. With TASK only that task.
+)",
+     .handler = jobCommand<&JobCommands::act>},
+    {.name = "toggle",
+     .synopsis = "toggle JOB [TASK]",
+     .summary = "enables a disabled job or task, disables an enabled one",
+     .minArguments = 1,
+     .maxArguments = 2,
+     .takesJob = true,
+     .options = {{kByName}},
+     .help = R"(Usage: vestrelctl toggle JOB [TASK] [--by-name]
+
+Enables JOB when it is disabled and disables it when it is enabled; with TASK the
+same for that task. Prints the new state.
+)",
+     .handler = jobCommand<&JobCommands::act>},
+    {.name = "remove",
+     .synopsis = "remove JOB [TASK]",
+     .summary = "removes a job, or one of its tasks",
+     .minArguments = 1,
+     .maxArguments = 2,
+     .takesJob = true,
+     .options = {{kByName}},
+     .help = R"(Usage: vestrelctl remove JOB [TASK] [--by-name]
+
+Removes JOB, or only its task TASK. The jobs after a removed job move up by one
+position. A program the removed job or task is running is ended.
+)",
+     .handler = jobCommand<&JobCommands::act>},
+    {.name = "settings",
+     .synopsis = "settings [CHANGES]",
+     .summary = "shows or changes the service's settings",
+     .options = {{{"--port", true},
+                  {"--remote", true},
+                  {"--bandwidth", true},
+                  {"--password-file", true},
+                  {"--clear-log", false}}},
+     .help = R"(Usage: vestrelctl settings [--port PORT] [--remote on|off] [--bandwidth KBITS]
+                           [--password-file FILE] [--clear-log]
+
+Without options shows the service's settings. With options changes them and shows
+the result; settings not named stay as they are. The service keeps them on disk.
+
+  --port PORT            TCP port to listen on, 1025 to 65535
+  --remote on|off        whether TCP clients are served
+  --bandwidth KBITS      network bandwidth in kbit/s that counts as 100 % (56 or more)
+  --password-file FILE   new password for TCP clients: the first line of FILE
+                         (- reads standard input); an empty file removes the password
+  --clear-log            empties today's event log
+
+Here --port and --password-file are the new settings; to reach a service over TCP,
+give --host, --port and --password-file before the word 'settings'.
+)",
+     .handler = serverCommand<&ServerCommands::settings>},
+    {.name = "help",
+     .synopsis = "help [COMMAND]",
+     .summary = "this text, or the help of a command",
+     .maxArguments = 1,
+     .help = R"(Usage: vestrelctl help [COMMAND]
+
+The general help, or the help of COMMAND.
+)"},
+};
+
+} // namespace
+
+std::span<const CtlCommand> CtlCommand::table()
+{
+    return kCommands;
+}
+
+const CtlCommand *CtlCommand::find(const QString &name)
+{
+    for (const CtlCommand &command : kCommands) {
+        if (name == QLatin1String(command.name))
+            return &command;
+    }
+    return nullptr;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <span>
+
+class CtlSession;
+class QTextStream;
+struct CtlArguments;
+
+// One command of vestrelctl: its name, the arguments and options it takes, its help and
+// what runs it. The table of them is the one place that knows the commands: the command
+// line is read by it, the help is written from it and the runner calls its handlers.
+struct CtlCommand
+{
+    struct Option
+    {
+        const char *name = nullptr;
+        bool takesValue = false;
+    };
+
+    // False when it failed; the session holds why.
+    using Handler = bool (*)(CtlSession &session, const CtlArguments &args, QTextStream &out, QTextStream &err);
+
+    const char *name = nullptr;
+    // How the general help lists the command, and what it says beside that.
+    const char *synopsis = nullptr;
+    const char *summary = nullptr;
+    int minArguments = 0;
+    int maxArguments = 0;
+    // The first argument is a JOB, and a second one a TASK.
+    bool takesJob = false;
+    // Up to five options of its own; unused places have no name.
+    std::array<Option, 5> options{};
+    // The command's own help.
+    const char *help = nullptr;
+    // None for "help", which needs no service.
+    Handler handler = nullptr;
+
+    // In the order the general help lists them.
+    static std::span<const CtlCommand> table();
+    // Nothing for a name that is no command.
+    static const CtlCommand *find(const QString &name);
+};

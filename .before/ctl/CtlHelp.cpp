@@ -1,0 +1,66 @@
+#include "ctl/CtlHelp.h"
+
+#include "ctl/CtlCommand.h"
+#include "protocol/TcpPort.h"
+
+namespace {
+
+const char *const kUsage = R"(Usage: vestrelctl [CONNECTION] COMMAND [ARGUMENTS] [OPTIONS]
+
+Controls a running VSLProSvc scheduler service from the command line.
+
+Commands:
+)";
+
+// %1: the default TCP port.
+const char *const kRest = R"(
+JOB is a job's position as 'status' shows it (0 for the first job) or its name;
+with --by-name it is always a name. TASK is a task's position in its job (0 for
+the first task).
+
+Connection (before or after the command):
+  --socket PATH          the service's local socket (default: $VSLPRO_RUNTIME_DIR/vslpro_srv,
+                         else /run/vslpro/vslpro_srv when it exists, else
+                         $XDG_RUNTIME_DIR/vslpro_srv)
+  --host HOST            connect over TCP instead
+  --port PORT            TCP port (default %1; alone it means this machine)
+  --password-file FILE   the password, when the service asks a TCP client for one
+                         (first line of FILE; - reads standard input). Without it
+                         vestrelctl asks on the terminal.
+  --timeout SECONDS      longest wait for any answer (default 10)
+  -h, --help             help; after a command, that command's help
+  --version              the version
+
+Exit codes:
+  0  done
+  1  the service did not answer in time, closed the connection, or the request
+     did not take effect
+  2  bad arguments
+  3  no service: nothing listens at the local socket or the TCP address
+  4  occupied: another client is connected (the service serves one at a time)
+  5  the service refuses TCP clients (remote access is off, or no password is set
+     and this client is on another machine)
+  6  wrong or missing password, or this user may not use the local socket
+  7  no such job or task
+  8  the job document file cannot be read or holds no job document
+)";
+
+// Where the summaries start, so that they stand in one column.
+constexpr int kSummaryColumn = 23;
+
+} // namespace
+
+QString CtlHelp::general()
+{
+    QString text = QString::fromUtf8(kUsage);
+    for (const CtlCommand &command : CtlCommand::table())
+        text += QStringLiteral("  ") + QString::fromUtf8(command.synopsis).leftJustified(kSummaryColumn) +
+                QString::fromUtf8(command.summary) + QLatin1Char('\n');
+    return text + QString::fromUtf8(kRest).arg(TcpPort::Default);
+}
+
+QString CtlHelp::command(const QString &name)
+{
+    const CtlCommand *command = CtlCommand::find(name);
+    return command ? QString::fromUtf8(command->help) : general();
+}

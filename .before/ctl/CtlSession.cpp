@@ -1,0 +1,286 @@
+#include "ctl/CtlSession.h"
+
+#include "ctl/ConsoleText.h"
+#include "ctl/ExitCode.h"
+#include "ctl/PasswordSource.h"
+#include "ctl/ServerConnection.h"
+#include "protocol/LocalSocketPath.h"
+#include "protocol/MessageType.h"
+#include "protocol/PasswordDigest.h"
+#include "protocol/RequestBuilder.h"
+#include "protocol/ResponseReader.h"
+
+#include <QDeadlineTimer>
+#include <QHostInfo>
+
+#include <limits>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kCloseWaitMs = 2000;
+
+int remainingMs(const QDeadlineTimer &deadline)
+{
+    return int(qBound(qint64(0), deadline.remainingTime(), qint64(std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
+CtlSession::CtlSession(const ConnectionOptions &options)
+    : m_options(options), m_connection(std::make_unique<ServerConnection>()), m_user(defaultUser()),
+      m_host(QHostInfo::localHostName())
+{
+}
+
+CtlSession::~CtlSession() = default;
+
+void CtlSession::setIdentity(const QString &user, const QString &host)
+{
+    m_user = user;
+    m_host = host;
+}
+
+QString CtlSession::defaultUser()
+{
+    for (const char *name : {"USER", "LOGNAME"}) {
+        const QString user = qEnvironmentVariable(name);
+        if (!user.isEmpty())
+            return user;
+    }
+    if (const passwd *entry = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(::geteuid());
+}
+
+QString CtlSession::endpoint() const
+{
+    if (m_options.useTcp())
+        return QStringLiteral("%1 port %2").arg(m_options.tcpHost()).arg(m_options.tcpPort());
+    return m_options.socketPath;
+}
+
+bool CtlSession::fail(int exitCode, const QString &message)
+{
+    if (m_exitCode == 0) {
+        m_exitCode = exitCode;
+        m_error = message;
+    }
+    return false;
+}
+
+bool CtlSession::open()
+{
+    if (failed())
+        return false;
+    const int timeout = m_options.timeoutMs;
+    bool connected = false;
+    if (m_options.useTcp()) {
+        connected = m_connection->connectTcp(m_options.tcpHost(), quint16(m_options.tcpPort()), timeout);
+    } else if (m_options.socketPath.isEmpty()) {
+        return fail(ExitNoService, QStringLiteral("no local socket known: neither VSLPRO_RUNTIME_DIR nor "
+                                                  "XDG_RUNTIME_DIR is set and %1 does not exist; give --socket "
+                                                  "PATH or --host HOST")
+                                       .arg(QLatin1String(LocalSocketPath::SystemPath)));
+    } else {
+        connected = m_connection->connectLocal(m_options.socketPath, timeout);
+    }
+    if (!connected) {
+        const bool denied = m_connection->failure() == ServerConnection::Failure::AccessDenied;
+        return fail(denied ? ExitAuthorization : ExitNoService, m_connection->errorString());
+    }
+
+    // "ClientInfo" first, like the desktop client; the "Settings" answer tells us that we
+    // are in, and over TCP whether a password is wanted first.
+    sendHello();
+    bool passwordGiven = false;
+    // One bound for the whole exchange: a service that keeps talking without ever saying
+    // what we wait for must not keep us forever.
+    QDeadlineTimer deadline(timeout);
+    for (;;) {
+        const std::optional<ServerMessage> message = m_connection->next(remainingMs(deadline));
+        if (!message)
+            return failFromConnection(true, passwordGiven);
+        const QString &type = message->type;
+        if (type == MessageType::Settings) {
+            const std::optional<ServerSettings> settings = ServerSettings::fromResponse(message->text);
+            if (!settings)
+                return fail(ExitFailed, QStringLiteral("the service sent settings without data"));
+            m_settings = *settings;
+            m_open = true;
+            return true;
+        }
+        if (type == MessageType::Occupied) {
+            const QString who = ConsoleText::clean(ResponseReader::occupiedBy(message->text).value_or(QString()));
+            return fail(ExitOccupied, who.isEmpty() || who == QLatin1String("@")
+                                          ? QStringLiteral("the service is busy with another client")
+                                          : QStringLiteral("the service is busy with another client: %1").arg(who));
+        }
+        if (type == MessageType::RemoteAccessDisabled)
+            return fail(ExitRemoteAccessDisabled,
+                        QStringLiteral("the service refuses TCP clients: remote access is off, or no password is "
+                                       "set and this client is not on the service's machine"));
+        if (type == MessageType::AuthorizationFailed)
+            return fail(ExitAuthorization, QStringLiteral("wrong password for %1").arg(endpoint()));
+        if (type == MessageType::AuthorizationRequired) {
+            // The requests sent before were dropped; they go again once we are in.
+            if (passwordGiven || !authorize())
+                return fail(ExitAuthorization, QStringLiteral("%1 asks for a password again").arg(endpoint()));
+            passwordGiven = true;
+            deadline.setRemainingTime(timeout);
+            sendHello();
+        }
+    }
+}
+
+void CtlSession::send(const QString &request)
+{
+    m_connection->send(request, m_options.timeoutMs);
+}
+
+void CtlSession::sendHello()
+{
+    send(RequestBuilder::clientInfo(m_user, m_host));
+    send(RequestBuilder::settings());
+}
+
+bool CtlSession::authorize()
+{
+    std::optional<QString> password;
+    if (!m_options.passwordFile.isEmpty()) {
+        QString error;
+        password = PasswordSource::readFile(m_options.passwordFile, &error);
+        if (!password)
+            return fail(ExitAuthorization, error);
+    } else if (m_prompt) {
+        password = m_prompt(QStringLiteral("Password for %1: ").arg(endpoint()));
+    }
+    if (!password)
+        return fail(ExitAuthorization, QStringLiteral("%1 asks for a password: give --password-file FILE, or run "
+                                                      "vestrelctl on a terminal to type it")
+                                           .arg(endpoint()));
+    send(RequestBuilder::authorization(PasswordDigest::of(*password)));
+    return true;
+}
+
+bool CtlSession::failFromConnection(bool opening, bool afterPassword)
+{
+    const QString error = m_connection->errorString();
+    switch (m_connection->failure()) {
+    case ServerConnection::Failure::Closed:
+        if (opening && !m_options.useTcp())
+            return fail(ExitAuthorization,
+                        QStringLiteral("the service closed the local socket without an answer: it admits only "
+                                       "root, its own user and members of the administrators group (sudo or "
+                                       "wheel)"));
+        return fail(ExitFailed, error);
+    case ServerConnection::Failure::TimedOut: {
+        const QString late =
+            QStringLiteral("%1 did not answer within %2 s").arg(endpoint()).arg(m_options.timeoutMs / 1000.0);
+        if (afterPassword)
+            return fail(ExitFailed, late + QStringLiteral(" (after a wrong password the service waits longer before "
+                                                          "it checks the next one from the same address)"));
+        return fail(ExitFailed, late);
+    }
+    default:
+        return fail(ExitFailed, error.isEmpty() ? QStringLiteral("the connection to the service broke") : error);
+    }
+}
+
+std::optional<ServerMessage> CtlSession::waitFor(QLatin1String type, QStringList *logLines)
+{
+    if (failed() || !m_open)
+        return std::nullopt;
+    const QDeadlineTimer deadline(m_options.timeoutMs);
+    for (;;) {
+        std::optional<ServerMessage> message = m_connection->next(remainingMs(deadline));
+        if (!message) {
+            failFromConnection(false, false);
+            return std::nullopt;
+        }
+        if (message->type == type)
+            return message;
+        if (logLines && message->type == MessageType::Log) {
+            logLines->append(ResponseReader::logLine(message->text).value_or(QString()));
+        } else if (message->type == MessageType::AuthorizationRequired ||
+                   message->type == MessageType::AuthorizationFailed) {
+            fail(ExitAuthorization, QStringLiteral("the service no longer accepts this connection's password"));
+            return std::nullopt;
+        }
+    }
+}
+
+template <typename Answer, typename Read>
+std::optional<Answer> CtlSession::query(const QString &request, QLatin1String answerType, Read read,
+                                        const char *unreadable)
+{
+    if (failed())
+        return std::nullopt;
+    send(request);
+    const std::optional<ServerMessage> message = waitFor(answerType);
+    if (!message)
+        return std::nullopt;
+    std::optional<Answer> answer = read(message->text);
+    if (!answer)
+        fail(ExitFailed, QString::fromLatin1(unreadable));
+    return answer;
+}
+
+std::optional<StatusReport> CtlSession::refresh(QString *answerText)
+{
+    return query<StatusReport>(
+        RequestBuilder::refresh(0), MessageType::Refresh,
+        [answerText](const QString &text) {
+            if (answerText)
+                *answerText = text;
+            return StatusReport::fromResponse(text);
+        },
+        "the service sent a status without a job list");
+}
+
+std::optional<QStringList> CtlSession::logLines()
+{
+    if (failed())
+        return std::nullopt;
+    // The lines follow the "Refresh" answer; the "Settings" answer marks their end.
+    send(RequestBuilder::refresh(0));
+    send(RequestBuilder::settings());
+    QStringList lines;
+    if (!waitFor(MessageType::Refresh) || !waitFor(MessageType::Settings, &lines))
+        return std::nullopt;
+    return lines;
+}
+
+std::optional<ServerSettings> CtlSession::settings()
+{
+    return query<ServerSettings>(RequestBuilder::settings(), MessageType::Settings, &ServerSettings::fromResponse,
+                                 "the service sent settings without data");
+}
+
+std::optional<EditResponse> CtlSession::jobDocument(int position)
+{
+    return query<EditResponse>(RequestBuilder::edit(position, -1), MessageType::Edit, &ResponseReader::edit,
+                               "the service sent a job document that cannot be read");
+}
+
+std::optional<QStringList> CtlSession::processes()
+{
+    return query<QStringList>(RequestBuilder::refreshProcList(), MessageType::ProcessList, &ResponseReader::processList,
+                              "the service sent a process list that cannot be read");
+}
+
+std::optional<ServerSettings> CtlSession::sendAndSync(const QString &request)
+{
+    if (failed())
+        return std::nullopt;
+    send(request);
+    return settings();
+}
+
+void CtlSession::close()
+{
+    m_connection->close(qMin(m_options.timeoutMs, kCloseWaitMs));
+    m_open = false;
+}

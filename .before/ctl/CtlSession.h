@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ctl/CtlArguments.h"
+#include "ctl/ServerSettings.h"
+#include "ctl/StatusReport.h"
+#include "protocol/EditResponse.h"
+
+#include <QLatin1String>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ServerConnection;
+struct ServerMessage;
+
+// One conversation with the service: connect, introduce ourselves, give the password
+// when asked, then request and wait for answers. Every wait is bounded by the timeout.
+// The first failure is kept with its exit code; every later step then fails at once.
+class CtlSession
+{
+public:
+    // Asks the user; nothing when nobody can answer.
+    using PasswordPrompt = std::function<std::optional<QString>(const QString &question)>;
+
+    // options.socketPath is used as it is for a local connection; empty means none is known.
+    explicit CtlSession(const ConnectionOptions &options);
+    ~CtlSession();
+
+    void setPasswordPrompt(PasswordPrompt prompt) { m_prompt = std::move(prompt); }
+    // Who "ClientInfo" says is connecting; by default this user on this host.
+    void setIdentity(const QString &user, const QString &host);
+
+    bool open();
+    // What "Settings" said while the session was opened.
+    const ServerSettings &openingSettings() const { return m_settings; }
+    QString endpoint() const;
+
+    // answerText, when given, receives the answer as it came.
+    std::optional<StatusReport> refresh(QString *answerText = nullptr);
+    // Today's event log, oldest first (drains what the service holds for this client).
+    std::optional<QStringList> logLines();
+    std::optional<ServerSettings> settings();
+    // The document of the job at position, as "Edit" gives it; without a job when the
+    // service knows no job there.
+    std::optional<EditResponse> jobDocument(int position);
+    std::optional<QStringList> processes();
+    // For requests without an answer: sends it and returns once the service has
+    // handled it (a "Settings" round trip follows it), with the settings after it.
+    std::optional<ServerSettings> sendAndSync(const QString &request);
+
+    // Hangs up and waits (bounded) until the service is free for the next client.
+    void close();
+
+    bool failed() const { return m_exitCode != 0; }
+    int exitCode() const { return m_exitCode; }
+    QString errorMessage() const { return m_error; }
+    // Keeps the first failure only. Returns false, for "return fail(...)".
+    bool fail(int exitCode, const QString &message);
+
+    static QString defaultUser();
+
+private:
+    void send(const QString &request);
+    void sendHello();
+    bool authorize();
+    std::optional<ServerMessage> waitFor(QLatin1String type, QStringList *logLines = nullptr);
+    // Sends request, waits for the answer of answerType and reads it with read. Nothing when
+    // the session has failed before or fails now; an answer read cannot read fails it
+    // with unreadable.
+    template <typename Answer, typename Read>
+    std::optional<Answer> query(const QString &request, QLatin1String answerType, Read read, const char *unreadable);
+    bool failFromConnection(bool opening, bool afterPassword);
+
+    ConnectionOptions m_options;
+    std::unique_ptr<ServerConnection> m_connection;
+    PasswordPrompt m_prompt;
+    QString m_user;
+    QString m_host;
+    ServerSettings m_settings;
+    bool m_open = false;
+    int m_exitCode = 0;
+    QString m_error;
+};

@@ -1,0 +1,114 @@
+#include "ctl/ServerCommands.h"
+
+#include "ctl/ConsoleText.h"
+#include "ctl/CtlArguments.h"
+#include "ctl/CtlSession.h"
+#include "ctl/ExitCode.h"
+#include "ctl/PasswordSource.h"
+#include "protocol/PasswordDigest.h"
+
+#include <QDomDocument>
+#include <QTextStream>
+
+ServerCommands::ServerCommands(CtlSession &session, const CtlArguments &args, QTextStream &out, QTextStream &err)
+    : m_session(session), m_args(args), m_out(out), m_err(err)
+{
+}
+
+bool ServerCommands::status()
+{
+    if (!m_session.open())
+        return false;
+    QString answer;
+    const std::optional<StatusReport> report = m_session.refresh(&answer);
+    if (!report)
+        return false;
+    if (m_args.xml) {
+        // Laid out for reading, one element per line.
+        QDomDocument layout;
+        layout.setContent(answer);
+        m_out << layout.toString(1);
+        return true;
+    }
+    m_out << report->usageLine() << "\n\n" << report->table();
+    return true;
+}
+
+bool ServerCommands::log()
+{
+    if (!m_session.open())
+        return false;
+    const std::optional<QStringList> lines = m_session.logLines();
+    if (!lines)
+        return false;
+    for (const QString &line : *lines) {
+        // The TAB after the time is the one control character that belongs in a line.
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 0)
+            m_out << ConsoleText::clean(line) << '\n';
+        else
+            m_out << ConsoleText::clean(line.left(tab)) << '\t' << ConsoleText::clean(line.mid(tab + 1)) << '\n';
+    }
+    return true;
+}
+
+bool ServerCommands::processes()
+{
+    if (!m_session.open())
+        return false;
+    const std::optional<QStringList> names = m_session.processes();
+    if (!names)
+        return false;
+    for (const QString &name : *names)
+        m_out << ConsoleText::clean(name) << '\n';
+    return true;
+}
+
+bool ServerCommands::settings()
+{
+    ServerSettings::Change change;
+    change.port = m_args.newPort;
+    change.remoteAccess = m_args.remoteAccess;
+    change.bandwidthKbit = m_args.bandwidthKbit;
+    change.clearLog = m_args.clearLog;
+    std::optional<QString> password;
+    if (m_args.newPasswordFile) {
+        QString error;
+        password = PasswordSource::readFile(*m_args.newPasswordFile, &error);
+        if (!password)
+            return m_session.fail(ExitUsage, error);
+        change.accessHash = password->isEmpty() ? QString() : PasswordDigest::of(*password);
+    }
+
+    if (!m_session.open())
+        return false;
+    if (!m_args.changesSettings()) {
+        m_out << m_session.openingSettings().text();
+        return true;
+    }
+    const std::optional<ServerSettings> after =
+        m_session.sendAndSync(m_session.openingSettings().updateRequest(change));
+    if (!after)
+        return false;
+
+    QStringList refused;
+    if (change.port && after->port != *change.port)
+        refused << QStringLiteral("TCP port %1 (it has %2)").arg(*change.port).arg(after->port);
+    if (change.remoteAccess && after->remoteAccess != *change.remoteAccess)
+        refused << QStringLiteral("remote access %1").arg(*change.remoteAccess ? "on" : "off");
+    if (change.bandwidthKbit && after->bandwidthKbit >= 0 && after->bandwidthKbit != *change.bandwidthKbit)
+        refused
+            << QStringLiteral("bandwidth %1 kbit/s (it has %2)").arg(*change.bandwidthKbit).arg(after->bandwidthKbit);
+    if (password && after->passwordSet == password->isEmpty())
+        refused << (password->isEmpty() ? QStringLiteral("removing the password") : QStringLiteral("the new password"));
+    if (!refused.isEmpty())
+        return m_session.fail(ExitFailed,
+                              QStringLiteral("the service did not take: ") + refused.join(QLatin1String(", ")));
+
+    if (m_args.clearLog)
+        m_out << "Today's event log is cleared.\n";
+    if (change.bandwidthKbit && after->bandwidthKbit < 0)
+        m_err << "vestrelctl: note: the service has no network probe; the bandwidth has no effect\n";
+    m_out << after->text();
+    return true;
+}

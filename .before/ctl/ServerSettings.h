@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The service's settings as "Settings" reports them, and the "UpdateSettings" request
+// that changes them.
+class ServerSettings
+{
+public:
+    // Nothing when the message is no "Settings" answer or has no Data element.
+    static std::optional<ServerSettings> fromResponse(const QString &message);
+
+    // kbit/s that count as 100 % network use; -1 when the service has no network probe.
+    qint64 bandwidthKbit = -1;
+    bool remoteAccess = false;
+    int port = 0;
+    bool passwordSet = false;
+
+    QString text() const;
+
+    struct Change
+    {
+        std::optional<int> port;
+        std::optional<bool> remoteAccess;
+        std::optional<qint64> bandwidthKbit;
+        // The digest of the new password; an empty text removes the password.
+        std::optional<QString> accessHash;
+        bool clearLog = false;
+    };
+
+    // The current bandwidth and remote access go along when they are not changed: a
+    // service that reads an absent element as 0 or "off" then keeps them as they are.
+    QString updateRequest(const Change &change) const;
+};

@@ -1,0 +1,11 @@
+#include "harness/FrameCodecFuzzer.h"
+#include "harness/FuzzEnvironment.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
+    return FuzzEnvironment::verdict(FrameCodecFuzzer::check(input));
+}

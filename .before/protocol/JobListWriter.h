@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+// Writes the job list that every "Refresh" answer carries: <JobList>, one Job element per
+// job with one Task element per task, each serialized with one blank of indentation per
+// level and a line break at its end, then </JobList>. The service writes it four times a
+// second for each client, so it goes straight from the jobs' state into one string.
+class JobListWriter
+{
+public:
+    struct Job
+    {
+        QStringView name;
+        bool enabled = false;
+        // Bit 1: an enabled trigger; bit 2: a usage or process trigger.
+        unsigned triggerState = 0;
+        // The text of the next run; empty when there is none.
+        QStringView nextRun;
+        QDateTime lastRun;
+        int succeededTasks = 0;
+        int finishedTasks = 0;
+    };
+
+    struct Task
+    {
+        QStringView type;
+        bool enabled = false;
+        // Whether the task has been used; the rest of its record is written only then.
+        bool used = false;
+        int exitCode = 0;
+        bool running = false;
+        QDateTime lastUse;
+        bool succeeded = false;
+    };
+
+    static void beginList(QString &out);
+    static void endList(QString &out);
+    // A job's element; when it has tasks, they follow through appendTask() and endJob() closes it.
+    static void beginJob(QString &out, const Job &job, bool hasTasks);
+    static void appendTask(QString &out, const Task &task);
+    static void endJob(QString &out, bool hasTasks);
+};

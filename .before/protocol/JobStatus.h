@@ -1,0 +1,32 @@
+#pragma once
+
+#include "protocol/TaskStatus.h"
+
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+
+// One Job entry of the job list that every "Refresh" answer carries.
+struct JobStatus
+{
+    // Name; hasName says whether the attribute was there at all.
+    QString name;
+    bool hasName = false;
+    // Enabled is 1. A missing attribute counts as enabled, as a job is until told otherwise.
+    bool enabled = true;
+    // TriggerState: bit 1 an enabled trigger, bit 2 a usage or process trigger; 0 when no number.
+    unsigned triggerState = 0;
+    // NextRun and LastRun as yyyy-MM-ddTHH:mm:ss; empty: no next run, never ran.
+    QString nextRun;
+    QString lastRun;
+    // LastRes "succeeded / finished" of the last run; 0 where it is no number.
+    int succeededTasks = 0;
+    int finishedTasks = 0;
+    QList<TaskStatus> tasks;
+
+    bool isRunning() const
+    {
+        return std::any_of(tasks.cbegin(), tasks.cend(), [](const TaskStatus &task) { return task.running; });
+    }
+};

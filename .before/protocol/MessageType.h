@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLatin1String>
+
+// The Type of every message. A client sends Request elements, the service answers with
+// Response elements; "Refresh", "Edit" and "Settings" name both a request and its answer.
+// Letter case counts: "refresh" is no request.
+class MessageType
+{
+public:
+    // Requests.
+    static constexpr QLatin1String Authorization{"Authorization"};
+    static constexpr QLatin1String Refresh{"Refresh"};
+    static constexpr QLatin1String Create{"Create"};
+    static constexpr QLatin1String Replace{"Replace"};
+    static constexpr QLatin1String Edit{"Edit"};
+    static constexpr QLatin1String Start{"Start"};
+    static constexpr QLatin1String Stop{"Stop"};
+    static constexpr QLatin1String ToggleStatus{"ToggleStatus"};
+    static constexpr QLatin1String Remove{"Remove"};
+    static constexpr QLatin1String ClientInfo{"ClientInfo"};
+    static constexpr QLatin1String RefreshProcList{"RefreshProcList"};
+    static constexpr QLatin1String Settings{"Settings"};
+    static constexpr QLatin1String UpdateSettings{"UpdateSettings"};
+
+    // Answers, besides Refresh, Edit and Settings.
+    static constexpr QLatin1String Occupied{"Occupied"};
+    static constexpr QLatin1String RemoteAccessDisabled{"RemoteAccessDisabled"};
+    static constexpr QLatin1String AuthorizationRequired{"AuthorizationRequired"};
+    static constexpr QLatin1String AuthorizationFailed{"AuthorizationFailed"};
+    static constexpr QLatin1String Log{"Log"};
+    static constexpr QLatin1String ProcessList{"ProcessList"};
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "protocol/SettingsChange.h"
+
+#include <QString>
+
+class JobDocument;
+
+// The text of every request a client sends. Values are escaped, so any text arrives intact
+// at the service's parser; attribute values are single-quoted.
+class RequestBuilder
+{
+public:
+    // hash: PasswordDigest::of the password.
+    static QString authorization(const QString &hash);
+    // rateMs: how often the client asks; the service does not read it.
+    static QString refresh(int rateMs);
+    // The job document, compact, without OldName.
+    static QString create(const JobDocument &job);
+    // The job document, compact, with oldName as the OldName of the job it replaces.
+    static QString replace(const JobDocument &job, const QString &oldName);
+    // The requests about a job at position top, or its task at position sub (-1: the whole job).
+    static QString edit(int top, int sub);
+    static QString start(int top, int sub);
+    static QString stop(int top, int sub);
+    static QString toggleStatus(int top, int sub);
+    static QString remove(int top, int sub);
+    static QString clientInfo(const QString &user, const QString &host);
+    static QString refreshProcList();
+    static QString settings();
+    // Holds only the elements change has, in the order Bandwidth, Debug, AllowRemoteAccess,
+    // PortTCP, AccessHash, ClearLogFile; booleans as "true" or "false".
+    static QString updateSettings(const SettingsChange &change);
+
+private:
+    static QString jobAction(QLatin1String type, int top, int sub);
+    static QString withJob(QLatin1String type, const JobDocument &job);
+};

@@ -1,0 +1,107 @@
+#include "protocol/ResponseBuilder.h"
+
+#include "common/XmlEscape.h"
+#include "protocol/MessageType.h"
+
+namespace {
+
+QString withoutContent(QLatin1String type)
+{
+    return QLatin1String("<Response Type='") + type + QLatin1String("'/>");
+}
+
+QString withInfo(QLatin1String type, QLatin1String attribute, const QString &value)
+{
+    return QLatin1String("<Response Type='") + type + QLatin1String("' ") + attribute + QLatin1String("='") +
+           XmlEscape::escape(value) + QLatin1String("'/>");
+}
+
+void appendFigure(QString &out, QLatin1String name, int value)
+{
+    out += QLatin1Char('<');
+    out += name;
+    out += QLatin1String(" Value='");
+    out += QString::number(value);
+    out += QLatin1String("'/>");
+}
+
+void appendElement(QString &out, QLatin1String name, const QString &text)
+{
+    out += QLatin1Char('<');
+    out += name;
+    out += QLatin1Char('>');
+    out += text;
+    out += QLatin1String("</");
+    out += name;
+    out += QLatin1Char('>');
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+QString ResponseBuilder::occupied(const QString &clientId)
+{
+    return withInfo(MessageType::Occupied, QLatin1String("Info"), clientId);
+}
+
+QString ResponseBuilder::remoteAccessDisabled()
+{
+    return withoutContent(MessageType::RemoteAccessDisabled);
+}
+
+QString ResponseBuilder::authorizationRequired()
+{
+    return withoutContent(MessageType::AuthorizationRequired);
+}
+
+QString ResponseBuilder::authorizationFailed()
+{
+    return withoutContent(MessageType::AuthorizationFailed);
+}
+
+QString ResponseBuilder::refresh(int cpu, int ram, int hdd, int net, const QString &jobList)
+{
+    QString out;
+    out.reserve(jobList.size() + 128);
+    out += QLatin1String("<Response Type='");
+    out += MessageType::Refresh;
+    out += QLatin1String("'>");
+    appendFigure(out, QLatin1String("Cpu"), cpu);
+    appendFigure(out, QLatin1String("Ram"), ram);
+    appendFigure(out, QLatin1String("Hdd"), hdd);
+    appendFigure(out, QLatin1String("Net"), net);
+    out += jobList;
+    out += QLatin1String("</Response>");
+    return out;
+}
+
+QString ResponseBuilder::log(const QString &line)
+{
+    return withInfo(MessageType::Log, QLatin1String("Info"), line);
+}
+
+QString ResponseBuilder::edit(int task, const QString &jobDocument)
+{
+    return QLatin1String("<Response Type='") + MessageType::Edit + QLatin1String("' Task='") + QString::number(task) +
+           QLatin1String("'>") + jobDocument + QLatin1String("</Response>");
+}
+
+QString ResponseBuilder::processList(const QString &names)
+{
+    return withInfo(MessageType::ProcessList, QLatin1String("List"), names);
+}
+
+QString ResponseBuilder::settings(const SettingsResponse &settings)
+{
+    QString data;
+    appendElement(data, QLatin1String("Bandwidth"), QString::number(settings.bandwidthKbit));
+    appendElement(data, QLatin1String("AllowRemoteAccess"), flag(settings.allowRemoteAccess));
+    appendElement(data, QLatin1String("PortTCP"), QString::number(settings.portTcp));
+    appendElement(data, QLatin1String("PasswordSet"), flag(settings.passwordSet));
+    return QLatin1String("<Response Type='") + MessageType::Settings + QLatin1String("'><Data>") + data +
+           QLatin1String("</Data></Response>");
+}

@@ -1,0 +1,184 @@
+#include "protocol/ResponseReader.h"
+
+#include "common/ValueEncoding.h"
+#include "protocol/JobListReader.h"
+#include "protocol/MessageType.h"
+#include "protocol/XmlElementText.h"
+
+#include <QXmlStreamReader>
+
+namespace {
+
+// Stands the reader on the root start tag. False unless it is a Response with a Type, and,
+// when type is given, that type.
+bool openResponse(QXmlStreamReader &xml, QLatin1String type = QLatin1String())
+{
+    xml.setNamespaceProcessing(false);
+    if (!xml.readNextStartElement() || xml.qualifiedName() != u"Response")
+        return false;
+    const QXmlStreamAttributes attributes = xml.attributes();
+    if (!attributes.hasAttribute(QLatin1String("Type")))
+        return false;
+    return type.isNull() || attributes.value(QLatin1String("Type")) == type;
+}
+
+bool readToEnd(QXmlStreamReader &xml)
+{
+    while (!xml.atEnd())
+        xml.readNext();
+    return !xml.hasError();
+}
+
+// An answer that says everything in one attribute of its root.
+std::optional<QString> rootAttribute(const QString &message, QLatin1String type, QLatin1String name)
+{
+    QXmlStreamReader xml(message);
+    if (!openResponse(xml, type))
+        return std::nullopt;
+    const QString value = xml.attributes().value(name).toString();
+    if (!readToEnd(xml))
+        return std::nullopt;
+    return value;
+}
+
+int figure(const QXmlStreamReader &xml)
+{
+    bool ok = false;
+    const int value = xml.attributes().value(QLatin1String("Value")).toInt(&ok);
+    return ok ? value : -1;
+}
+
+} // namespace
+
+std::optional<QString> ResponseReader::type(const QString &message)
+{
+    QXmlStreamReader xml(message);
+    if (!openResponse(xml))
+        return std::nullopt;
+    const QString type = xml.attributes().value(QLatin1String("Type")).toString();
+    if (!readToEnd(xml))
+        return std::nullopt;
+    return type;
+}
+
+std::optional<RefreshResponse> ResponseReader::refresh(const QString &message)
+{
+    QXmlStreamReader xml(message);
+    if (!openResponse(xml, MessageType::Refresh))
+        return std::nullopt;
+    RefreshResponse response;
+    bool cpu = false;
+    bool memory = false;
+    bool disk = false;
+    bool network = false;
+    // Each figure, and the list, from the first element of its name.
+    const auto take = [&xml](bool &seen, int &value) {
+        if (!seen)
+            value = figure(xml);
+        seen = true;
+        xml.skipCurrentElement();
+    };
+    while (xml.readNextStartElement()) {
+        const QStringView name = xml.qualifiedName();
+        if (name == u"Cpu") {
+            take(cpu, response.cpu);
+        } else if (name == u"Ram") {
+            take(memory, response.memory);
+        } else if (name == u"Hdd") {
+            take(disk, response.disk);
+        } else if (name == u"Net") {
+            take(network, response.network);
+        } else if (name == u"JobList" && !response.hasJobList) {
+            std::optional<QList<JobStatus>> jobs = JobListReader::readAll(xml);
+            if (!jobs)
+                return std::nullopt;
+            response.hasJobList = true;
+            response.jobs = std::move(*jobs);
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    if (!readToEnd(xml))
+        return std::nullopt;
+    return response;
+}
+
+std::optional<QString> ResponseReader::logLine(const QString &message)
+{
+    return rootAttribute(message, MessageType::Log, QLatin1String("Info"));
+}
+
+std::optional<QString> ResponseReader::occupiedBy(const QString &message)
+{
+    return rootAttribute(message, MessageType::Occupied, QLatin1String("Info"));
+}
+
+std::optional<QStringList> ResponseReader::processList(const QString &message)
+{
+    const std::optional<QString> list = rootAttribute(message, MessageType::ProcessList, QLatin1String("List"));
+    if (!list)
+        return std::nullopt;
+    // Every name is followed by a comma.
+    return list->split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+std::optional<EditResponse> ResponseReader::edit(const QString &message)
+{
+    QXmlStreamReader xml(message);
+    if (!openResponse(xml, MessageType::Edit))
+        return std::nullopt;
+    EditResponse response;
+    response.task = ValueEncoding::readInt(xml.attributes().value(QLatin1String("Task")).toString());
+    while (xml.readNextStartElement()) {
+        if (!response.job && xml.qualifiedName() == u"Job")
+            response.job = JobDocument::readElement(xml);
+        else
+            xml.skipCurrentElement();
+    }
+    if (!readToEnd(xml))
+        return std::nullopt;
+    return response;
+}
+
+std::optional<SettingsResponse> ResponseReader::settings(const QString &message)
+{
+    QXmlStreamReader xml(message);
+    if (!openResponse(xml, MessageType::Settings))
+        return std::nullopt;
+    bool haveData = false;
+    // The text of the first element of each name, trimmed.
+    std::optional<QString> bandwidth;
+    std::optional<QString> remoteAccess;
+    std::optional<QString> port;
+    std::optional<QString> passwordSet;
+    while (xml.readNextStartElement()) {
+        if (haveData || xml.qualifiedName() != u"Data") {
+            xml.skipCurrentElement();
+            continue;
+        }
+        haveData = true;
+        while (xml.readNextStartElement()) {
+            const QStringView name = xml.qualifiedName();
+            std::optional<QString> *text = name == u"Bandwidth"           ? &bandwidth
+                                           : name == u"AllowRemoteAccess" ? &remoteAccess
+                                           : name == u"PortTCP"           ? &port
+                                           : name == u"PasswordSet"       ? &passwordSet
+                                                                          : nullptr;
+            if (text && !*text)
+                *text = XmlElementText::withoutBlankRuns(xml).trimmed();
+            else
+                xml.skipCurrentElement();
+        }
+    }
+    if (!readToEnd(xml) || !haveData)
+        return std::nullopt;
+
+    SettingsResponse settings;
+    bool ok = false;
+    const qint64 kbit = bandwidth.value_or(QString()).toLongLong(&ok);
+    settings.bandwidthKbit = ok ? kbit : -1;
+    settings.allowRemoteAccess = remoteAccess == QLatin1String("1");
+    settings.portTcp = port.value_or(QString()).toInt();
+    settings.passwordSet = passwordSet == QLatin1String("1");
+    return settings;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The Data block of an "UpdateSettings" request. Every element may be left out; the
+// service changes only what is there.
+struct SettingsChange
+{
+    // Bandwidth: kbit/s that count as 100 % network use. Read as 0 when it is no number.
+    std::optional<qint64> bandwidthKbit;
+    // Debug: the desktop client sends it; the service does not act on it.
+    std::optional<bool> debug;
+    // AllowRemoteAccess: whether TCP clients are served.
+    std::optional<bool> allowRemoteAccess;
+    // PortTCP. Read as absent when it is no number.
+    std::optional<int> portTcp;
+    // AccessHash: the digest a TCP client must present; empty removes the password.
+    std::optional<QString> accessHash;
+    // ClearLogFile: empties today's event log when true.
+    std::optional<bool> clearLogFile;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The Data block of a "Settings" answer: the service's settings as they are now.
+struct SettingsResponse
+{
+    // Bandwidth: kbit/s that count as 100 % network use; -1 when the service has no
+    // network probe (or the element is missing or no number).
+    qint64 bandwidthKbit = -1;
+    // AllowRemoteAccess: "1" or "0".
+    bool allowRemoteAccess = false;
+    // PortTCP; 0 when missing or no number.
+    int portTcp = 0;
+    // PasswordSet: "1" when TCP clients must give a password.
+    bool passwordSet = false;
+};

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "common/FrameCodec.h"
+#include "core/InstanceLock.h"
+#include "core/PasswordGate.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QIODevice;
+class QLocalServer;
+class QLocalSocket;
+class QTcpServer;
+class QTcpSocket;
+class Request;
+class ServerConfig;
+
+// The service's door: a local socket for this machine and a TCP port for others, one
+// client at a time. Cuts the byte stream into messages, keeps out whoever may not come
+// in, and hands each admitted request to the request handler.
+class ConnectionServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int IdleTimeoutMs = 60000;
+    static constexpr qint64 MaxPendingOutput = 64 * 1024 * 1024;
+
+    // Answers one admitted request, given the connection's record of who is connected,
+    // which the request may set. Returns the answers in the order to send them.
+    using RequestHandlerFunction = std::function<QStringList(const Request &request, QString &clientId)>;
+
+    // config: read as it is at each new connection and each message (whether remote
+    // clients may come in, the password hash); it must outlive the server.
+    explicit ConnectionServer(const ServerConfig &config, QObject *parent = nullptr);
+    ~ConnectionServer() override;
+
+    // Until this is set, admitted requests go unanswered.
+    void setRequestHandler(RequestHandlerFunction handler) { m_handler = std::move(handler); }
+
+    // Creates the socket in folder (reachable by root and the administrators group only).
+    // False when the folder cannot be made or another service holds the name.
+    bool listenLocal(const QString &folder);
+    // Every IPv4 address at port. Closing first keeps connected clients connected.
+    bool listenTcp(int port);
+    void closeListeners();
+
+    QString localSocketPath() const { return m_localPath; }
+    bool isLocalListening() const;
+    bool isTcpListening() const;
+    int tcpPort() const;
+    bool isClientConnected() const { return m_clientBusy; }
+    QString clientId() const { return m_clientId; }
+
+    // Tests: who may use the local socket (default: AdminGroup::isAdministrator or the service's own user).
+    void setLocalPeerCheck(std::function<bool(qint64 uid)> check) { m_peerCheck = std::move(check); }
+    void setIdleTimeout(int ms) { m_idle.setInterval(ms); }
+    // Tests: treat loopback peers as if they came from elsewhere.
+    void setLoopbackIsRemote(bool remote) { m_loopbackIsRemote = remote; }
+    // Tests and fuzzing: where listenTcp listens (default: every IPv4 address), so that a
+    // port change they provoke never opens a port to the network.
+    void setTcpListenAddress(const QHostAddress &address) { m_tcpAddress = address; }
+
+private slots:
+    void onNewConnectionLNP();
+    void onNewConnectionTCP();
+    void onReadyRead();
+    void onDisconnected();
+    void onIdleTimeOut();
+    void onResumeReading();
+
+private:
+    void accept(QIODevice *socket, bool local, const QHostAddress &peer);
+    void refuse(QIODevice *socket, const QString &response);
+    void readFromClient();
+    void processMessages();
+    // True when the request is to be served. Otherwise it was an Authorization (checked
+    // here, answered when wrong) or comes before one (answered once with AuthorizationRequired).
+    bool passesAuthorizationGate(const Request &request);
+    bool authorizationMustWait();
+    // Who the password gate keeps apart: the address of a TCP client, one key for local ones.
+    QString peerKey() const;
+    void sendMessage(const QString &message);
+    void closeClient();
+    static qint64 nowMs();
+
+    const ServerConfig &m_config;
+    RequestHandlerFunction m_handler;
+    PasswordGate m_passwordGate;
+    QTcpServer *m_tcpServer = nullptr;
+    QLocalServer *m_localServer = nullptr;
+    InstanceLock m_localLock;
+    QString m_localPath;
+    std::function<bool(qint64)> m_peerCheck;
+
+    QPointer<QIODevice> m_socket;
+    bool m_clientLocal = false;
+    QHostAddress m_clientAddress;
+    FrameCodec m_codec;
+    bool m_clientBusy = false;
+    bool m_authorized = false;
+    bool m_authorizationRequested = false;
+    bool m_paused = false;
+    QString m_clientId;
+    QTimer m_idle;
+    QTimer m_resume;
+    QStringList m_queue;
+    qint64 m_lastProtectedLogMs = 0;
+    bool m_loopbackIsRemote = false;
+    QHostAddress m_tcpAddress = QHostAddress(QHostAddress::AnyIPv4);
+};

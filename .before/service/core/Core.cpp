@@ -1,0 +1,270 @@
+#include "core/Core.h"
+
+#include "base/AtomicFile.h"
+#include "base/Clock.h"
+#include "base/EventLog.h"
+#include "core/ConnectionServer.h"
+#include "core/DataPaths.h"
+#include "core/RequestHandler.h"
+#include "jobs/JobRegistry.h"
+#include "monitor/UsageMonitor.h"
+#include "platform/ProcessSnapshot.h"
+#include "triggers/EvaluationContext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
+
+} // namespace
+
+Core::Core(QObject *parent)
+    : QObject(parent), m_dataFolder(DataPaths::dataFolder()), m_runtimeFolder(DataPaths::runtimeFolder()),
+      m_registry(std::make_unique<JobRegistry>()), m_processes(std::make_unique<ProcessSnapshot>()),
+      m_handler(std::make_unique<RequestHandler>(*m_registry, m_config)),
+      m_server(std::make_unique<ConnectionServer>(m_config))
+{
+    RequestHandler *handler = m_handler.get();
+    m_server->setRequestHandler(
+        [handler](const Request &request, QString &clientId) { return handler->handle(request, clientId); });
+    connect(handler, &RequestHandler::settingsChanged, this, &Core::onSettingsChanged);
+    connect(handler, &RequestHandler::portChangeRequested, m_server.get(), &ConnectionServer::listenTcp);
+    m_timer.setInterval(HeartbeatMs);
+    connect(&m_timer, &QTimer::timeout, this, &Core::onTimeOut);
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(SaveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &Core::onSaveTimer);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(SaveRetryMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &Core::onSaveTimer);
+}
+
+Core::~Core()
+{
+    m_timer.stop();
+    m_saveTimer.stop();
+    m_retryTimer.stop();
+    if (!m_started)
+        return;
+    EventLog &log = EventLog::instance();
+    log.addLine(QStringLiteral("Server Shutdown ++"));
+    m_server->closeListeners();
+    m_settingsDirty = m_jobsDirty = true;
+    saveNow();
+    // Destroying the jobs ends programs they still run.
+    m_server.reset();
+    m_handler.reset();
+    disconnect(m_registry.get(), nullptr, this, nullptr);
+    m_registry.reset();
+    disconnect(&log, nullptr, this, nullptr);
+    if (m_folderUsable)
+        log.saveCurrentDay();
+}
+
+bool Core::startUp()
+{
+    m_started = false;
+    if (!m_dataFolder.isEmpty() && QDir().mkpath(m_dataFolder)) {
+        // Job files run programs as this service's user and the settings hold the password
+        // hash: nobody else may read or change them.
+        QFile::setPermissions(m_dataFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The lock comes before anything is read or written, so two services can never
+        // save over each other's files.
+        if (!m_lock.acquire(DataPaths::lockFile(m_dataFolder))) {
+            m_error = m_lock.isHeldElsewhere()
+                          ? QStringLiteral("Data folder %1 is in use: %2").arg(m_dataFolder, m_lock.errorString())
+                          : QStringLiteral("Data folder %1 cannot be used: %2").arg(m_dataFolder, m_lock.errorString());
+            return false;
+        }
+        // Nothing could be saved: say so now rather than lose every change later.
+        if (::access(QFile::encodeName(m_dataFolder).constData(), W_OK) != 0) {
+            m_error = QStringLiteral("Data folder %1 cannot be used: %2")
+                          .arg(m_dataFolder, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        m_folderUsable = true;
+    }
+
+    UsageMonitor &monitor = UsageMonitor::instance();
+    monitor.initialise();
+    if (m_primeMonitor) {
+        // Rates need earlier samples; the detected bandwidth is needed by the settings.
+        for (int i = 0; i < 4; ++i) {
+            QThread::msleep(50);
+            monitor.sample();
+        }
+    }
+
+    EventLog &log = EventLog::instance();
+    log.setLogsFolder(DataPaths::logsFolder(m_dataFolder));
+    log.setCurrentDate(Clock::current().now().date());
+    log.loadCurrentDay();
+    log.addLine(QStringLiteral("Server Start up ++"));
+    log.resetPending();
+
+    if (m_folderUsable) {
+        loadSettingsAndJobs();
+        releaseFreedMemory();
+    } else
+        log.addLine(QStringLiteral("Server could not create data folder: ") + m_dataFolder);
+
+    connect(m_registry.get(), &JobRegistry::modified, this, &Core::onJobsModified);
+    connect(&log, &EventLog::changed, this, &Core::onLogChanged);
+    m_started = true;
+    m_timer.start();
+    if (m_listen) {
+        m_server->listenTcp(m_config.portTcp);
+        m_server->listenLocal(m_runtimeFolder);
+    }
+    scheduleSave();
+    m_logDirty = true;
+    return true;
+}
+
+void Core::loadSettingsAndJobs()
+{
+    UsageMonitor &monitor = UsageMonitor::instance();
+    QFile settings(DataPaths::settingsFile(m_dataFolder));
+    if (!settings.open(QIODevice::ReadOnly)) {
+        monitor.setAdjustedBandwidthKbit(monitor.detectedBandwidthKbit());
+    } else {
+        const QByteArray text = settings.read(kMaxSettingsFileSize);
+        if (m_config.parse(text)) {
+            const quint64 kbit = m_config.bandwidthAdjustmentKbit;
+            monitor.setAdjustedBandwidthKbit(kbit > 0 ? qint64(kbit) : monitor.detectedBandwidthKbit());
+        } else {
+            // Unreadable settings get defaults; keep the file for the user before it is overwritten.
+            QFile::remove(settings.fileName() + QLatin1String(".rejected"));
+            QFile::copy(settings.fileName(), settings.fileName() + QLatin1String(".rejected"));
+            EventLog::instance().addLine(QStringLiteral("Settings file unreadable, defaults in use; kept as ") +
+                                         settings.fileName() + QLatin1String(".rejected"));
+        }
+    }
+
+    m_store = std::make_unique<JobStore>(DataPaths::jobsFolder(m_dataFolder));
+    const QList<JobStore::Entry> entries = m_store->load();
+    for (const JobStore::Entry &entry : entries) {
+        if (!entry.readable || !m_registry->create(entry.text)) {
+            m_store->keepRejected(entry.fileName);
+            EventLog::instance().addLine(QStringLiteral("Job file rejected: %1, kept in %2")
+                                             .arg(entry.fileName, m_store->rejectedFolder()));
+        }
+    }
+    EventLog::instance().addLine(QStringLiteral("Jobs found: %1").arg(entries.size()));
+}
+
+ServerConfig &Core::mutableConfig()
+{
+    onSettingsChanged();
+    return m_config;
+}
+
+void Core::onSettingsChanged()
+{
+    m_settingsDirty = true;
+    scheduleSave();
+}
+
+void Core::onTimeOut()
+{
+    UsageMonitor::instance().sample();
+    m_processes->reset();
+    EvaluationContext context = EvaluationContext::fromClock();
+    context.usage = &UsageMonitor::instance();
+    context.processes = m_processes.get();
+    m_registry->evaluate(context);
+}
+
+void Core::onJobsModified()
+{
+    m_jobsDirty = true;
+    scheduleSave();
+}
+
+void Core::onLogChanged()
+{
+    m_logDirty = true;
+    scheduleSave();
+}
+
+void Core::scheduleSave()
+{
+    // Not restarted by further changes: a steady stream of changes still saves every second.
+    if (m_started && !m_saveTimer.isActive())
+        m_saveTimer.start();
+}
+
+void Core::onSaveTimer()
+{
+    saveNow();
+}
+
+void Core::saveNow()
+{
+    m_saveTimer.stop();
+    m_retryTimer.stop();
+    if (!m_folderUsable)
+        return;
+    // What could not be written stays to be written: nothing accepted is dropped because
+    // the disk was full for a moment.
+    bool settingsSaved = true;
+    bool jobsSaved = true;
+    bool logSaved = true;
+    if (m_settingsDirty) {
+        settingsSaved = saveSettings();
+        m_settingsDirty = !settingsSaved;
+    }
+    if (m_jobsDirty && m_registry && m_store) {
+        QStringList documents;
+        documents.reserve(m_registry->count());
+        for (int i = 0; i < m_registry->count(); ++i)
+            documents.append(m_registry->jobDocument(i));
+        jobsSaved = m_store->save(documents);
+        m_jobsDirty = !jobsSaved;
+        documents.clear();
+        releaseFreedMemory();
+    }
+    if (m_logDirty) {
+        // New lines are appended; the day file is written whole at shutdown and day change.
+        logSaved = EventLog::instance().flush();
+        m_logDirty = !logSaved;
+    }
+    reportSave(QStringLiteral("the settings"), settingsSaved, m_settingsSaveFailing);
+    reportSave(QStringLiteral("the jobs"), jobsSaved, m_jobsSaveFailing);
+    reportSave(QStringLiteral("the event log"), logSaved, m_logSaveFailing);
+    if (m_started && (m_settingsDirty || m_jobsDirty || m_logDirty))
+        m_retryTimer.start();
+}
+
+void Core::reportSave(const QString &what, bool saved, bool &failing)
+{
+    if (saved == !failing)
+        return;
+    failing = !saved;
+    // The line reaches the connected client even while the disk refuses it.
+    if (failing)
+        EventLog::instance().addLine(QStringLiteral("Could not save %1 in %2, trying again").arg(what, m_dataFolder));
+    else
+        EventLog::instance().addLine(QStringLiteral("Saved %1 again").arg(what));
+}
+
+void Core::releaseFreedMemory()
+{
+    // Loading and saving build every document as text once; hand that memory back
+    // instead of keeping the peak for the life of the service.
+    ::malloc_trim(0);
+}
+
+bool Core::saveSettings()
+{
+    const qint64 adjusted = UsageMonitor::instance().adjustedBandwidthKbit();
+    return AtomicFile::write(DataPaths::settingsFile(m_dataFolder), m_config.toXml(quint64(qMax<qint64>(adjusted, 0))));
+}

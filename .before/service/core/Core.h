@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/InstanceLock.h"
+#include "core/JobStore.h"
+#include "core/ServerConfig.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class ConnectionServer;
+class JobRegistry;
+class ProcessSnapshot;
+class RequestHandler;
+
+// The object that makes the service a server: data folder, settings, job files, the
+// heartbeat that samples usage and evaluates triggers, and keeping all of it on disk.
+// Every change reaches the disk within about a second (atomically), so a crash, a
+// kill or a power cut loses nothing that was accepted before that.
+class Core : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int HeartbeatMs = 250;
+    static constexpr int SaveDelayMs = 1000;
+    // After a failed save (a full disk, say), how long until the next try.
+    static constexpr int SaveRetryMs = 10000;
+
+    explicit Core(QObject *parent = nullptr);
+    // Saves settings, jobs and today's log when start-up succeeded.
+    ~Core() override;
+
+    // Before startUp; the default is DataPaths::dataFolder().
+    void setDataFolder(const QString &folder) { m_dataFolder = folder; }
+    QString dataFolder() const { return m_dataFolder; }
+    QString runtimeFolder() const { return m_runtimeFolder; }
+    // Before startUp; the default is DataPaths::runtimeFolder().
+    void setRuntimeFolder(const QString &folder) { m_runtimeFolder = folder; }
+    // Whether startUp waits for and samples the usage monitor (tests switch it off).
+    void setPrimeMonitor(bool prime) { m_primeMonitor = prime; }
+    // How long a change may wait before it is written (tests shorten it).
+    void setSaveDelay(int ms) { m_saveTimer.setInterval(ms); }
+    void setSaveRetryDelay(int ms) { m_retryTimer.setInterval(ms); }
+    // Whether something that changed could not be written yet.
+    bool hasUnsavedChanges() const { return m_settingsDirty || m_jobsDirty || m_logDirty; }
+    // Whether startUp opens the listeners (tests open their own).
+    void setListening(bool listen) { m_listen = listen; }
+
+    // False when another service uses the data folder; nothing has been written then.
+    bool startUp();
+    QString errorString() const { return m_error; }
+    bool isStarted() const { return m_started; }
+
+    JobRegistry &jobRegistry() const { return *m_registry; }
+    ConnectionServer &server() const { return *m_server; }
+    // What the server's admitted requests reach (the fuzz harness feeds it directly).
+    RequestHandler &requestHandler() const { return *m_handler; }
+    const ServerConfig &config() const { return m_config; }
+    // For requests that change settings: the change is saved like any other.
+    ServerConfig &mutableConfig();
+
+    // Writes whatever changed since the last save, now.
+    void saveNow();
+
+public slots:
+    void onTimeOut();
+
+private slots:
+    void onSettingsChanged();
+    void onJobsModified();
+    void onLogChanged();
+    void onSaveTimer();
+
+private:
+    void loadSettingsAndJobs();
+    bool saveSettings();
+    // Logs the first failure of a save and the first success after failures, once each.
+    void reportSave(const QString &what, bool saved, bool &failing);
+    void scheduleSave();
+    static void releaseFreedMemory();
+
+    QString m_dataFolder;
+    QString m_runtimeFolder;
+    bool m_primeMonitor = true;
+    bool m_listen = true;
+    bool m_started = false;
+    bool m_folderUsable = false;
+    QString m_error;
+    ServerConfig m_config;
+    InstanceLock m_lock;
+    std::unique_ptr<JobStore> m_store;
+    std::unique_ptr<JobRegistry> m_registry;
+    std::unique_ptr<ProcessSnapshot> m_processes;
+    std::unique_ptr<RequestHandler> m_handler;
+    std::unique_ptr<ConnectionServer> m_server;
+    QTimer m_timer;
+    QTimer m_saveTimer;
+    QTimer m_retryTimer;
+    bool m_settingsSaveFailing = false;
+    bool m_jobsSaveFailing = false;
+    bool m_logSaveFailing = false;
+    bool m_settingsDirty = false;
+    bool m_jobsDirty = false;
+    bool m_logDirty = false;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class JobRegistry;
+class Request;
+class ServerConfig;
+
+// What the service does with each admitted request, and what it answers. Every value
+// put into an answer is escaped, so any job name, log line or process name arrives
+// intact at an XML parser. It changes the jobs and the settings it is given and says so;
+// keeping them on disk and listening at a new port are left to whoever owns them.
+class RequestHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Characters kept of each of ClientInfo's User and Host.
+    static constexpr int MaxClientInfoLength = 64;
+
+    RequestHandler(JobRegistry &registry, ServerConfig &config, QObject *parent = nullptr);
+
+    // request: a message that passed the authorization gate. clientId is the connection's
+    // record of who is connected. Returns the answers, in the order to send them.
+    QStringList handle(const Request &request, QString &clientId);
+
+signals:
+    // An UpdateSettings request went through; the settings are to be saved.
+    void settingsChanged();
+    // The TCP port setting changed to port; the listener is to move there now.
+    void portChangeRequested(int port);
+
+private:
+    QStringList refresh();
+    QString settings() const;
+    void updateSettings(const Request &request);
+
+    JobRegistry &m_registry;
+    ServerConfig &m_config;
+};

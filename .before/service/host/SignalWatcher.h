@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+#include <csignal>
+#include <memory>
+
+class QSocketNotifier;
+
+// Turns SIGTERM and SIGINT into an orderly end of the event loop, so that the server
+// saves its jobs before the process exits. The handler only writes the signal number
+// into a pipe (async-signal-safe); the event loop reads it and quits. One watcher at a
+// time; the previous handlers come back when it goes.
+class SignalWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SignalWatcher(QObject *parent = nullptr);
+    ~SignalWatcher() override;
+
+    // False when the pipe or a handler could not be set up (or another watcher is active).
+    bool isActive() const { return m_active; }
+
+signals:
+    // Emitted on the event loop for each signal, just before the loop is asked to quit.
+    void signalReceived(int signalNumber);
+
+private:
+    void onActivated();
+    void restore();
+
+    bool m_active = false;
+    bool m_ownsPipe = false;
+    QList<int> m_installed;
+    struct sigaction m_previous[2] = {};
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};

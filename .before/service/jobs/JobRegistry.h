@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TaskBase;
+
+class JobServer;
+struct EvaluationContext;
+
+// The service's jobs in memory, addressed by position. Never touches the disk: it
+// announces with modified() that what the job files hold has changed, and the owner
+// saves. Positions outside the list are ignored by every operation.
+class JobRegistry : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit JobRegistry(QObject *parent = nullptr);
+    ~JobRegistry() override;
+
+    // Builds a job from a job document and appends it, its name made unique. False
+    // when the document was rejected (not well-formed, or its root is not Job).
+    bool create(const QString &text);
+    // Replaces the first job named by the document's OldName attribute, at its
+    // position. False when the document was rejected or no job bears that name.
+    bool replace(const QString &text);
+
+    // Empty text for a position outside the list.
+    QString jobDocument(int position) const;
+    QString jobListText() const;
+
+    void start(int position, int taskPosition);
+    void stop(int position, int taskPosition);
+    void toggle(int position, int taskPosition);
+    void remove(int position, int taskPosition);
+
+    QStringList names() const;
+    int count() const { return int(m_jobs.size()); }
+    JobServer *job(int position) const;
+
+    // One pass over the triggers of every enabled job, all with the same instant.
+    void evaluate(const EvaluationContext &context);
+
+    // While the list holds candidate, appends "#" to it.
+    QString uniqueName(QString candidate) const;
+
+signals:
+    void modified();
+
+private:
+    std::unique_ptr<JobServer> makeJob() const;
+    void adopt(JobServer *job);
+    // A wake-up alarm goes with the task that set it; the log says so when it does.
+    static void logCancelledWakeAlarm(const TaskBase &task, const QString &jobName);
+    static void logCancelledWakeAlarms(const JobServer &job);
+
+    std::vector<std::unique_ptr<JobServer>> m_jobs;
+    QMutex m_lock;
+};

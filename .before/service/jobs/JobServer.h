@@ -1,0 +1,116 @@
+#pragma once
+
+#include "protocol/JobDocument.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TaskBase;
+class TriggerBase;
+struct EvaluationContext;
+
+// One job: its name and switches, the triggers that decide when it runs and the
+// tasks that a run starts, all at once or one after another. Owns its triggers and
+// tasks. Every change to what its job document holds is announced by modified().
+class JobServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit JobServer(QObject *parent = nullptr);
+    ~JobServer() override;
+
+    // Reads a job document. False (and the job unchanged) when the text is not
+    // well-formed or its root is not Job; kinds nobody knows are skipped.
+    bool fromXml(const QString &text);
+    // Takes an already parsed document; always succeeds.
+    void fromDocument(const JobDocument &document);
+    // The job document of the current state.
+    QString toXml();
+
+    // Appends the job's status element (with its tasks) and a line break, as the job list shows it.
+    void appendStatus(QString &out) const;
+
+    const QString &name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    bool isEnabled() const { return m_enabled; }
+    bool runTasksInOrder() const { return m_runTasksInOrder; }
+    int failedCount() const { return m_failedCount; }
+    int finishedCount() const { return m_finishedCount; }
+    QDateTime lastRun() const { return m_lastRun; }
+    // Bit 1: some trigger is enabled; bit 2: some trigger is a usage or process trigger.
+    unsigned triggerState() const;
+    // The earliest next run of the enabled triggers that have one; invalid when the job
+    // is disabled or none has one.
+    QDateTime nextRun() const;
+
+    int triggerCount() const { return int(m_triggers.size()); }
+    TriggerBase *trigger(int position) const;
+    int taskCount() const { return int(m_tasks.size()); }
+    TaskBase *task(int position) const;
+
+    // Negative taskPosition: the job's enabled flag flips (its triggers keep their
+    // state). Otherwise the task at taskPosition is toggled, when there is one.
+    void toggle(int taskPosition);
+    // Removes and destroys the task at taskPosition; false when there is none.
+    bool removeTask(int taskPosition);
+    // Removes the task at taskPosition from the job, cut off from it, and hands it
+    // over; nullptr when there is none. Announcing the change is left to the caller.
+    std::unique_ptr<TaskBase> takeTask(int taskPosition);
+
+    // Negative taskPosition: a run, whatever the job's enabled state, without the
+    // trigger line. Otherwise the task at taskPosition starts alone.
+    void start(int taskPosition);
+    // Negative taskPosition: stops every task; otherwise the task at taskPosition.
+    void stop(int taskPosition);
+    void run();
+
+    // Checks every trigger once, in list order, when the job is enabled.
+    void evaluate(const EvaluationContext &context);
+
+public slots:
+    // For a trigger() or finished(int) of one of the job's own triggers or tasks; the
+    // job's own connections pass the source directly.
+    void onTrigger();
+    void onTaskFinished(int exitCode);
+
+signals:
+    void modified();
+
+private:
+    void handleTrigger(TriggerBase *source);
+    void handleTaskFinished(TaskBase *source);
+    bool isOwn(const TriggerBase *trigger) const;
+    bool isOwn(const TaskBase *task) const;
+    void clearTriggersAndTasks();
+    // Starts the first enabled task at or after position, one at a time; a task that
+    // finishes inside its start only asks for the next, so a long in-order run of
+    // synchronous tasks is a loop, not a recursion as deep as the list.
+    void advanceInOrder(int position);
+    int firstEnabledTask(int from) const;
+    bool nextRunMs(qint64 *earliest) const;
+    QString nextRunText() const;
+
+    QString m_name = JobDocument::defaultName();
+    bool m_enabled = true;
+    bool m_runTasksInOrder = false;
+    int m_failedCount = 0;
+    int m_finishedCount = 0;
+    QDateTime m_lastRun;
+    std::vector<std::unique_ptr<TriggerBase>> m_triggers;
+    std::vector<std::unique_ptr<TaskBase>> m_tasks;
+    // The task an in-order run started last; -1 when no in-order run is under way.
+    int m_runPosition = -1;
+    bool m_advancing = false;
+    bool m_advancePending = false;
+    int m_advanceFrom = 0;
+    mutable bool m_nextRunTextValid = false;
+    mutable qint64 m_nextRunTextSecond = 0;
+    mutable QString m_nextRunText;
+    // Changes whenever the trigger list is rebuilt, so a pass over it notices.
+    quint64 m_triggerGeneration = 0;
+};

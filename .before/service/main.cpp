@@ -1,0 +1,88 @@
+#include "core/ConnectionServer.h"
+#include "core/Core.h"
+#include "host/JournalMessageHandler.h"
+#include "host/JournalStream.h"
+#include "host/ProcessCommandRunner.h"
+#include "host/ServiceControl.h"
+#include "host/ServiceHost.h"
+#include "host/SystemdNotifier.h"
+#include "platform/LogindPowerControl.h"
+#include "platform/Platform.h"
+#include "platform/ProcProcessTable.h"
+#include "platform/TimerfdWakeTimer.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QStringList>
+
+#include <unistd.h>
+
+namespace {
+
+using Priority = JournalStream::Priority;
+
+int runServer(QCoreApplication &app, ServiceNotifier &notifier)
+{
+    JournalStream out(STDOUT_FILENO);
+    JournalStream err(STDERR_FILENO);
+    // Only the running server reaches the real machine; the control commands never do.
+    LogindPowerControl power(QDBusConnection::systemBus());
+    ProcProcessTable processes;
+    Platform::setPower(&power);
+    Platform::setProcessTable(&processes);
+    Platform::setWakeTimerFactory(&TimerfdWakeTimer::create);
+
+    int code = 0;
+    {
+        Core core;
+        if (!core.startUp()) {
+            err.write(Priority::Error, core.errorString());
+            code = 1;
+        } else {
+            const ConnectionServer &server = core.server();
+            out.write(Priority::Info, QStringLiteral("Data folder: ") + core.dataFolder());
+            QStringList listening;
+            if (server.isLocalListening()) {
+                out.write(Priority::Notice, QStringLiteral("Listening on local socket ") + server.localSocketPath());
+                listening << server.localSocketPath();
+            } else {
+                err.write(Priority::Warning, QStringLiteral("Could not listen on a local socket (runtime folder: %1)")
+                                                 .arg(core.runtimeFolder()));
+            }
+            if (server.isTcpListening()) {
+                out.write(Priority::Notice,
+                          QStringLiteral("Listening on TCP port %1 (all IPv4 addresses)").arg(server.tcpPort()));
+                listening << QStringLiteral("TCP port %1").arg(server.tcpPort());
+            } else {
+                err.write(Priority::Warning,
+                          QStringLiteral("Could not listen on TCP port %1").arg(core.config().portTcp));
+            }
+            notifier.notifyReady(listening.isEmpty()
+                                     ? QStringLiteral("Running without listeners")
+                                     : QStringLiteral("Listening on ") + listening.join(QStringLiteral(" and ")));
+            code = app.exec();
+        }
+    }
+    Platform::setWakeTimerFactory(nullptr);
+    Platform::setProcessTable(nullptr);
+    Platform::setPower(nullptr);
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("VSLProSvc"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VSL_VERSION));
+    JournalStream journal(STDERR_FILENO);
+    JournalMessageHandler messages(journal);
+    SystemdNotifier notifier;
+
+    ProcessCommandRunner runner;
+    ServiceControl control(runner);
+    ServiceHost host(control, [&app, &notifier] { return runServer(app, notifier); });
+    host.setNotifier(&notifier);
+    return host.run(app.arguments());
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+using AttributeMap = QMap<QString, QString>;
+
+// What every task kind shares: enabled flag, validity window, uses, the record of
+// the last use, the running flag, and the whole field map of its document element.
+// Every use that really starts ends with exactly one finished(int).
+class TaskBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TaskBase(QObject *parent = nullptr);
+    ~TaskBase() override;
+
+    // Replaces the field map, then loads from it.
+    void setAttributes(const AttributeMap &attributes);
+    // Stores the current state into the map and returns a copy.
+    AttributeMap attributes();
+
+    // alone: a Start request for this single task; runs it whatever its enabled state, window
+    // or uses, counting no use. Never while the task still runs.
+    void start(bool alone);
+    void toggle();
+    // Ends the current use early; only kinds with a running program do anything.
+    virtual void stop();
+
+    // The account the task's last use acted as, when it was not the service's own; the log names it.
+    virtual QString runAsAccount() const { return {}; }
+
+    // When an alarm that this task set will wake the machine; invalid when none is set.
+    virtual QDateTime wakeAlarm() const { return {}; }
+    // Takes over the alarm previous set, when this task would set the same one: so that
+    // replacing a job with an edited copy keeps what its wake-up task armed. False when
+    // there is nothing to take over.
+    virtual bool takeOverWakeAlarm(TaskBase &previous)
+    {
+        Q_UNUSED(previous);
+        return false;
+    }
+
+    const QString &typeKey() const { return m_typeKey; }
+    void setTypeKey(const QString &key) { m_typeKey = key; }
+    bool isEnabled() const { return m_enabled; }
+    bool isUsed() const { return m_used; }
+    QDateTime lastUse() const { return m_lastUse; }
+    int lastExitCode() const { return m_lastExitCode; }
+    bool lastUseSuccess() const { return m_lastUseSuccess; }
+    bool isRunning() const { return m_running; }
+    bool startedAlone() const { return m_startedAlone; }
+    int usesLeft() const { return m_usesLeft; }
+    bool unlimitedUse() const { return m_unlimitedUse; }
+    bool inWindow() const { return m_inWindow; }
+
+signals:
+    void finished(int exitCode);
+    // Something that the job document holds has changed.
+    void modified();
+
+protected:
+    virtual void load();
+    // Carries the action out; emits finished() once at its end (possibly before returning).
+    virtual void execute() = 0;
+
+    QString field(const QString &name) const { return m_attributes.value(name); }
+
+    // For kinds: record the outcome of a use, then report it.
+    void setLastUse(const QDateTime &when) { m_lastUse = when; }
+    void setLastExitCode(int code) { m_lastExitCode = code; }
+    void setLastUseSuccess(bool success) { m_lastUseSuccess = success; }
+    void setRunning(bool running) { m_running = running; }
+    void finish(int exitCode);
+
+private:
+    AttributeMap m_attributes;
+    QString m_typeKey;
+    bool m_enabled = false;
+    bool m_inWindow = true;
+    QDateTime m_begin;
+    QDateTime m_expire;
+    bool m_unlimitedUse = false;
+    int m_usesLeft = 0;
+    bool m_used = false;
+    QDateTime m_lastUse;
+    int m_lastExitCode = 0;
+    bool m_lastUseSuccess = false;
+    bool m_running = false;
+    bool m_startedAlone = false;
+};

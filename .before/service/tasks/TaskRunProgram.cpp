@@ -1,0 +1,386 @@
+#include "tasks/TaskRunProgram.h"
+
+#include "base/Clock.h"
+#include "base/EventLog.h"
+#include "common/ValueEncoding.h"
+#include "platform/UserAccount.h"
+#include "tasks/CommandLine.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <cerrno>
+#include <limits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+// How long a destroyed task waits for its killed program to be gone before it leaves
+// the rest to the event loop. SIGKILL takes effect at once unless the program is stuck
+// in the kernel (a dead network mount), and then the service must not hang with it.
+constexpr int DestroyWaitMs = 1000;
+
+// What a program started for another account finds in its environment: that account's
+// own, and of the service's only what says how to show text and time.
+QProcessEnvironment environmentFor(const UserAccount &account)
+{
+    const QProcessEnvironment service = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
+    for (const QString &name : service.keys()) {
+        if (name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE") || name == QLatin1String("TZ") ||
+            name.startsWith(QLatin1String("LC_")))
+            environment.insert(name, service.value(name));
+    }
+    environment.insert(QStringLiteral("HOME"), account.home);
+    environment.insert(QStringLiteral("USER"), account.name);
+    environment.insert(QStringLiteral("LOGNAME"), account.name);
+    environment.insert(QStringLiteral("SHELL"), account.shell.isEmpty() ? QStringLiteral("/bin/sh") : account.shell);
+    environment.insert(QStringLiteral("PATH"), account.uid == 0
+                                                   ? QStringLiteral("/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin")
+                                                   : QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    return environment;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls. Reports the step that
+// failed and its errno on the pipe, then ends the child before the program could start.
+[[noreturn]] void failSwitch(int report, char step)
+{
+    const int error = errno;
+    char message[2 + sizeof error];
+    message[0] = 'F';
+    message[1] = step;
+    std::memcpy(message + 2, &error, sizeof error);
+    [[maybe_unused]] const ssize_t written = ::write(report, message, sizeof message);
+    ::_exit(TaskRunProgram::NotStartedExitCode);
+}
+
+bool isUtf8Continuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xc0) == 0x80;
+}
+
+} // namespace
+
+TaskRunProgram::TaskRunProgram(QObject *parent) : TaskBase(parent) {}
+
+QProcess &TaskRunProgram::process()
+{
+    // Made at the first use, not with the task: a service with thousands of program
+    // tasks that rarely run should not carry thousands of idle process objects.
+    if (m_process)
+        return *m_process;
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    // Its own process group, so that Stop also ends what the program started itself
+    // (a script's children) instead of leaving it running without an owner.
+    connect(m_process.get(), &QProcess::finished, this, &TaskRunProgram::onFinished);
+    connect(m_process.get(), &QProcess::errorOccurred, this, &TaskRunProgram::onError);
+    connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &TaskRunProgram::onReadyReadStandardOutput);
+    return *m_process;
+}
+
+TaskRunProgram::~TaskRunProgram()
+{
+    if (m_switchReport >= 0)
+        ::close(m_switchReport);
+    if (!m_process)
+        return;
+    // No notification may reach this half-destroyed task, and no job hears of the end.
+    m_process->disconnect(this);
+    if (m_process->state() == QProcess::NotRunning)
+        return;
+    killProgram();
+    if (m_process->waitForFinished(DestroyWaitMs))
+        return;
+    // Still there: the process object outlives the task and goes once the program has ended.
+    QProcess *orphan = m_process.release();
+    connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+}
+
+qint64 TaskRunProgram::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+void TaskRunProgram::execute()
+{
+    // Never a second program beside the first, whoever asks.
+    if (m_useActive || process().state() != QProcess::NotRunning)
+        return;
+
+    const QString program = CommandLine::unquote(field(QStringLiteral("Path")));
+    const QStringList arguments = CommandLine::splitArguments(field(QStringLiteral("Args")));
+    QString folder = CommandLine::unquote(field(QStringLiteral("WDir")));
+    const QString account = field(QStringLiteral("RunAs")).trimmed();
+
+    setLastUse(Clock::current().now());
+    setRunning(true);
+    setLastExitCode(0);
+    m_output.clear();
+    m_outputTruncated = false;
+    m_endedByTimeLimit = false;
+    m_runAs.clear();
+    ++m_useSerial;
+    m_useActive = true;
+
+    QString why;
+    if (!prepareAccount(account, folder, why)) {
+        EventLog::instance().addLine(
+            QStringLiteral("Task \u00b4%1\u00b4 not started: %2").arg(typeKey(), why));
+        endUse(NotStartedExitCode, false);
+        return;
+    }
+
+    // Nobody ever writes to the program: one that waits for input gets end of file.
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setWorkingDirectory(folder);
+    // A program that cannot be started reports it through onError, possibly before start() returns.
+    m_process->start(program, arguments);
+    // The child has its own copy of the report pipe's write end, which exec closes.
+    if (m_switchReportWriteEnd >= 0) {
+        ::close(m_switchReportWriteEnd);
+        m_switchReportWriteEnd = -1;
+    }
+
+    const qint64 limitMs = ValueEncoding::durationMs(
+        ValueEncoding::readInt(field(QStringLiteral("TimeLimitValue"))),
+        ValueEncoding::readTimeUnit(field(QStringLiteral("TimeLimitUnit"))));
+    if (limitMs > 0 && m_useActive) {
+        if (!m_timeLimit) {
+            m_timeLimit = std::make_unique<QTimer>();
+            m_timeLimit->setSingleShot(true);
+            m_timeLimit->setTimerType(Qt::CoarseTimer);
+            connect(m_timeLimit.get(), &QTimer::timeout, this, &TaskRunProgram::onTimeLimit);
+        }
+        m_timeLimitRemainingMs = limitMs;
+        startTimeLimitStep();
+    }
+}
+
+bool TaskRunProgram::prepareAccount(const QString &account, QString &folder, QString &why)
+{
+    if (m_switchReport >= 0) {
+        ::close(m_switchReport);
+        m_switchReport = -1;
+    }
+    if (account.isEmpty()) {
+        m_process->setProcessEnvironment(QProcessEnvironment(QProcessEnvironment::InheritFromParent));
+        m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
+        return true;
+    }
+
+    const std::optional<UserAccount> found = UserAccount::lookup(account, &why);
+    if (!found)
+        return false;
+    const uid_t self = UserAccount::serviceUid();
+    if (found->uid != self && self != 0) {
+        why = QStringLiteral("only a service running as root can run a program as \u00b4%1\u00b4").arg(account);
+        return false;
+    }
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        why = QStringLiteral("cannot prepare the switch to \u00b4%1\u00b4: %2")
+                  .arg(account, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    m_switchReport = report[0];
+    m_switchReportWriteEnd = report[1];
+    const int writeEnd = report[1];
+    const uid_t uid = found->uid;
+    const gid_t gid = found->gid;
+    const std::vector<gid_t> groups = found->groups;
+    const bool switchIds = uid != ::geteuid() || gid != ::getegid();
+    m_process->setChildProcessModifier([writeEnd, uid, gid, groups, switchIds] {
+        ::setpgid(0, 0);
+        if (!switchIds)
+            return;
+        // Groups first, then the group, then the user: after setuid nothing else may change.
+        if (::setgroups(groups.size(), groups.data()) != 0)
+            failSwitch(writeEnd, 'G');
+        if (::setresgid(gid, gid, gid) != 0)
+            failSwitch(writeEnd, 'g');
+        if (::setresuid(uid, uid, uid) != 0)
+            failSwitch(writeEnd, 'u');
+        uid_t ruid = 0, euid = 0, suid = 0;
+        gid_t rgid = 0, egid = 0, sgid = 0;
+        if (::getresuid(&ruid, &euid, &suid) != 0 || ruid != uid || euid != uid || suid != uid)
+            failSwitch(writeEnd, 'u');
+        if (::getresgid(&rgid, &egid, &sgid) != 0 || rgid != gid || egid != gid || sgid != gid)
+            failSwitch(writeEnd, 'g');
+        // Leaving root must be for good.
+        if (uid != 0 && ::setuid(0) == 0)
+            failSwitch(writeEnd, 'r');
+    });
+    UserAccount withHome = *found;
+    // As a login does: an account whose home is missing (nobody's /nonexistent) starts in /.
+    if (withHome.home.isEmpty() || !QFileInfo(withHome.home).isDir())
+        withHome.home = QStringLiteral("/");
+    m_process->setProcessEnvironment(environmentFor(withHome));
+    if (folder.isEmpty())
+        folder = withHome.home;
+    m_runAs = found->uid != self ? account : QString();
+    return true;
+}
+
+QString TaskRunProgram::takeSwitchFailure()
+{
+    if (m_switchReport < 0)
+        return {};
+    char message[2 + sizeof(int)] = {};
+    ssize_t got = -1;
+    const int flags = ::fcntl(m_switchReport, F_GETFL);
+    ::fcntl(m_switchReport, F_SETFL, flags | O_NONBLOCK);
+    do {
+        got = ::read(m_switchReport, message, sizeof message);
+    } while (got < 0 && errno == EINTR);
+    ::close(m_switchReport);
+    m_switchReport = -1;
+    if (got != ssize_t(sizeof message) || message[0] != 'F')
+        return {};
+    int error = 0;
+    std::memcpy(&error, message + 2, sizeof error);
+    const char *step = message[1] == 'G' ? "setting the groups" : message[1] == 'g' ? "setting the group"
+                       : message[1] == 'r'                       ? "leaving root for good"
+                                                                 : "setting the user";
+    return QStringLiteral("switching to \u00b4%1\u00b4 failed at %2: %3")
+        .arg(field(QStringLiteral("RunAs")).trimmed(), QLatin1String(step),
+             QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void TaskRunProgram::startTimeLimitStep()
+{
+    // A timer takes an int: a limit beyond ~24 days is reached in several steps.
+    m_timeLimit->start(int(qMin<qint64>(m_timeLimitRemainingMs, std::numeric_limits<int>::max())));
+}
+
+void TaskRunProgram::onTimeLimit()
+{
+    if (!m_useActive || !m_process)
+        return;
+    m_timeLimitRemainingMs -= m_timeLimit->interval();
+    if (m_timeLimitRemainingMs > 0) {
+        startTimeLimitStep();
+        return;
+    }
+    m_endedByTimeLimit = true;
+    const qint64 pid = m_process->processId();
+    if (pid > 1)
+        ::kill(static_cast<pid_t>(-pid), SIGTERM);
+    // What ignores the polite request is ended all the same.
+    const quint64 serial = m_useSerial;
+    QTimer::singleShot(TimeLimitKillDelayMs, this, [this, serial] {
+        if (m_useActive && m_useSerial == serial)
+            killProgram();
+    });
+}
+
+void TaskRunProgram::stop()
+{
+    if (!m_useActive)
+        return;
+    const quint64 serial = m_useSerial;
+    QTimer::singleShot(StopDelayMs, this, [this, serial] {
+        if (m_useActive && m_useSerial == serial)
+            killProgram();
+    });
+}
+
+void TaskRunProgram::killProgram()
+{
+    if (!m_process)
+        return;
+    const qint64 pid = m_process->processId();
+    if (pid > 1)
+        ::kill(static_cast<pid_t>(-pid), SIGKILL);
+    m_process->kill();
+}
+
+void TaskRunProgram::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    if (!m_useActive)
+        return;
+    onReadyReadStandardOutput();
+    const QString switchFailure = takeSwitchFailure();
+    if (!switchFailure.isEmpty()) {
+        EventLog::instance().addLine(QStringLiteral("Task \u00b4%1\u00b4 not started: %2").arg(typeKey(), switchFailure));
+        endUse(NotStartedExitCode, false);
+        return;
+    }
+    if (m_endedByTimeLimit) {
+        EventLog::instance().addLine(QStringLiteral("Task \u00b4%1\u00b4 ended by its time limit").arg(typeKey()));
+        endUse(exitStatus == QProcess::CrashExit ? SignalExitCodeBase + exitCode : exitCode, false);
+        return;
+    }
+    if (exitStatus == QProcess::CrashExit) {
+        // exitCode holds the signal that ended the program.
+        endUse(SignalExitCodeBase + exitCode, false);
+        return;
+    }
+    const int expected = ValueEncoding::readInt(field(QStringLiteral("RetS")));
+    endUse(exitCode, exitCode == expected);
+}
+
+void TaskRunProgram::onError(QProcess::ProcessError error)
+{
+    // A crash is followed by the finished notification, which reports the use; read and
+    // write errors leave the program running. Only a failed start ends the use here.
+    if (error != QProcess::FailedToStart || !m_useActive)
+        return;
+    endUse(NotStartedExitCode, false);
+}
+
+void TaskRunProgram::onReadyReadStandardOutput()
+{
+    if (!m_process)
+        return;
+    const QByteArray chunk = m_process->readAllStandardOutput();
+    if (chunk.size() >= OutputKeepBytes) {
+        m_output = chunk.right(OutputKeepBytes);
+        m_outputTruncated = true;
+        return;
+    }
+    m_output += chunk;
+    if (m_output.size() > OutputKeepBytes) {
+        m_output.remove(0, m_output.size() - OutputKeepBytes);
+        m_outputTruncated = true;
+    }
+}
+
+void TaskRunProgram::endUse(int exitCode, bool success)
+{
+    m_useActive = false;
+    if (m_timeLimit)
+        m_timeLimit->stop();
+    if (m_switchReport >= 0) {
+        ::close(m_switchReport);
+        m_switchReport = -1;
+    }
+    setLastExitCode(exitCode);
+    setLastUseSuccess(success);
+    setRunning(false);
+    logOutput();
+    finish(exitCode);
+}
+
+void TaskRunProgram::logOutput()
+{
+    if (m_output.isEmpty())
+        return;
+    qsizetype start = 0;
+    // The cut may have split a character; its remaining bytes are no text.
+    if (m_outputTruncated) {
+        while (start < 3 && start < m_output.size() && isUtf8Continuation(m_output.at(start)))
+            ++start;
+    }
+    const QString text = EventLog::oneLine(QString::fromUtf8(m_output.constData() + start, m_output.size() - start));
+    m_output.clear();
+    EventLog::instance().addLine(
+        QStringLiteral("StdOutput by Task \u00b4%1\u00b4 -> \u00b4%2\u00b4").arg(typeKey(), text));
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "tasks/TaskBase.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QTimer>
+
+#include <memory>
+
+// The task kind RunProgram: starts Path with the arguments of Args in WDir and reports
+// the program's exit code when it ends. The only task whose use outlives execute().
+//
+// Outcome of a use:
+//  - normal exit: the exit code; success when it equals RetS (an empty RetS means 0);
+//  - killed by a signal (Stop, or a crash): 128 + the signal number, as a shell shows
+//    it, and never a success, whatever RetS says;
+//  - the program could not be started (missing file or folder, no permission, an
+//    account that does not exist or cannot be switched to): NotStartedExitCode and no
+//    success, with a log line that says why;
+//  - ended by its time limit: whatever the end gave, and never a success.
+// Each use reports finished() exactly once.
+//
+// RunAs names the account the program runs as (empty: the service's own). The program
+// then gets that account's groups, ids, HOME, USER, LOGNAME, SHELL and a standard PATH,
+// and starts in its home unless WDir says otherwise. A program never runs as the service's
+// account because switching failed: a failed step ends the start.
+//
+// TimeLimitValue x TimeLimitUnit (0 or absent: none) bounds how long a program may run:
+// then its process group gets SIGTERM, and SIGKILL when it is still there after
+// TimeLimitKillDelayMs.
+class TaskRunProgram : public TaskBase
+{
+    Q_OBJECT
+
+public:
+    static constexpr int NotStartedExitCode = 127;
+    static constexpr int SignalExitCodeBase = 128;
+    // The program's output kept per use: the newest bytes, so that the end, where
+    // programs report their result, is what reaches the event log.
+    static constexpr qsizetype OutputKeepBytes = 4096;
+    static constexpr int StopDelayMs = 10;
+    static constexpr int TimeLimitKillDelayMs = 5000;
+
+    explicit TaskRunProgram(QObject *parent = nullptr);
+    ~TaskRunProgram() override;
+
+    void stop() override;
+
+    // The operating system's id of the running program; 0 when none runs.
+    qint64 processId() const;
+
+    // The account the last use ran as, when it was not the service's own.
+    QString runAsAccount() const override { return m_runAs; }
+
+protected:
+    void execute() override;
+
+private slots:
+    void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onError(QProcess::ProcessError error);
+    void onReadyReadStandardOutput();
+    void onTimeLimit();
+
+private:
+    void endUse(int exitCode, bool success);
+    void logOutput();
+    void killProgram();
+    // Prepares process() for a use as account; false, with why set, when it cannot be done.
+    bool prepareAccount(const QString &account, QString &folder, QString &why);
+    // What the child wrote before it gave up switching accounts; empty when it did not.
+    QString takeSwitchFailure();
+    void startTimeLimitStep();
+
+    QProcess &process();
+
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_output;
+    bool m_outputTruncated = false;
+    // Counts uses, so that a delayed Stop only ends the use it was meant for.
+    quint64 m_useSerial = 0;
+    bool m_useActive = false;
+    QString m_runAs;
+    // The read end of the pipe on which a child reports a failed account switch.
+    int m_switchReport = -1;
+    int m_switchReportWriteEnd = -1;
+    std::unique_ptr<QTimer> m_timeLimit;
+    qint64 m_timeLimitRemainingMs = 0;
+    bool m_endedByTimeLimit = false;
+};

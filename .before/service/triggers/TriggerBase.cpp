@@ -1,0 +1,132 @@
+#include "triggers/TriggerBase.h"
+
+#include "common/ValueEncoding.h"
+
+TriggerBase::TriggerBase(QObject *parent) : QObject(parent) {}
+
+TriggerBase::~TriggerBase() = default;
+
+void TriggerBase::setAttributes(const AttributeMap &attributes)
+{
+    m_attributes = attributes;
+    load();
+}
+
+AttributeMap TriggerBase::attributes()
+{
+    m_attributes.insert(QStringLiteral("Enabled"), ValueEncoding::writeBool(m_enabled));
+    m_attributes.insert(QStringLiteral("NumUsesLeft"), ValueEncoding::writeInt(m_usesLeft));
+    return m_attributes;
+}
+
+void TriggerBase::load()
+{
+    m_reUseWaiting = false;
+    m_conditionTrigger = false;
+    m_enabled = ValueEncoding::readBool(field(QStringLiteral("Enabled")));
+    const QDateTime start = ValueEncoding::readDateTime(field(QStringLiteral("Start")));
+    const QDateTime expire = ValueEncoding::readDateTime(field(QStringLiteral("Expire")));
+    m_hasStart = start.isValid();
+    m_startMs = m_hasStart ? start.toMSecsSinceEpoch() : 0;
+    m_hasExpire = expire.isValid();
+    m_expireMs = m_hasExpire ? expire.toMSecsSinceEpoch() : 0;
+    setLastTriggerEvent(ValueEncoding::readDateTime(field(QStringLiteral("LastTriggerEvent"))));
+    m_unlimitedUse = ValueEncoding::readBool(field(QStringLiteral("UnlimitedUse")));
+    m_usesLeft = ValueEncoding::readInt(field(QStringLiteral("NumUsesLeft")));
+    if (m_usesLeft < 0)
+        m_usesLeft = ValueEncoding::readInt(field(QStringLiteral("NumUsesSet")));
+    clearNextRun();
+}
+
+void TriggerBase::check(const EvaluationContext &context)
+{
+    if (!m_enabled)
+        return;
+
+    if (m_usesLeft < 1 && !m_unlimitedUse) {
+        setEnabled(false);
+        clearNextRun();
+        return;
+    }
+
+    if (m_hasExpire && m_expireMs < context.nowMs) {
+        setEnabled(false);
+        return;
+    }
+
+    if (m_reUseWaiting) {
+        m_reUseRemaining -= m_reUseClock.restart(context.monotonicMs);
+        if (m_reUseRemaining > 0)
+            return;
+        m_reUseWaiting = false;
+        arm(context);
+    }
+
+    const bool fired = condition(context);
+
+    // Start holds back only time triggers, and only while their next run lies before it.
+    if (!m_conditionTrigger && m_hasStart && m_hasNextRun && m_nextRunMs < m_startMs) {
+        clearNextRun();
+        return;
+    }
+
+    if (!fired)
+        return;
+
+    setLastTriggerEvent(context.now);
+    setField(QStringLiteral("LastTriggerEvent"), ValueEncoding::writeDateTime(context.now));
+    emit trigger();
+    startReUsePause(context);
+    if (!m_unlimitedUse)
+        --m_usesLeft;
+    emit modified();
+}
+
+void TriggerBase::startReUsePause(const EvaluationContext &context)
+{
+    m_reUseWaiting = true;
+    m_reUseClock.start(context.monotonicMs);
+    const qint64 value = ValueEncoding::readInt(field(QStringLiteral("ReUseTimeValue")));
+    const auto unit = ValueEncoding::readTimeUnit(field(QStringLiteral("ReUseTimeUnit")));
+    m_reUseRemaining = ValueEncoding::durationMs(value, unit);
+}
+
+void TriggerBase::setLastTriggerEvent(const QDateTime &value)
+{
+    m_lastTriggerEvent = value;
+    m_hasLastTriggerEvent = value.isValid();
+    m_lastTriggerEventMs = m_hasLastTriggerEvent ? value.toMSecsSinceEpoch() : 0;
+    m_lastTriggerDate = value.date();
+}
+
+QDateTime TriggerBase::nextRun() const
+{
+    return m_hasNextRun ? QDateTime::fromMSecsSinceEpoch(m_nextRunMs) : QDateTime();
+}
+
+void TriggerBase::setEnabled(bool enabled)
+{
+    if (m_enabled == enabled)
+        return;
+    m_enabled = enabled;
+    setField(QStringLiteral("Enabled"), ValueEncoding::writeBool(enabled));
+    emit modified();
+}
+
+void TriggerBase::setNextRunMs(qint64 msecsSinceEpoch)
+{
+    m_hasNextRun = true;
+    m_nextRunMs = msecsSinceEpoch;
+}
+
+void TriggerBase::clearNextRun()
+{
+    m_hasNextRun = false;
+    m_nextRunMs = 0;
+}
+
+void TriggerBase::setUses(int usesLeft, bool unlimited)
+{
+    m_usesLeft = usesLeft;
+    m_unlimitedUse = unlimited;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "base/Stopwatch.h"
+#include "triggers/EvaluationContext.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+using AttributeMap = QMap<QString, QString>;
+
+// What every trigger kind shares: enabled flag, start and expiry instants, uses,
+// the pause after a firing, the next run shown to the user, and the whole field
+// map of its document element, which is written back so unknown fields survive.
+class TriggerBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TriggerBase(QObject *parent = nullptr);
+    ~TriggerBase() override;
+
+    // Replaces the field map, then loads from it. The document reader then arms once.
+    void setAttributes(const AttributeMap &attributes);
+    // Stores Enabled and NumUsesLeft into the map and returns a copy.
+    AttributeMap attributes();
+
+    // One evaluation step; emits trigger() when the trigger fires.
+    void check(const EvaluationContext &context);
+
+    // (Re)starts the kind's own timing.
+    virtual void arm(const EvaluationContext &context) = 0;
+
+    const QString &typeKey() const { return m_typeKey; }
+    void setTypeKey(const QString &key) { m_typeKey = key; }
+    bool isEnabled() const { return m_enabled; }
+    bool isConditionTrigger() const { return m_conditionTrigger; }
+    // Invalid when the trigger has no next run.
+    QDateTime nextRun() const;
+    bool hasNextRun() const { return m_hasNextRun; }
+    qint64 nextRunMs() const { return m_nextRunMs; }
+    int usesLeft() const { return m_usesLeft; }
+    bool unlimitedUse() const { return m_unlimitedUse; }
+    QDateTime lastTriggerEvent() const { return m_lastTriggerEvent; }
+    bool hasLastTriggerEvent() const { return m_hasLastTriggerEvent; }
+    // Both kept beside lastTriggerEvent so that a check needs no date conversion.
+    qint64 lastTriggerEventMs() const { return m_lastTriggerEventMs; }
+    QDate lastTriggerDate() const { return m_lastTriggerDate; }
+    bool hasStart() const { return m_hasStart; }
+    qint64 startMs() const { return m_startMs; }
+    bool reUseWaiting() const { return m_reUseWaiting; }
+
+signals:
+    void trigger();
+    // Something that the job document holds has changed (uses, enabled, last event).
+    void modified();
+
+protected:
+    // Reads the common fields; kinds read theirs after calling this.
+    virtual void load();
+    // Whether to fire now; may update the next run.
+    virtual bool condition(const EvaluationContext &context) = 0;
+
+    const AttributeMap &fields() const { return m_attributes; }
+    QString field(const QString &name) const { return m_attributes.value(name); }
+    void setField(const QString &name, const QString &value) { m_attributes.insert(name, value); }
+
+    void setEnabled(bool enabled);
+    void setConditionTrigger(bool value) { m_conditionTrigger = value; }
+    void setNextRunMs(qint64 msecsSinceEpoch);
+    void clearNextRun();
+    void setUses(int usesLeft, bool unlimited);
+
+private:
+    void startReUsePause(const EvaluationContext &context);
+    void setLastTriggerEvent(const QDateTime &value);
+
+    AttributeMap m_attributes;
+    QString m_typeKey;
+    bool m_enabled = false;
+    bool m_conditionTrigger = false;
+    bool m_hasNextRun = false;
+    qint64 m_nextRunMs = 0;
+    bool m_hasStart = false;
+    bool m_hasExpire = false;
+    qint64 m_startMs = 0;
+    qint64 m_expireMs = 0;
+    QDateTime m_lastTriggerEvent;
+    bool m_hasLastTriggerEvent = false;
+    qint64 m_lastTriggerEventMs = 0;
+    QDate m_lastTriggerDate;
+    bool m_unlimitedUse = false;
+    int m_usesLeft = 0;
+    bool m_reUseWaiting = false;
+    qint64 m_reUseRemaining = 0;
+    Stopwatch m_reUseClock;
+};

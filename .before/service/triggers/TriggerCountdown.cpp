@@ -1,0 +1,50 @@
+#include "triggers/TriggerCountdown.h"
+
+#include "common/ValueEncoding.h"
+
+TriggerCountdown::TriggerCountdown(QObject *parent) : TriggerBase(parent) {}
+
+void TriggerCountdown::load()
+{
+    TriggerBase::load();
+
+    // The fields change only through a new field map, which loads again, so reading
+    // them once here is the same as reading them at every arming. Each field may hold
+    // any 32-bit value; in 64 bits no product can overflow (2^31 days is about 1.9e17 ms).
+    const qint64 days = ValueEncoding::readInt(field(QStringLiteral("Days")));
+    const qint64 hours = ValueEncoding::readInt(field(QStringLiteral("Hours")));
+    const qint64 minutes = ValueEncoding::readInt(field(QStringLiteral("Minutes")));
+    const qint64 seconds = ValueEncoding::readInt(field(QStringLiteral("Seconds")));
+    const qint64 periodMs = (days * 86'400 + hours * 3'600 + minutes * 60 + seconds) * 1'000;
+    // A negative period would put the next run in the past; it fires like an empty one.
+    m_periodMs = qMax<qint64>(periodMs, 0);
+    m_armed = false;
+}
+
+void TriggerCountdown::arm(const EvaluationContext &context)
+{
+    restartPeriod(context);
+    m_countdownClock.start(context.monotonicMs);
+    m_armed = true;
+}
+
+bool TriggerCountdown::condition(const EvaluationContext &context)
+{
+    // Never armed: count from now rather than fire at once.
+    if (!m_armed)
+        arm(context);
+
+    if (m_remaining <= 0) {
+        restartPeriod(context);
+        return true;
+    }
+    m_remaining -= m_countdownClock.restart(context.monotonicMs);
+    setNextRunMs(context.nowMs + m_remaining);
+    return false;
+}
+
+void TriggerCountdown::restartPeriod(const EvaluationContext &context)
+{
+    m_remaining = m_periodMs;
+    setNextRunMs(context.nowMs + m_remaining);
+}

@@ -1,0 +1,108 @@
+#include "QuietWindow.h"
+#include "ServiceRig.h"
+#include "WindowWidgets.h"
+
+#include "app/MainApplication.h"
+#include "net/ServerSession.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const char *const kJob = "<Job Name='Nightly &amp; backup'><Main><Enabled>true</Enabled>"
+                         "<RunTasksInOrder>true</RunTasksInOrder></Main><TriggerList/>"
+                         "<TaskList><Task Type='RunProgram'><Enabled>true</Enabled><Path>/bin/true</Path>"
+                         "</Task></TaskList></Job>";
+
+} // namespace
+
+// The real service, started by the test in the foreground with its folders in temporary
+// places, and the real window connecting to it.
+class TestClientService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void jobAndLogLineAppear_data();
+    void jobAndLogLineAppear();
+
+private:
+    QTemporaryDir m_config;
+    ServiceRig m_rig;
+    quint16 m_port = 0;
+};
+
+void TestClientService::initTestCase()
+{
+    MainApplication::setIdentity();
+    QVERIFY(m_config.isValid() && m_rig.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+
+    m_port = ServiceRig::freePort();
+    QVERIFY(m_rig.writeSettings(m_port));
+    QVERIFY2(m_rig.start(), qPrintable(m_rig.serviceOutput()));
+    qputenv("VSLPRO_RUNTIME_DIR", m_rig.runtimeDir().toUtf8());
+}
+
+void TestClientService::cleanupTestCase()
+{
+    m_rig.terminate();
+}
+
+void TestClientService::jobAndLogLineAppear_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::newRow("tcp") << false;
+    // The local socket admits administrators only, by the same rule as the window.
+    QTest::newRow("local socket") << true;
+}
+
+void TestClientService::jobAndLogLineAppear()
+{
+    QFETCH(bool, local);
+    QuietWindow window;
+    window.passwordAccepted = false;
+    window.setUp();
+    window.restoreSettings();
+    if (local && !window.isAdministrator())
+        QSKIP("the local socket needs an administrator");
+    const WindowWidgets ui(&window);
+    (local ? ui.radioButtonLNP() : ui.radioButtonTCP())->setChecked(true);
+    ui.comboBoxServerHost()->setEditText(QStringLiteral("localhost"));
+    ui.spinBoxServerPort()->setValue(m_port);
+    window.startRefresh();
+    window.on_pushButtonConnect_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isConnectedToServer(), 10000);
+
+    if (!local)
+        emit window.session()->sendRequest(
+            QStringLiteral("<Request Type='Create'>%1</Request>").arg(QLatin1String(kJob)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(ui.scheduleView()->topLevelItemCount() == 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui.scheduleView()->topLevelItem(0)->text(2), QStringLiteral("Nightly & backup"), 5000);
+    QCOMPARE(ui.scheduleView()->topLevelItem(0)->childCount(), 1);
+
+    auto logHas = [&ui](const QString &text) {
+        for (int row = 0; row < ui.tableWidgetLog()->rowCount(); ++row) {
+            if (ui.tableWidgetLog()->item(row, 1)->text().contains(text))
+                return !ui.tableWidgetLog()->item(row, 0)->text().isEmpty();
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral(" has connected to the server")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui.listWidgetProc()->count() > 0, 10000);
+    QVERIFY(window.boxes.isEmpty());
+
+    window.on_pushButtonDisconnect_clicked();
+    QVERIFY(!window.isConnectedToServer());
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 0);
+}
+
+QTEST_MAIN(TestClientService)
+#include "TestClientService.moc"

@@ -1,0 +1,482 @@
+#include "QuietWindow.h"
+#include "WindowWidgets.h"
+
+#include "app/MainApplication.h"
+#include "mainwindow/ConnectionRules.h"
+#include "mainwindow/EventLogTable.h"
+#include "net/RequestText.h"
+#include "net/ServerSession.h"
+
+#include <QHostInfo>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QString jobList(int jobs, int tasks)
+{
+    QString text = QStringLiteral("<Response Type='Refresh'><Cpu Value='12'/><Ram Value='34'/><Hdd Value='-1'/>"
+                                  "<Net Value='150'/><JobList>");
+    for (int j = 0; j < jobs; ++j) {
+        text += QStringLiteral("<Job Name='Job %1' Enabled='1' TriggerState='1'>").arg(j);
+        for (int t = 0; t < tasks; ++t)
+            text += QStringLiteral("<Task Type='RunProgram' Enabled='1' Running='0' Performed='0'/>");
+        text += QStringLiteral("</Job>");
+    }
+    return text + QStringLiteral("</JobList></Response>");
+}
+
+} // namespace
+
+// The connection panel, the answers the window shows and the job overview's buttons, with
+// the window's session in place of a service: what the Client would report is emitted
+// from it, and requests are heard on the session.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectButton_data();
+    void connectButton();
+    void connectedAndDisconnectedLook();
+    void recentHosts_data();
+    void recentHosts();
+    void recentHostsThroughTheWindow();
+    void authorization_data();
+    void authorization();
+    void informationBoxes_data();
+    void informationBoxes();
+    void logTableKeepsTheNewestHundred();
+    void logLines_data();
+    void logLines();
+    void refreshFeedsBarsAndOverview();
+    void unchangedJobListIsNotWalkedAgain();
+    void processList();
+    void overviewButtonsAddressRows();
+    void disconnectButtonEmptiesTheOverview();
+
+private:
+    // What the Client reports when a connection is made or lost.
+    void reportConnection(bool connected);
+    void answer(const QString &response) { m_window->session()->onHandleResponse(response); }
+    Client *client() const { return m_window->session()->client(); }
+
+    QTemporaryDir m_config;
+    std::unique_ptr<QuietWindow> m_window;
+    std::unique_ptr<WindowWidgets> m_widgets;
+    std::unique_ptr<QSignalSpy> m_requests;
+};
+
+void TestMainWindow::initTestCase()
+{
+    MainApplication::setIdentity();
+    QVERIFY(m_config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    MainApplication::setValidationPatterns(qApp);
+}
+
+void TestMainWindow::init()
+{
+    QSettings().clear();
+    m_window = std::make_unique<QuietWindow>();
+    m_window->setUp();
+    m_window->restoreSettings();
+    m_widgets = std::make_unique<WindowWidgets>(m_window.get());
+    m_requests = std::make_unique<QSignalSpy>(m_window->session(), &ServerSession::sendRequest);
+}
+
+void TestMainWindow::cleanup()
+{
+    m_requests.reset();
+    m_widgets.reset();
+    m_window.reset();
+}
+
+void TestMainWindow::reportConnection(bool connected)
+{
+    emit client()->connectionChanged(connected);
+}
+
+void TestMainWindow::connectButton_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<bool>("administrator");
+    QTest::addColumn<QString>("hostText");
+    QTest::addColumn<QString>("expectedHost"); // empty: no attempt
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("tcp, empty host") << false << true << QStringLiteral("   ") << QString() << false;
+    QTest::newRow("local, empty host") << true << true << QString() << QString() << false;
+    QTest::newRow("local, not admin") << true << false << QStringLiteral("localhost") << QString() << true;
+    QTest::newRow("tcp, localhost") << false << false << QStringLiteral("localhost") << QStringLiteral("127.0.0.1")
+                                    << false;
+    QTest::newRow("tcp, own name") << false << false << QHostInfo::localHostName() << QStringLiteral("127.0.0.1")
+                                   << false;
+    QTest::newRow("tcp, other host trimmed")
+        << false << false << QStringLiteral("  server.lan ") << QStringLiteral("server.lan") << false;
+    QTest::newRow("local, admin") << true << true << QStringLiteral("localhost") << QStringLiteral("127.0.0.1")
+                                  << false;
+}
+
+void TestMainWindow::connectButton()
+{
+    QFETCH(bool, local);
+    QFETCH(bool, administrator);
+    QFETCH(QString, hostText);
+    QFETCH(QString, expectedHost);
+    QFETCH(bool, warned);
+
+    const WindowWidgets &ui = *m_widgets;
+    m_window->setAdministrator(administrator);
+    (local ? ui.radioButtonLNP() : ui.radioButtonTCP())->setChecked(true);
+    ui.comboBoxServerHost()->setEditText(hostText);
+    ui.spinBoxServerPort()->setValue(40001);
+    m_window->on_pushButtonConnect_clicked();
+
+    QCOMPARE(m_window->boxes.size(), warned ? 1 : 0);
+    if (warned)
+        QCOMPARE(m_window->boxes.at(0), QStringLiteral("Hint|Administrator rights are required to access service."));
+    const bool attempted = !expectedHost.isEmpty();
+    QCOMPARE(ui.pushButtonConnect()->isEnabled(), !attempted);
+    if (attempted) {
+        QCOMPARE(client()->host(), expectedHost);
+        QCOMPARE(client()->port(), quint16(40001));
+        QCOMPARE(client()->protocol(), local ? int(Client::LNP) : int(Client::TCP));
+    } else {
+        QVERIFY(client()->host().isEmpty());
+    }
+}
+
+void TestMainWindow::connectedAndDisconnectedLook()
+{
+    const WindowWidgets &ui = *m_widgets;
+    QCOMPARE(ui.stackedWidgetServer()->currentIndex(), 0);
+    QVERIFY(!ui.scheduleView()->isEnabled());
+    QCOMPARE(ui.labelConnection()->text(), QStringLiteral("Not connected"));
+
+    ui.radioButtonTCP()->setChecked(true);
+    ui.comboBoxServerHost()->setEditText(QStringLiteral("server.lan"));
+    EventLogTable::addLine(ui.tableWidgetLog(), QStringLiteral("10:00:00\told line"));
+    reportConnection(true);
+    QVERIFY(m_window->isConnectedToServer());
+    QCOMPARE(ui.stackedWidgetServer()->currentIndex(), 1);
+    QVERIFY(ui.scheduleView()->isEnabled());
+    QVERIFY(!ui.pushButtonConnect()->isEnabled());
+    QCOMPARE(ui.tableWidgetLog()->rowCount(), 0);
+    QCOMPARE(ui.labelConnection()->text(), QStringLiteral("Connected to: SERVER.LAN"));
+    // The first requests of the connection.
+    QCOMPARE(m_requests->size(), 2);
+    QCOMPARE(m_requests->at(0).at(0).toString(), QStringLiteral("<Request Type='RefreshProcList'/>"));
+
+    ui.radioButtonLNP()->setChecked(true);
+    reportConnection(true);
+    QCOMPARE(ui.labelConnection()->text(), QStringLiteral("Connected to: LOCALHOST"));
+
+    reportConnection(false);
+    QVERIFY(!m_window->isConnectedToServer());
+    QCOMPARE(ui.stackedWidgetServer()->currentIndex(), 0);
+    QVERIFY(ui.pushButtonConnect()->isEnabled());
+    QVERIFY(!ui.scheduleView()->isEnabled());
+    for (QToolButton *button : {ui.toolButtonRemove(), ui.toolButtonEdit(), ui.toolButtonStart(), ui.toolButtonStop()})
+        QVERIFY(!button->isEnabled());
+    QCOMPARE(ui.labelConnection()->text(), QStringLiteral("Not connected"));
+}
+
+void TestMainWindow::recentHosts_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("new host heads the list")
+        << "b" << QStringList{"localhost", "a"} << QStringList{"b", "localhost", "a"};
+    QTest::newRow("known host moves to the top")
+        << "a" << QStringList{"localhost", "a", "c"} << QStringList{"a", "localhost", "c"};
+    QTest::newRow("never beyond seven") << "new" << QStringList{"1", "2", "3", "4", "5", "6", "7"}
+                                        << QStringList{"new", "1", "2", "3", "4", "5", "6"};
+    QTest::newRow("known seventh entry") << "7" << QStringList{"1", "2", "3", "4", "5", "6", "7"}
+                                         << QStringList{"7", "1", "2", "3", "4", "5", "6"};
+}
+
+void TestMainWindow::recentHosts()
+{
+    QFETCH(QString, current);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, expected);
+    QCOMPARE(ConnectionRules::recentHosts(current, entries), expected);
+}
+
+void TestMainWindow::recentHostsThroughTheWindow()
+{
+    QComboBox *hosts = m_widgets->comboBoxServerHost();
+    hosts->clear();
+    hosts->addItems({"1", "2", "3", "4", "5", "6", "7"});
+    for (const char *host : {"x", "y", "3"}) {
+        hosts->setEditText(QLatin1String(host));
+        reportConnection(true);
+    }
+    QStringList shown;
+    for (int i = 0; i < hosts->count(); ++i)
+        shown << hosts->itemText(i);
+    QCOMPARE(shown, (QStringList{"3", "y", "x", "1", "2", "4"}));
+    QCOMPARE(hosts->currentText(), QStringLiteral("3"));
+
+    m_window->on_toolButtonClearHost_clicked();
+    QCOMPARE(hosts->count(), 1);
+    QCOMPARE(hosts->itemText(0), QStringLiteral("localhost"));
+}
+
+void TestMainWindow::authorization_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("accepted") << true << "abc";
+    QTest::newRow("empty password still sent") << true << "";
+    QTest::newRow("cancelled disconnects") << false << "abc";
+}
+
+void TestMainWindow::authorization()
+{
+    QFETCH(bool, accepted);
+    QFETCH(QString, password);
+    m_window->passwordAccepted = accepted;
+    m_window->password = password;
+    client()->setProtocol(Client::TCP);
+    QSignalSpy state(client(), &Client::connectionChanged);
+
+    answer(QStringLiteral("<Response Type='AuthorizationRequired'/>"));
+    QCOMPARE(m_window->passwordAsked, 1);
+    if (accepted) {
+        QCOMPARE(m_requests->size(), 1);
+        QCOMPARE(
+            m_requests->at(0).at(0).toString(),
+            QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(RequestText::passwordDigest(password)));
+        QTest::qWait(10);
+        QCOMPARE(state.size(), 0);
+    } else {
+        QCOMPARE(m_requests->size(), 0);
+        QTRY_COMPARE(state.size(), 1);
+        QVERIFY(!client()->tcpSocket());
+    }
+}
+
+void TestMainWindow::informationBoxes_data()
+{
+    QTest::addColumn<QString>("response");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("disconnects");
+    QTest::newRow("occupied") << "<Response Type='Occupied' Info='anna@box'/>"
+                              << "Info|Server is already used by: \nanna@box" << false;
+    QTest::newRow("occupied, escaped id") << "<Response Type='Occupied' Info='o&apos;neil@b&lt;x'/>"
+                                          << "Info|Server is already used by: \no'neil@b<x" << false;
+    QTest::newRow("authorization failed") << "<Response Type='AuthorizationFailed'/>"
+                                          << "Info|Authorization failed. Please check your password." << true;
+    QTest::newRow("remote access disabled")
+        << "<Response Type='RemoteAccessDisabled'/>"
+        << "Info|Remote Access is disabled.\nThe server admits clients from other computers only when a password is "
+           "set. Set a password in the server's settings to allow remote clients."
+        << false;
+    QTest::newRow("not XML") << "<Response Type='Occupied'" << QString() << false;
+    QTest::newRow("not a response") << "<Request Type='Occupied'/>" << QString() << false;
+    QTest::newRow("no type") << "<Response Info='x'/>" << QString() << false;
+    QTest::newRow("unknown type") << "<Response Type='occupied'/>" << QString() << false;
+    QTest::newRow("edit has no window yet")
+        << "<Response Type='Edit' Task='-1'><Job Name='a'/></Response>" << QString() << false;
+}
+
+void TestMainWindow::informationBoxes()
+{
+    QFETCH(QString, response);
+    QFETCH(QString, box);
+    QFETCH(bool, disconnects);
+    client()->setProtocol(Client::TCP);
+    QSignalSpy state(client(), &Client::connectionChanged);
+    answer(response);
+    QCOMPARE(m_window->boxes, box.isEmpty() ? QStringList() : QStringList{box});
+    if (disconnects) {
+        QTRY_COMPARE(state.size(), 1);
+        QVERIFY(!client()->tcpSocket());
+    } else {
+        QTest::qWait(5);
+        QCOMPARE(state.size(), 0);
+    }
+    QCOMPARE(m_requests->size(), 0);
+}
+
+void TestMainWindow::logTableKeepsTheNewestHundred()
+{
+    QTableWidget *table = m_widgets->tableWidgetLog();
+    for (int i = 0; i < 101; ++i)
+        answer(QStringLiteral("<Response Type='Log' Info='12:00:00&#9;line %1'/>").arg(i));
+    QCOMPARE(table->rowCount(), EventLogTable::MaxRows);
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("line 100"));
+    QCOMPARE(table->item(99, 1)->text(), QStringLiteral("line 1"));
+
+    m_window->on_toolButtonClearLog_clicked();
+    QCOMPARE(table->rowCount(), 0);
+}
+
+void TestMainWindow::logLines_data()
+{
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("time and text") << "09:05:07\tJob started"
+                                   << "09:05:07"
+                                   << "Job started";
+    QTest::newRow("no tab: whole line as message") << "Service restarted" << QString() << "Service restarted";
+    QTest::newRow("unreadable time") << "later\tText" << QString() << "Text";
+    QTest::newRow("tabs in the text kept") << "10:00:00\tTask finished\tin\tJob"
+                                           << "10:00:00"
+                                           << "Task finished in Job";
+    QTest::newRow("empty") << "" << QString() << QString();
+}
+
+void TestMainWindow::logLines()
+{
+    QFETCH(QString, info);
+    QFETCH(QString, time);
+    QFETCH(QString, message);
+    QTableWidget *table = m_widgets->tableWidgetLog();
+    EventLogTable::addLine(table, info);
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 0)->text(), time);
+    QCOMPARE(table->item(0, 1)->text(), message);
+}
+
+void TestMainWindow::refreshFeedsBarsAndOverview()
+{
+    const WindowWidgets &ui = *m_widgets;
+    QCOMPARE(ui.progressBarCpu()->value(), 10);
+    reportConnection(true);
+    answer(jobList(3, 2));
+    QCOMPARE(ui.progressBarCpu()->value(), 12);
+    QCOMPARE(ui.progressBarRam()->value(), 34);
+    QCOMPARE(ui.progressBarHdd()->text(), QStringLiteral("n/a"));
+    QCOMPARE(ui.progressBarNet()->value(), 100);
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 3);
+    QCOMPARE(ui.scheduleView()->topLevelItem(2)->childCount(), 2);
+}
+
+void TestMainWindow::unchangedJobListIsNotWalkedAgain()
+{
+    const WindowWidgets &ui = *m_widgets;
+    reportConnection(true);
+    const QString first = jobList(2, 1);
+    answer(first);
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 2);
+    // Take a row away behind the window's back: a walk over the list would put it back.
+    std::unique_ptr<QTreeWidgetItem>(ui.scheduleView()->takeTopLevelItem(1)).reset();
+    QString again = first;
+    again.replace(QStringLiteral("<Cpu Value='12'/>"), QStringLiteral("<Cpu Value='77'/>"));
+    answer(again);
+    QCOMPARE(ui.progressBarCpu()->value(), 77);
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 1);
+
+    // A changed list is shown.
+    answer(jobList(3, 1));
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 3);
+    QCOMPARE(ui.progressBarCpu()->value(), 12);
+
+    // After the overview was emptied, the same list fills it again.
+    client()->setProtocol(Client::TCP);
+    m_window->on_pushButtonDisconnect_clicked();
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 0);
+    reportConnection(true);
+    answer(jobList(3, 1));
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 3);
+
+    // A message that only looks like a known one is read whole.
+    answer(QStringLiteral("<Response Type='Log' Info='10:00:00&#9;x'/>") +
+           jobList(3, 1).mid(jobList(3, 1).indexOf(QStringLiteral("<JobList"))));
+    QCOMPARE(ui.tableWidgetLog()->rowCount(), 0);
+}
+
+void TestMainWindow::processList()
+{
+    answer(QStringLiteral("<Response Type='ProcessList' List='init,bash,,bash,'/>"));
+    QListWidget *list = m_widgets->listWidgetProc();
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->item(2)->text(), QStringLiteral("bash"));
+    answer(QStringLiteral("<Response Type='ProcessList' List=''/>"));
+    QCOMPARE(list->count(), 0);
+
+    m_window->on_toolButtonRefreshProcList_clicked();
+    QCOMPARE(m_requests->constLast().at(0).toString(), QStringLiteral("<Request Type='RefreshProcList'/>"));
+}
+
+void TestMainWindow::overviewButtonsAddressRows()
+{
+    const WindowWidgets &ui = *m_widgets;
+    ScheduleView *view = ui.scheduleView();
+    reportConnection(true);
+    answer(jobList(2, 3));
+    m_requests->clear();
+
+    // Nothing current: nothing is sent, and the buttons stay off.
+    m_window->on_toolButtonStart_clicked();
+    QCOMPARE(m_requests->size(), 0);
+    QVERIFY(!ui.toolButtonStart()->isEnabled());
+
+    view->setCurrentItem(view->topLevelItem(1)->child(2), 2);
+    QVERIFY(ui.toolButtonStart()->isEnabled());
+    QVERIFY(ui.toolButtonRemove()->isEnabled());
+    m_window->on_toolButtonStart_clicked();
+    m_window->on_toolButtonStop_clicked();
+    view->setCurrentItem(view->topLevelItem(1), 2);
+    m_window->on_toolButtonRemove_clicked();
+    view->setCurrentItem(view->topLevelItem(0)->child(1), 1);
+    m_window->onScheduleViewDoubleClicked();
+    view->setCurrentItem(view->topLevelItem(0), 2);
+    m_window->onScheduleViewDoubleClicked(); // editing has no window yet: nothing
+
+    QStringList sent;
+    for (const QList<QVariant> &request : std::as_const(*m_requests))
+        sent << request.at(0).toString();
+    QCOMPARE(sent, (QStringList{"<Request Type='Start' Top='1' Sub='2'/>", "<Request Type='Stop' Top='1' Sub='2'/>",
+                                "<Request Type='Remove' Top='1' Sub='-1'/>",
+                                "<Request Type='ToggleStatus' Top='0' Sub='1'/>"}));
+
+    // Delete in the overview removes the current row; elsewhere it does nothing.
+    m_requests->clear();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window.get(), &press);
+    QCOMPARE(m_requests->size(), 1);
+    QCOMPARE(m_requests->at(0).at(0).toString(), QStringLiteral("<Request Type='Remove' Top='0' Sub='-1'/>"));
+
+    reportConnection(false);
+    QVERIFY(!ui.toolButtonStart()->isEnabled());
+}
+
+void TestMainWindow::disconnectButtonEmptiesTheOverview()
+{
+    const WindowWidgets &ui = *m_widgets;
+    reportConnection(true);
+    answer(jobList(2, 1));
+    client()->setProtocol(Client::TCP);
+    QSignalSpy state(client(), &Client::connectionChanged);
+    m_window->on_pushButtonDisconnect_clicked();
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 0);
+    QCOMPARE(state.size(), 1);
+    QCOMPARE(ui.stackedWidgetServer()->currentIndex(), 0);
+
+    // A connection lost otherwise leaves the rows in place.
+    reportConnection(true);
+    answer(jobList(2, 1));
+    reportConnection(false);
+    QCOMPARE(ui.scheduleView()->topLevelItemCount(), 2);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "TestMainWindow.moc"

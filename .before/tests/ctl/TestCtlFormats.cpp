@@ -1,0 +1,298 @@
+#include "ctl/ConsoleText.h"
+#include "ctl/JobDocumentFile.h"
+#include "ctl/PasswordSource.h"
+#include "ctl/ServerSettings.h"
+#include "ctl/StatusReport.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QDomElement parsed(const QString &text, QDomDocument &holder)
+{
+    holder.setContent(text);
+    return holder.documentElement();
+}
+
+// The Type of every item element of a job's list, in order.
+QStringList kinds(const QDomElement &job, const QString &list, const QString &item)
+{
+    QStringList types;
+    for (QDomElement element = job.firstChildElement(list).firstChildElement(item); !element.isNull();
+         element = element.nextSiblingElement(item))
+        types.append(element.attribute(QStringLiteral("Type")));
+    return types;
+}
+
+} // namespace
+
+// What vestrelctl reads from files and from the service, and what it writes back.
+class TestCtlFormats : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void jobFileAccepted_data();
+    void jobFileAccepted();
+    void jobFileRejected_data();
+    void jobFileRejected();
+    void requestsCarryTheDocumentIntact();
+    void passwordFile_data();
+    void passwordFile();
+    void statusReport();
+    void statusTableShowsNoControlCharacters();
+    void statusWithoutJobListIsRejected();
+    void settingsUpdateKeepsWhatIsNotChanged();
+
+private:
+    QString write(const QByteArray &bytes);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_files = 0;
+};
+
+void TestCtlFormats::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestCtlFormats::write(const QByteArray &bytes)
+{
+    const QString path = m_dir->filePath(QStringLiteral("file%1.xml").arg(++m_files));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+void TestCtlFormats::jobFileAccepted_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("oldName");
+
+    QTest::newRow("plain") << QByteArray("<Job Name='Nightly'/>") << "Nightly"
+                           << "";
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF<Job Name='Nightly'/>") << "Nightly"
+                                     << "";
+    QTest::newRow("declaration, non-ASCII")
+        << QByteArray("<?xml version='1.0'?>\n<Job Name='Sauvegarde \xC3\xA9t\xC3\xA9'/>")
+        << QString::fromUtf8("Sauvegarde \xC3\xA9t\xC3\xA9") << "";
+    QTest::newRow("no name") << QByteArray("<Job><Main/></Job>") << "Unknown Job Name"
+                             << "";
+    QTest::newRow("old name") << QByteArray("<Job Name='B' OldName='A'/>") << "B"
+                              << "A";
+}
+
+void TestCtlFormats::jobFileAccepted()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, oldName);
+    QString error;
+    const std::optional<JobDocumentFile> file = JobDocumentFile::read(write(bytes), &error);
+    QVERIFY2(file, qPrintable(error));
+    QCOMPARE(file->name(), name);
+    QCOMPARE(file->oldName(), oldName);
+}
+
+void TestCtlFormats::jobFileRejected_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("empty") << QByteArray() << "not well-formed";
+    QTest::newRow("not XML") << QByteArray("Name=Nightly") << "not well-formed";
+    QTest::newRow("unclosed") << QByteArray("<Job Name='a'><Main>") << "not well-formed";
+    QTest::newRow("other root") << QByteArray("<Settings/>") << "<Settings>";
+    QTest::newRow("Latin-1 bytes") << QByteArray("<Job Name='\xE9t\xE9'/>") << "not UTF-8";
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE<\0J\0o\0b\0/\0>\0", 14) << "not UTF-8";
+}
+
+void TestCtlFormats::jobFileRejected()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    QString message;
+    QVERIFY(!JobDocumentFile::read(write(bytes), &message));
+    QVERIFY2(message.contains(error), qPrintable(message));
+
+    QVERIFY(!JobDocumentFile::read(m_dir->filePath(QStringLiteral("missing.xml")), &message));
+    QVERIFY2(message.contains(QStringLiteral("cannot read")), qPrintable(message));
+}
+
+void TestCtlFormats::requestsCarryTheDocumentIntact()
+{
+    QString error;
+    const std::optional<JobDocumentFile> file = JobDocumentFile::fromText(
+        QStringLiteral("<Job Name=\"It's &lt;new&gt; &amp; &quot;fresh&quot;\" OldName='Stale'>\n"
+                       " <Main><Enabled>true</Enabled></Main>\n"
+                       " <TaskList><Task Type='RunProgram'><Args>-c 'a &amp;&amp; b'</Args></Task>"
+                       "<Task Type='Shutdown'/></TaskList>\n"
+                       " <TriggerList><Trigger Type='Countdown'/></TriggerList>\n"
+                       "</Job>"),
+        &error);
+    QVERIFY2(file, qPrintable(error));
+    QCOMPARE(file->taskKinds(), QStringList({"RunProgram", "Shutdown"}));
+    QCOMPARE(file->triggerKinds(), QStringList({"Countdown"}));
+
+    QDomDocument doc;
+    QDomElement request = parsed(file->createRequest(), doc);
+    QCOMPARE(request.tagName(), QStringLiteral("Request"));
+    QCOMPARE(request.attribute("Type"), QStringLiteral("Create"));
+    QDomElement job = request.firstChildElement("Job");
+    QCOMPARE(job.attribute("Name"), QStringLiteral("It's <new> & \"fresh\""));
+    // A new job replaces nothing.
+    QVERIFY(!job.hasAttribute("OldName"));
+    QCOMPARE(job.firstChildElement("TaskList").firstChildElement("Task").firstChildElement("Args").text(),
+             QStringLiteral("-c 'a && b'"));
+    // Unindented, as the service expects inside a request.
+    QVERIFY(!file->createRequest().contains(QLatin1Char('\n')));
+
+    request = parsed(file->replaceRequest(QStringLiteral("Old 'one'")), doc);
+    QCOMPARE(request.attribute("Type"), QStringLiteral("Replace"));
+    job = request.firstChildElement("Job");
+    QCOMPARE(job.attribute("OldName"), QStringLiteral("Old 'one'"));
+    QCOMPARE(kinds(job, "TaskList", "Task"), file->taskKinds());
+}
+
+void TestCtlFormats::passwordFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("line") << QByteArray("secret\n") << "secret";
+    QTest::newRow("no line end") << QByteArray("secret") << "secret";
+    QTest::newRow("CRLF, second line ignored") << QByteArray("secret\r\nother\n") << "secret";
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFgeheim") << "geheim";
+    QTest::newRow("blanks kept") << QByteArray(" pass word \n") << " pass word ";
+    QTest::newRow("UTF-8") << QByteArray("p\xC3\xA4ss\n") << QString::fromUtf8("p\xC3\xA4ss");
+    QTest::newRow("empty file") << QByteArray() << "";
+    QTest::newRow("empty line") << QByteArray("\n") << "";
+}
+
+void TestCtlFormats::passwordFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, password);
+    QString error;
+    const std::optional<QString> read = PasswordSource::readFile(write(bytes), &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(*read, password);
+    QVERIFY(!PasswordSource::readFile(m_dir->filePath("missing"), &error));
+    QVERIFY(error.contains(QStringLiteral("cannot read")));
+}
+
+void TestCtlFormats::statusReport()
+{
+    const QString response = QStringLiteral(
+        "<Response Type='Refresh'><Cpu Value='12'/><Ram Value='34'/><Hdd Value='x'/><Net Value='-1'/>"
+        "<JobList><Job Name='It&apos;s &lt;A&gt;' Enabled='1' TriggerState='3' NextRun='2024-03-05T22:00:00' "
+        "LastRun='2024-03-04T22:00:00' LastRes='1 / 2'>"
+        "<Task Type='RunProgram' Enabled='1' Performed='1' ExitCode='127' Running='0' LastRun='2024-03-04T22:00:01' "
+        "LastRes='0'/><Task Type='Shutdown' Enabled='0' Running='1' LastRun='' LastRes=''/></Job>\n"
+        "<Job Name='B' Enabled='0' TriggerState='0' NextRun='' LastRun='' LastRes='0 / 0'/>\n</JobList></Response>");
+    const std::optional<StatusReport> report = StatusReport::fromResponse(response);
+    QVERIFY(report);
+    QCOMPARE(report->cpu, 12);
+    QCOMPARE(report->memory, 34);
+    QCOMPARE(report->disk, -1);
+    QCOMPARE(report->network, -1);
+    QCOMPARE(report->names(), QStringList({"It's <A>", "B"}));
+    QCOMPARE(report->indexOf("B"), 1);
+    QCOMPARE(report->indexOf("b"), -1);
+    QVERIFY(report->jobs.at(0).isRunning());
+    QCOMPARE(report->jobs.at(0).tasks.at(0).exitCode, 127);
+    QCOMPARE(report->usageLine(), QStringLiteral("Processor 12 %, memory 34 %, disk n/a, network n/a"));
+
+    const QStringList lines = report->table().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("0  It's <A>")));
+    for (const char *expected : {"running", "2024-03-05 22:00:00", "2024-03-04 22:00:00", "1 of 2 ok"})
+        QVERIFY2(lines.at(1).contains(QLatin1String(expected)), expected);
+    QVERIFY(lines.at(2).contains(QStringLiteral("0 RunProgram")));
+    QVERIFY(lines.at(2).contains(QStringLiteral("failed, exit 127")));
+    QVERIFY(lines.at(3).contains(QStringLiteral("1 Shutdown")));
+    QVERIFY(lines.at(3).contains(QStringLiteral("never")));
+    QVERIFY(lines.at(4).startsWith(QStringLiteral("1  B")));
+    QVERIFY(lines.at(4).contains(QStringLiteral("idle")));
+    QVERIFY(lines.at(4).contains(QRegularExpression(QStringLiteral("never +-$"))));
+}
+
+void TestCtlFormats::statusTableShowsNoControlCharacters()
+{
+    // Control characters that XML can carry (C1 controls such as CSI, line breaks,
+    // direction overrides) must not reach the terminal as such.
+    const QString response =
+        QStringLiteral("<Response Type='Refresh'><JobList><Job Name='a&#x9B;[2J&#10;b&#9;c&#x202E;d' "
+                       "Enabled='1' LastRes='0 / 0'><Task Type='&#x85;'/></Job></JobList></Response>");
+    const std::optional<StatusReport> report = StatusReport::fromResponse(response);
+    QVERIFY(report);
+    QCOMPARE(report->jobs.size(), 1);
+    QCOMPARE(report->jobs.at(0).name.size(), 11);
+    const QString table = report->table();
+    for (QChar c : table) {
+        const bool control =
+            (c.unicode() < 0x20 && c != QLatin1Char('\n')) || (c.unicode() >= 0x7f && c.unicode() < 0xa0);
+        QVERIFY2(!control && c.unicode() != 0x202E, qPrintable(QString::number(c.unicode())));
+    }
+    QVERIFY(table.contains(QStringLiteral("a\uFFFD[2J\uFFFDb\uFFFDc\uFFFDd")));
+    QCOMPARE(ConsoleText::clean(QStringLiteral("ok \u00e9\u00b4")), QStringLiteral("ok \u00e9\u00b4"));
+}
+
+void TestCtlFormats::statusWithoutJobListIsRejected()
+{
+    QVERIFY(!StatusReport::fromResponse(QStringLiteral("<Response Type='Refresh'><Cpu Value='1'/></Response>")));
+    const std::optional<StatusReport> empty =
+        StatusReport::fromResponse(QStringLiteral("<Response Type='Refresh'><JobList></JobList></Response>"));
+    QVERIFY(empty);
+    QCOMPARE(empty->table(), QStringLiteral("No jobs.\n"));
+}
+
+void TestCtlFormats::settingsUpdateKeepsWhatIsNotChanged()
+{
+    std::optional<ServerSettings> settings = ServerSettings::fromResponse(
+        QStringLiteral("<Response Type='Settings'><Data><Bandwidth>100000</Bandwidth><AllowRemoteAccess>1"
+                       "</AllowRemoteAccess><PortTCP>54210</PortTCP><PasswordSet>1</PasswordSet></Data></Response>"));
+    QVERIFY(settings);
+    QCOMPARE(settings->bandwidthKbit, 100000);
+    QVERIFY(settings->remoteAccess);
+    QCOMPARE(settings->port, 54210);
+    QVERIFY(settings->passwordSet);
+    QVERIFY(!ServerSettings::fromResponse(QStringLiteral("<Response Type='Settings'/>")));
+    QDomDocument doc;
+
+    // Only a port change: bandwidth and remote access go along as they are.
+    ServerSettings::Change change;
+    change.port = 5000;
+    QDomElement data = parsed(settings->updateRequest(change), doc).firstChildElement("Data");
+    QCOMPARE(data.firstChildElement("Bandwidth").text(), QStringLiteral("100000"));
+    QCOMPARE(data.firstChildElement("AllowRemoteAccess").text(), QStringLiteral("true"));
+    QCOMPARE(data.firstChildElement("PortTCP").text(), QStringLiteral("5000"));
+    QVERIFY(data.firstChildElement("AccessHash").isNull());
+    QVERIFY(data.firstChildElement("ClearLogFile").isNull());
+
+    // Removing the password is an empty AccessHash, not a missing one.
+    change = {};
+    change.accessHash = QString();
+    change.remoteAccess = false;
+    change.clearLog = true;
+    settings->bandwidthKbit = -1;
+    data = parsed(settings->updateRequest(change), doc).firstChildElement("Data");
+    QVERIFY(!data.firstChildElement("AccessHash").isNull());
+    QCOMPARE(data.firstChildElement("AccessHash").text(), QString());
+    QCOMPARE(data.firstChildElement("AllowRemoteAccess").text(), QStringLiteral("false"));
+    QCOMPARE(data.firstChildElement("ClearLogFile").text(), QStringLiteral("true"));
+    // Without a network probe there is no bandwidth to keep.
+    QVERIFY(data.firstChildElement("Bandwidth").isNull());
+    QVERIFY(data.firstChildElement("PortTCP").isNull());
+}
+
+QTEST_GUILESS_MAIN(TestCtlFormats)
+#include "TestCtlFormats.moc"

@@ -1,0 +1,444 @@
+#include "FakeService.h"
+
+#include "common/FrameCodec.h"
+#include "ctl/CtlRunner.h"
+#include "ctl/ExitCode.h"
+#include "protocol/PasswordDigest.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+struct Result
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+FakeService::Job job(const QString &name, int tasks = 1)
+{
+    FakeService::Job job;
+    job.name = name;
+    for (int i = 0; i < tasks; ++i)
+        job.tasks.append({QStringLiteral("RunProgram"), true});
+    return job;
+}
+
+} // namespace
+
+// vestrelctl's conversation with a service that the test controls: what it sends, how
+// it reads the answers, and what it makes of refusals, silence and garbage.
+class TestCtlSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void introducesItselfFirst();
+    void refusals_data();
+    void refusals();
+    void passwordWhenAsked_data();
+    void passwordWhenAsked();
+    void nothingIsSentBeforeThePasswordIsNeeded();
+    void jobRequests_data();
+    void jobRequests();
+    void unknownJobOrTask_data();
+    void unknownJobOrTask();
+    void changeWithoutEffectFails_data();
+    void changeWithoutEffectFails();
+    void createAndReplace();
+    void badFileNeverReachesTheService();
+    void settingsChange();
+    void logAndProcesses();
+    void splitAndLongAnswers();
+    void noServiceAtTheSocket();
+
+private:
+    Result run(const QStringList &arguments, bool tcp = false, std::optional<QString> typedPassword = std::nullopt);
+    QString write(const QByteArray &bytes);
+
+    std::unique_ptr<FakeService> m_fake;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_prompts = 0;
+};
+
+void TestCtlSession::init()
+{
+    m_fake = std::make_unique<FakeService>();
+    m_fake->jobs = {job(QStringLiteral("Alpha"), 2), job(QStringLiteral("Beta"), 1)};
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_prompts = 0;
+}
+
+Result TestCtlSession::run(const QStringList &arguments, bool tcp, std::optional<QString> typedPassword)
+{
+    Result result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    CtlRunner runner(out, err);
+    runner.setIdentity(QStringLiteral("tester"), QStringLiteral("box"));
+    runner.setPasswordPrompt([this, typedPassword](const QString &) {
+        ++m_prompts;
+        return typedPassword;
+    });
+    QStringList full =
+        tcp ? QStringList{"--port", QString::number(m_fake->tcpPort())} : QStringList{"--socket", m_fake->socketPath()};
+    full << "--timeout"
+         << "2" << arguments;
+    result.code = runner.run(full);
+    out.flush();
+    err.flush();
+    return result;
+}
+
+QString TestCtlSession::write(const QByteArray &bytes)
+{
+    static int count = 0;
+    const QString path = m_dir->filePath(QStringLiteral("f%1").arg(++count));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+void TestCtlSession::introducesItselfFirst()
+{
+    const Result result = run({"status"});
+    QCOMPARE(result.code, int(ExitOk));
+    QCOMPARE(m_fake->requestTypes(), QStringList({"ClientInfo", "Settings", "Refresh"}));
+    const QDomElement info = m_fake->lastRequest("ClientInfo");
+    QCOMPARE(info.attribute("User"), QStringLiteral("tester"));
+    QCOMPARE(info.attribute("Host"), QStringLiteral("box"));
+    QVERIFY(result.out.contains(QStringLiteral("Processor 12 %")));
+    QVERIFY(result.out.contains(QStringLiteral("0  Alpha")));
+    QVERIFY(result.err.isEmpty());
+}
+
+void TestCtlSession::refusals_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("occupied, local") << int(FakeService::Mode::Occupied) << false << int(ExitOccupied)
+                                     << "busy with another client: o'neil@desk<1>";
+    QTest::newRow("occupied, TCP") << int(FakeService::Mode::Occupied) << true << int(ExitOccupied) << "o'neil@desk";
+    QTest::newRow("remote access off") << int(FakeService::Mode::RemoteAccessDisabled) << true
+                                       << int(ExitRemoteAccessDisabled) << "refuses TCP clients";
+    QTest::newRow("local socket closed on us")
+        << int(FakeService::Mode::CloseAtOnce) << false << int(ExitAuthorization) << "administrators group";
+    QTest::newRow("TCP closed on us") << int(FakeService::Mode::CloseAtOnce) << true << int(ExitFailed)
+                                      << "closed the connection";
+    QTest::newRow("silence") << int(FakeService::Mode::Silent) << false << int(ExitFailed) << "did not answer within";
+    QTest::newRow("chatter without an answer")
+        << int(FakeService::Mode::Chatter) << false << int(ExitFailed) << "did not answer within 0.3 s";
+    QTest::newRow("broken frame") << int(FakeService::Mode::BrokenFrame) << false << int(ExitFailed) << "no message";
+}
+
+void TestCtlSession::refusals()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, tcp);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    m_fake->mode = FakeService::Mode(mode);
+    m_fake->occupiedBy = QStringLiteral("o'neil@desk<1>");
+    const Result result = run({"--timeout", "0.3", "status"}, tcp);
+    QCOMPARE(result.code, code);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+}
+
+void TestCtlSession::passwordWhenAsked_data()
+{
+    QTest::addColumn<bool>("useFile");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("typed, right") << false << "secret" << int(ExitOk);
+    QTest::newRow("typed, wrong") << false << "guess" << int(ExitAuthorization);
+    QTest::newRow("file, right") << true << "secret" << int(ExitOk);
+    QTest::newRow("file, wrong") << true << "guess" << int(ExitAuthorization);
+}
+
+void TestCtlSession::passwordWhenAsked()
+{
+    QFETCH(bool, useFile);
+    QFETCH(QString, password);
+    QFETCH(int, code);
+    m_fake->accessHash = PasswordDigest::of(QStringLiteral("secret"));
+    const QStringList arguments =
+        useFile ? QStringList{"--password-file", write(password.toUtf8() + "\n"), "status"} : QStringList{"status"};
+    const Result result = run(arguments, true, useFile ? std::nullopt : std::optional<QString>(password));
+    QCOMPARE(result.code, code);
+    QCOMPARE(m_prompts, useFile ? 0 : 1);
+    QCOMPARE(m_fake->lastRequest("Authorization").attribute("Hash"), PasswordDigest::of(password));
+    if (code == ExitOk) {
+        // The requests dropped before the password go again.
+        QCOMPARE(m_fake->requestTypes(),
+                 QStringList({"ClientInfo", "Settings", "Authorization", "ClientInfo", "Settings", "Refresh"}));
+        QVERIFY(result.out.contains(QStringLiteral("Beta")));
+    } else {
+        QVERIFY2(result.err.contains(QStringLiteral("wrong password")), qPrintable(result.err));
+    }
+}
+
+void TestCtlSession::nothingIsSentBeforeThePasswordIsNeeded()
+{
+    // No password set: a password file given anyway is not sent (the service would count
+    // an unasked, wrong password against this address).
+    const QString file = write("secret\n");
+    Result result = run({"--password-file", file, "status"}, true);
+    QCOMPARE(result.code, int(ExitOk));
+    QVERIFY(!m_fake->requestTypes().contains(QStringLiteral("Authorization")));
+
+    // Over the local socket no password is asked for, even when one is set.
+    m_fake->accessHash = PasswordDigest::of(QStringLiteral("secret"));
+    result = run({"status"});
+    QCOMPARE(result.code, int(ExitOk));
+    QCOMPARE(m_prompts, 0);
+
+    // Asked for one, with nobody to type it: a clear refusal, nothing sent.
+    m_fake->requests.clear();
+    result = run({"status"}, true, std::nullopt);
+    QCOMPARE(result.code, int(ExitAuthorization));
+    QVERIFY(result.err.contains(QStringLiteral("--password-file")));
+    QVERIFY(!m_fake->requestTypes().contains(QStringLiteral("Authorization")));
+}
+
+void TestCtlSession::jobRequests_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("start by position") << QStringList{"start", "1"} << "Start 1 -1"
+                                       << "Started job 1 'Beta'";
+    QTest::newRow("start a task by name") << QStringList{"start", "Alpha", "1"} << "Start 0 1"
+                                          << "Started task 1 (RunProgram) of job 0 'Alpha'";
+    QTest::newRow("stop") << QStringList{"stop", "Beta"} << "Stop 1 -1"
+                          << "Stopped job 1 'Beta'";
+    QTest::newRow("toggle job") << QStringList{"toggle", "0"} << "ToggleStatus 0 -1"
+                                << "Job 0 'Alpha' is now disabled";
+    QTest::newRow("toggle task") << QStringList{"toggle", "0", "1"} << "ToggleStatus 0 1"
+                                 << "Task 1 (RunProgram) of job 0 'Alpha' is now disabled";
+    QTest::newRow("remove job") << QStringList{"remove", "Alpha"} << "Remove 0 -1"
+                                << "Removed job 0 'Alpha'";
+    QTest::newRow("remove task") << QStringList{"remove", "1", "0"} << "Remove 1 0"
+                                 << "Removed task 0 (RunProgram) of job 1 'Beta'";
+    QTest::newRow("name that looks like a number") << QStringList{"start", "--by-name", "12"} << "Start 2 -1"
+                                                   << "Started job 2 '12'";
+    QTest::newRow("show") << QStringList{"show", "Beta"} << "Edit 1 -1"
+                          << "<Job Name=\"Beta\">";
+}
+
+void TestCtlSession::jobRequests()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, request);
+    QFETCH(QString, output);
+    m_fake->jobs.append(job(QStringLiteral("12")));
+    const Result result = run(arguments);
+    QCOMPARE(result.code, int(ExitOk));
+    const QStringList expected = request.split(' ');
+    const QDomElement sent = m_fake->lastRequest(expected.at(0));
+    QCOMPARE(sent.attribute("Top"), expected.at(1));
+    QCOMPARE(sent.attribute("Sub"), expected.at(2));
+    QVERIFY2(result.out.contains(output), qPrintable(result.out));
+    // Requests without an answer are followed by a round trip, so the service has
+    // handled them before the command ends.
+    const QStringList types = m_fake->requestTypes();
+    if (expected.at(0) != QLatin1String("Edit"))
+        QCOMPARE(types.at(types.indexOf(expected.at(0)) + 1), QStringLiteral("Settings"));
+}
+
+void TestCtlSession::unknownJobOrTask_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("position past the end") << QStringList{"start", "2"} << "no job at position 2";
+    QTest::newRow("unknown name") << QStringList{"stop", "Gamma"} << "no job is named 'Gamma'";
+    QTest::newRow("case counts") << QStringList{"stop", "alpha"} << "no job is named 'alpha'";
+    QTest::newRow("number as name") << QStringList{"toggle", "--by-name", "0"} << "no job is named '0'";
+    QTest::newRow("task past the end") << QStringList{"remove", "Beta", "1"} << "has no task 1";
+    QTest::newRow("show") << QStringList{"show", "9"} << "no job at position 9";
+}
+
+void TestCtlSession::unknownJobOrTask()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Result result = run(arguments);
+    QCOMPARE(result.code, int(ExitNotFound));
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    // Nothing was asked of the jobs.
+    for (const char *type : {"Start", "Stop", "ToggleStatus", "Remove", "Edit"})
+        QVERIFY(!m_fake->requestTypes().contains(QLatin1String(type)));
+}
+
+void TestCtlSession::changeWithoutEffectFails_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("toggle") << QStringList{"toggle", "0"} << "did not toggle";
+    QTest::newRow("remove job") << QStringList{"remove", "0"} << "did not remove";
+    QTest::newRow("remove task") << QStringList{"remove", "0", "0"} << "did not remove";
+    QTest::newRow("settings") << QStringList{"settings", "--port", "5000"} << "did not take: TCP port 5000";
+}
+
+void TestCtlSession::changeWithoutEffectFails()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    m_fake->ignoreChanges = true;
+    const Result result = run(arguments);
+    QCOMPARE(result.code, int(ExitFailed));
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+}
+
+void TestCtlSession::createAndReplace()
+{
+    const QString document =
+        write("\xEF\xBB\xBF<Job Name='Alpha' OldName='ignored'><Main><Enabled>true</Enabled></Main>"
+              "<TaskList><Task Type='RunProgram'/><Task Type='Bogus'/></TaskList></Job>");
+    Result result = run({"create", document});
+    QCOMPARE(result.code, int(ExitOk));
+    QVERIFY2(result.out.contains(QStringLiteral("Created job 2 'Alpha#' (the name 'Alpha' was taken)")),
+             qPrintable(result.out));
+    QVERIFY2(result.err.contains(QStringLiteral("left out tasks of a kind it does not know: Bogus")),
+             qPrintable(result.err));
+    QVERIFY(!m_fake->lastRequest("Create").firstChildElement("Job").hasAttribute("OldName"));
+    QCOMPARE(m_fake->jobs.size(), 3);
+
+    // Without --old-name the file's OldName names the job to replace.
+    const QString renamed = write("<Job Name='Gamma' OldName='Beta'><TaskList/></Job>");
+    result = run({"replace", renamed});
+    QCOMPARE(result.code, int(ExitOk));
+    QVERIFY2(result.out.contains(QStringLiteral("Replaced job 1 'Beta', now named 'Gamma'")), qPrintable(result.out));
+    QCOMPARE(m_fake->lastRequest("Replace").firstChildElement("Job").attribute("OldName"), QStringLiteral("Beta"));
+
+    // --old-name wins over the file; without either the job's own name is taken.
+    result = run({"replace", renamed, "--old-name", "Alpha#"});
+    QCOMPARE(result.code, int(ExitOk));
+    QVERIFY2(result.out.contains(QStringLiteral("job 2 'Alpha#', now named 'Gamma#'")), qPrintable(result.out));
+    result = run({"replace", write("<Job Name='Alpha'><Main><Enabled>false</Enabled></Main></Job>")});
+    QCOMPARE(result.code, int(ExitOk));
+    QVERIFY(!m_fake->jobs.at(0).enabled);
+
+    result = run({"replace", write("<Job Name='Nobody'/>")});
+    QCOMPARE(result.code, int(ExitNotFound));
+    QVERIFY(result.err.contains(QStringLiteral("--old-name")));
+    result = run({"replace", write("<Job/>")});
+    QCOMPARE(result.code, int(ExitUsage));
+
+    // A service that drops the document is caught.
+    m_fake->ignoreChanges = true;
+    result = run({"create", document});
+    QCOMPARE(result.code, int(ExitFailed));
+    result = run({"replace", renamed, "--old-name", "Alpha"});
+    QCOMPARE(result.code, int(ExitFailed));
+    QVERIFY2(result.err.contains(QStringLiteral("did not replace")), qPrintable(result.err));
+}
+
+void TestCtlSession::badFileNeverReachesTheService()
+{
+    const Result result = run({"create", write("<Settings/>")});
+    QCOMPARE(result.code, int(ExitBadFile));
+    QCOMPARE(m_fake->connections, 0);
+    QCOMPARE(run({"replace", m_dir->filePath("missing")}).code, int(ExitBadFile));
+    QCOMPARE(run({"settings", "--password-file", m_dir->filePath("missing")}).code, int(ExitUsage));
+    QCOMPARE(m_fake->connections, 0);
+}
+
+void TestCtlSession::settingsChange()
+{
+    Result result = run({"settings"});
+    QCOMPARE(result.code, int(ExitOk));
+    QVERIFY(result.out.contains(QStringLiteral("TCP port:       54210")));
+    QVERIFY(result.out.contains(QStringLiteral("Password:       not set")));
+
+    result = run(
+        {"settings", "--port", "5000", "--remote", "off", "--password-file", write("p\xC3\xA4ss\n"), "--clear-log"});
+    QCOMPARE(result.code, int(ExitOk));
+    const QDomElement data = m_fake->lastRequest("UpdateSettings").firstChildElement("Data");
+    QCOMPARE(data.firstChildElement("PortTCP").text(), QStringLiteral("5000"));
+    QCOMPARE(data.firstChildElement("AllowRemoteAccess").text(), QStringLiteral("false"));
+    QCOMPARE(data.firstChildElement("Bandwidth").text(), QStringLiteral("100000"));
+    QCOMPARE(data.firstChildElement("AccessHash").text(), PasswordDigest::of(QString::fromUtf8("p\xC3\xA4ss")));
+    QCOMPARE(data.firstChildElement("ClearLogFile").text(), QStringLiteral("true"));
+    QVERIFY(result.out.contains(QStringLiteral("Password:       set")));
+    QVERIFY(result.out.contains(QStringLiteral("Remote access:  off")));
+
+    // An empty file removes the password.
+    result = run({"settings", "--password-file", write("")});
+    QCOMPARE(result.code, int(ExitOk));
+    QVERIFY(!m_fake->lastRequest("UpdateSettings").firstChildElement("Data").firstChildElement("AccessHash").isNull());
+    QVERIFY(m_fake->accessHash.isEmpty());
+}
+
+void TestCtlSession::logAndProcesses()
+{
+    m_fake->logLines = {QStringLiteral("10:00:00\tServer Start up ++"),
+                        QStringLiteral("10:00:01\tTask finished \u00b4RunProgram\u00b4 in \u00b4A\u00b4 [0x0]"),
+                        QStringLiteral("10:00:02\tevil \x1b[2J name")};
+    m_fake->junkBeforeAnswers = {QStringLiteral("not xml <"), QStringLiteral("<Other/>"), QString()};
+    Result result = run({"log"});
+    QCOMPARE(result.code, int(ExitOk));
+    QCOMPARE(result.out.split('\n', Qt::SkipEmptyParts),
+             QStringList({"10:00:00\tServer Start up ++",
+                          QString::fromUtf8("10:00:01\tTask finished \u00b4RunProgram\u00b4 in \u00b4A\u00b4 [0x0]"),
+                          QString::fromUtf8("10:00:02\tevil \uFFFD[2J name")}));
+
+    m_fake->processes = {QStringLiteral("init"), QStringLiteral("bash"), QStringLiteral("bash")};
+    result = run({"processes"});
+    QCOMPARE(result.code, int(ExitOk));
+    QCOMPARE(result.out, QStringLiteral("init\nbash\nbash\n"));
+}
+
+void TestCtlSession::splitAndLongAnswers()
+{
+    // Frames that arrive in pieces, and a job list too long for a short frame.
+    m_fake->splitAnswers = true;
+    for (int i = 0; i < 400; ++i)
+        m_fake->jobs.append(job(QStringLiteral("Job %1 with a long name to fill the frame").arg(i), 2));
+    const Result result = run({"status", "--xml"});
+    QCOMPARE(result.code, int(ExitOk));
+    QVERIFY(result.out.size() > 40000);
+    QVERIFY(result.out.contains(QStringLiteral("Job 399 with a long name")));
+    QCOMPARE(run({"stop", "Job 399 with a long name to fill the frame"}).code, int(ExitOk));
+    QCOMPARE(m_fake->lastRequest("Stop").attribute("Top"), QStringLiteral("401"));
+}
+
+void TestCtlSession::noServiceAtTheSocket()
+{
+    Result result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    CtlRunner runner(out, err);
+    result.code = runner.run({"--socket", m_dir->filePath("nothing"), "status"});
+    err.flush();
+    QCOMPARE(result.code, int(ExitNoService));
+    QVERIFY2(result.err.contains(QStringLiteral("no service is listening")), qPrintable(result.err));
+
+    // A port where nothing listens.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    result.code = runner.run({"--port", QString::number(port), "status"});
+    QCOMPARE(result.code, int(ExitNoService));
+}
+
+QTEST_GUILESS_MAIN(TestCtlSession)
+#include "TestCtlSession.moc"

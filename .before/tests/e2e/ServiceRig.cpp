@@ -1,0 +1,165 @@
+#include "ServiceRig.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QThread>
+
+namespace {
+
+constexpr int kStopTimeoutMs = 15000;
+
+} // namespace
+
+ServiceRig::ServiceRig()
+{
+    QDir().mkpath(dataDir());
+    m_port = freePort();
+    writeSettings(m_port);
+}
+
+ServiceRig::~ServiceRig()
+{
+    if (isRunning() && !terminate())
+        kill();
+}
+
+quint16 ServiceRig::freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::AnyIPv4, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+bool ServiceRig::writeSettings(quint16 port)
+{
+    return writeFile(
+        QStringLiteral("data/settings.xml"),
+        QStringLiteral("<Settings Version=\"1.2.0.9\">\n <PortTCP>%1</PortTCP>\n</Settings>\n").arg(port).toUtf8());
+}
+
+bool ServiceRig::writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(m_dir.filePath(name));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ServiceRig::readFile(const QString &relativePath) const
+{
+    QFile file(m_dir.filePath(relativePath));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QProcessEnvironment ServiceRig::environment(const QString &runtimeDir) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VSLPRO_DATA_DIR"), dataDir());
+    env.insert(QStringLiteral("VSLPRO_RUNTIME_DIR"), runtimeDir);
+    env.insert(QStringLiteral("USER"), user());
+    // Never taken for a service started by systemd.
+    env.remove(QStringLiteral("INVOCATION_ID"));
+    return env;
+}
+
+bool ServiceRig::start()
+{
+    if (isRunning())
+        return false;
+    m_output.clear();
+    m_service = std::make_unique<QProcess>();
+    QProcessEnvironment env = environment(runtimeDir());
+    for (auto it = m_serviceEnvironment.cbegin(); it != m_serviceEnvironment.cend(); ++it)
+        env.insert(it.key(), it.value());
+    m_service->setProcessEnvironment(env);
+    m_service->setProcessChannelMode(QProcess::MergedChannels);
+    m_service->setStandardInputFile(QProcess::nullDevice());
+    m_service->start(QStringLiteral(VSL_SERVICE_PATH), {QStringLiteral("-f")});
+    if (!m_service->waitForStarted(StartTimeoutMs))
+        return false;
+    const QDeadlineTimer deadline(StartTimeoutMs);
+    while (!deadline.hasExpired()) {
+        m_service->waitForReadyRead(100);
+        m_output += m_service->readAll();
+        if (m_output.contains("Listening on local socket") && m_output.contains("Listening on TCP port"))
+            return true;
+        if (m_service->state() == QProcess::NotRunning)
+            return false;
+    }
+    return false;
+}
+
+ServiceRig::Result ServiceRig::startSecond()
+{
+    Result result;
+    QProcess second;
+    second.setProcessEnvironment(environment(m_dir.filePath(QStringLiteral("run2"))));
+    second.setStandardInputFile(QProcess::nullDevice());
+    second.start(QStringLiteral(VSL_SERVICE_PATH), {QStringLiteral("-f")});
+    if (!second.waitForFinished(StartTimeoutMs)) {
+        second.kill();
+        second.waitForFinished(kStopTimeoutMs);
+        return result;
+    }
+    result.code = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    result.out = QString::fromUtf8(second.readAllStandardOutput());
+    result.err = QString::fromUtf8(second.readAllStandardError());
+    return result;
+}
+
+bool ServiceRig::terminate()
+{
+    if (!isRunning())
+        return false;
+    m_service->terminate();
+    if (!m_service->waitForFinished(kStopTimeoutMs))
+        return false;
+    m_output += m_service->readAll();
+    return m_service->exitStatus() == QProcess::NormalExit && m_service->exitCode() == 0;
+}
+
+void ServiceRig::kill()
+{
+    if (!isRunning())
+        return;
+    m_service->kill();
+    m_service->waitForFinished(kStopTimeoutMs);
+}
+
+bool ServiceRig::isRunning() const
+{
+    return m_service && m_service->state() != QProcess::NotRunning;
+}
+
+QString ServiceRig::serviceOutput()
+{
+    if (m_service)
+        m_output += m_service->readAll();
+    return QString::fromUtf8(m_output);
+}
+
+ServiceRig::Result ServiceRig::ctl(const QStringList &arguments, const QByteArray &input) const
+{
+    Result result;
+    QProcess ctl;
+    QProcessEnvironment env = environment(runtimeDir());
+    env.remove(QStringLiteral("VSLPRO_DATA_DIR"));
+    ctl.setProcessEnvironment(env);
+    ctl.start(QStringLiteral(VSL_CTL_PATH), arguments);
+    if (!ctl.waitForStarted(CommandTimeoutMs))
+        return result;
+    if (!input.isEmpty())
+        ctl.write(input);
+    ctl.closeWriteChannel();
+    if (!ctl.waitForFinished(CommandTimeoutMs)) {
+        ctl.kill();
+        ctl.waitForFinished(kStopTimeoutMs);
+        result.err = QStringLiteral("vestrelctl did not end in time");
+        return result;
+    }
+    result.code = ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1;
+    result.out = QString::fromUtf8(ctl.readAllStandardOutput());
+    result.err = QString::fromUtf8(ctl.readAllStandardError());
+    return result;
+}

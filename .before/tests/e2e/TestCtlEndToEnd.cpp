@@ -1,0 +1,381 @@
+#include "ServiceRig.h"
+
+#include "common/FrameCodec.h"
+#include "ctl/ExitCode.h"
+
+#include <QDomDocument>
+#include <QHostInfo>
+#include <QLocalSocket>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+QString jobXml(const QString &name, const QString &tasks, const QString &triggers = QString(), bool enabled = true)
+{
+    return QStringLiteral("<Job Name=\"%1\"><Main><Enabled>%2</Enabled><RunTasksInOrder>false</RunTasksInOrder>"
+                          "</Main><TriggerList>%3</TriggerList><TaskList>%4</TaskList></Job>\n")
+        .arg(name, enabled ? QStringLiteral("true") : QStringLiteral("false"), triggers, tasks);
+}
+
+QString shellTask(const QString &script)
+{
+    return QStringLiteral("<Task Type=\"RunProgram\"><Path>/bin/sh</Path><Args>-c '%1'</Args><RetS>0</RetS>"
+                          "<Enabled>true</Enabled><UnlimitedUse>true</UnlimitedUse></Task>")
+        .arg(script);
+}
+
+// The task status elements of job `name` in a "status --xml" answer.
+QDomElement jobStatus(const QString &statusXml, const QString &name)
+{
+    QDomDocument doc;
+    doc.setContent(statusXml);
+    const QDomElement list = doc.documentElement().firstChildElement(QStringLiteral("JobList"));
+    for (QDomElement job = list.firstChildElement(QStringLiteral("Job")); !job.isNull();
+         job = job.nextSiblingElement(QStringLiteral("Job"))) {
+        if (job.attribute(QStringLiteral("Name")) == name)
+            return job;
+    }
+    return {};
+}
+
+} // namespace
+
+// vestrelctl against the real service over its local socket and TCP: every request and
+// response, the authorization gate, refusals, and a job that runs a real program.
+class TestCtlEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void statusAndLogIntroduceTheClient();
+    void jobRequestsEndToEnd();
+    void programRunsAndIsLogged();
+    void countdownTriggerRunsTheJob();
+    void processesListTheService();
+    void settingsAndAuthorization();
+    void portChange();
+    void occupiedWhileAnotherClientIsConnected();
+    void commandsRightAfterEachOtherAreServed();
+    void longDocumentsTravelIntact();
+    void errorsHaveTheirExitCodes();
+    void clearLog();
+
+private:
+    ServiceRig::Result ctl(const QStringList &arguments, const QByteArray &input = QByteArray())
+    {
+        return m_rig->ctl(arguments, input);
+    }
+    QString file(const QString &name, const QString &text);
+    QStringList tcp() const { return {"--host", "127.0.0.1", "--port", QString::number(m_rig->port())}; }
+
+    std::unique_ptr<ServiceRig> m_rig;
+};
+
+// Runs the command once and fails the test, with what vestrelctl said, unless it succeeded.
+#define CTL_OK(command)                                                                                                \
+    do {                                                                                                               \
+        const ServiceRig::Result result_ = (command);                                                                  \
+        QVERIFY2(result_.code == ExitOk,                                                                               \
+                 qPrintable(QStringLiteral("exit %1: %2").arg(result_.code).arg(result_.err)));                        \
+    } while (false)
+
+void TestCtlEndToEnd::initTestCase()
+{
+    m_rig = std::make_unique<ServiceRig>();
+    QVERIFY(m_rig->isValid());
+    QVERIFY2(m_rig->start(), qPrintable(m_rig->serviceOutput()));
+}
+
+void TestCtlEndToEnd::init()
+{
+    // Every test starts with no jobs and a plain local and TCP way in.
+    QVERIFY(m_rig->isRunning());
+    for (int i = 0; i < 200; ++i) {
+        const ServiceRig::Result removed = ctl({"remove", "0"});
+        if (removed.code == ExitNotFound)
+            break;
+        CTL_OK(removed);
+    }
+}
+
+void TestCtlEndToEnd::cleanupTestCase()
+{
+    if (m_rig)
+        QVERIFY(m_rig->terminate());
+}
+
+QString TestCtlEndToEnd::file(const QString &name, const QString &text)
+{
+    m_rig->writeFile(name, text.toUtf8());
+    return m_rig->path(name);
+}
+
+void TestCtlEndToEnd::statusAndLogIntroduceTheClient()
+{
+    ServiceRig::Result result = ctl({"status"});
+    CTL_OK(result);
+    QVERIFY(result.out.startsWith(QStringLiteral("Processor ")));
+    QVERIFY(result.out.contains(QStringLiteral("No jobs.")));
+
+    result = ctl({"log"});
+    CTL_OK(result);
+    const QStringList lines = result.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 3);
+    QVERIFY(
+        lines.first().contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\tServer Start up \\+\\+$"))));
+    QVERIFY(result.out.contains(QStringLiteral("\tJobs found: 0\n")));
+    // ClientInfo went first: this connection's own line closes today's log.
+    QCOMPARE(lines.last().section('\t', 1),
+             ServiceRig::user() + QLatin1Char('@') + QHostInfo::localHostName() + " has connected to the server");
+    QVERIFY(result.out.contains(QStringLiteral(" has disconnected from the server")));
+
+    // The same over TCP, and the raw answer for scripts.
+    result = ctl(tcp() + QStringList{"status", "--xml"});
+    CTL_OK(result);
+    QDomDocument doc;
+    QVERIFY(doc.setContent(result.out));
+    QCOMPARE(doc.documentElement().attribute("Type"), QStringLiteral("Refresh"));
+    for (const char *figure : {"Cpu", "Ram", "Hdd", "Net"})
+        QVERIFY(doc.documentElement().firstChildElement(QLatin1String(figure)).hasAttribute("Value"));
+}
+
+void TestCtlEndToEnd::jobRequestsEndToEnd()
+{
+    const QString name = QStringLiteral("Back 'up' & <restore>");
+    const QString escaped = QStringLiteral("Back 'up' &amp; &lt;restore&gt;");
+    const QString first =
+        file("first.xml", QString(QChar(0xFEFF)) + jobXml(escaped, shellTask("exit 0") + shellTask("exit 1") +
+                                                                       "<Task Type=\"NoSuchKind\"/>"));
+    ServiceRig::Result result = ctl({"create", first});
+    CTL_OK(result);
+    QCOMPARE(result.out.trimmed(), QStringLiteral("Created job 0 '%1'").arg(name));
+    QVERIFY2(result.err.contains("NoSuchKind"), qPrintable(result.err));
+    result = ctl({"create", first});
+    CTL_OK(result);
+    QVERIFY(result.out.contains(QStringLiteral("Created job 1 '%1#'").arg(name)));
+
+    // Edit: the service's own document, with the name intact.
+    result = ctl({"show", name});
+    CTL_OK(result);
+    QDomDocument doc;
+    QVERIFY(doc.setContent(result.out));
+    QCOMPARE(doc.documentElement().attribute("Name"), name);
+    QCOMPARE(doc.documentElement().firstChildElement("TaskList").elementsByTagName("Task").size(), 2);
+
+    // Replace by the document's own name, then rename with --old-name.
+    const QString changed = file("changed.xml", jobXml(escaped, shellTask("exit 0"), QString(), false));
+    CTL_OK(ctl({"replace", changed}));
+    result = ctl({"show", "0"});
+    QVERIFY(result.out.contains(QStringLiteral("<Enabled>false</Enabled>")));
+    QCOMPARE(result.out.count(QStringLiteral("<Task ")), 1);
+    const QString renamed = file("renamed.xml", jobXml("Renamed", shellTask("exit 0")));
+    result = ctl({"replace", renamed, "--old-name", name + "#"});
+    CTL_OK(result);
+    QVERIFY2(result.out.contains(QStringLiteral("now named 'Renamed'")), qPrintable(result.out));
+
+    // ToggleStatus of a job and of a task, Start, Stop, Remove of a task and of a job.
+    result = ctl({"toggle", "0"});
+    CTL_OK(result);
+    QVERIFY(result.out.contains(QStringLiteral("is now enabled")));
+    result = ctl({"toggle", "Renamed", "0"});
+    CTL_OK(result);
+    QVERIFY(result.out.contains(QStringLiteral("Task 0 (RunProgram) of job 1 'Renamed' is now disabled")));
+    CTL_OK(ctl({"start", "0", "0"}));
+    CTL_OK(ctl({"stop", "0"}));
+    CTL_OK(ctl({"remove", "0", "0"}));
+    result = ctl({"status", "--xml"});
+    QCOMPARE(jobStatus(result.out, name).elementsByTagName("Task").size(), 0);
+    CTL_OK(ctl({"remove", name}));
+    result = ctl({"status"});
+    QVERIFY(!result.out.contains(name));
+    QVERIFY(result.out.contains(QStringLiteral("0  Renamed")));
+
+    QCOMPARE(ctl({"start", "Gone"}).code, int(ExitNotFound));
+    QCOMPARE(ctl({"toggle", "0", "5"}).code, int(ExitNotFound));
+    QCOMPARE(ctl({"show", "3"}).code, int(ExitNotFound));
+}
+
+void TestCtlEndToEnd::programRunsAndIsLogged()
+{
+    const QString created =
+        file("run.xml", jobXml("Runner", shellTask("echo e2e-output; exit 3") +
+                                             "<Task Type=\"RunProgram\"><Path>/nonexistent/tool</Path>"
+                                             "<Enabled>true</Enabled></Task>"));
+    CTL_OK(ctl({"create", created}));
+    CTL_OK(ctl({"start", "Runner"}));
+    // Both tasks finish: the shell with its code, the missing program with 127.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        jobStatus(ctl({"status", "--xml"}).out, "Runner").attribute("LastRes") == QLatin1String("0 / 2"), 10000);
+    const QDomElement job = jobStatus(ctl({"status", "--xml"}).out, "Runner");
+    QVERIFY(!job.attribute("LastRun").isEmpty());
+    const QDomElement shell = job.firstChildElement("Task");
+    QCOMPARE(shell.attribute("ExitCode"), QStringLiteral("3"));
+    QCOMPARE(shell.attribute("LastRes"), QStringLiteral("0"));
+    QCOMPARE(shell.attribute("Running"), QStringLiteral("0"));
+    QCOMPARE(shell.nextSiblingElement("Task").attribute("ExitCode"), QStringLiteral("127"));
+
+    const ServiceRig::Result status = ctl({"status"});
+    QVERIFY2(status.out.contains(QStringLiteral("failed, exit 3")), qPrintable(status.out));
+    QVERIFY(status.out.contains(QStringLiteral("failed, exit 127")));
+    QVERIFY(status.out.contains(QStringLiteral("0 of 2 ok")));
+
+    const QString log = ctl({"log"}).out;
+    QVERIFY2(log.contains(QStringLiteral("\tTask finished \u00b4RunProgram\u00b4 in \u00b4Runner\u00b4 [0x3]")),
+             qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("\u00b4e2e-output")));
+    // A run started by request writes no trigger line.
+    QVERIFY(!log.contains(QStringLiteral("Trigger event \u00b4Countdown\u00b4 in \u00b4Runner")));
+}
+
+void TestCtlEndToEnd::countdownTriggerRunsTheJob()
+{
+    const QString trigger =
+        QStringLiteral("<Trigger Type=\"Countdown\"><Seconds>1</Seconds><Enabled>true</Enabled>"
+                       "<UnlimitedUse>false</UnlimitedUse><NumUsesLeft>1</NumUsesLeft><NumUsesSet>1</NumUsesSet>"
+                       "</Trigger>");
+    CTL_OK(ctl({"create", file("tick.xml", jobXml("Tick", shellTask("exit 0"), trigger))}));
+    const QDomElement armed = jobStatus(ctl({"status", "--xml"}).out, "Tick");
+    QVERIFY(!armed.attribute("NextRun").isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        jobStatus(ctl({"status", "--xml"}).out, "Tick").attribute("LastRes") == QLatin1String("1 / 1"), 15000);
+    QVERIFY(ctl({"log"}).out.contains(QStringLiteral("\tTrigger event \u00b4Countdown\u00b4 in \u00b4Tick\u00b4")));
+}
+
+void TestCtlEndToEnd::processesListTheService()
+{
+    const ServiceRig::Result result = ctl({"processes"});
+    CTL_OK(result);
+    const QStringList names = result.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY(names.contains(QStringLiteral("VSLProSvc")));
+    QVERIFY(names.contains(QStringLiteral("vestrelctl")));
+}
+
+void TestCtlEndToEnd::settingsAndAuthorization()
+{
+    ServiceRig::Result result = ctl({"settings"});
+    CTL_OK(result);
+    QVERIFY(result.out.contains(QStringLiteral("TCP port:       %1").arg(m_rig->port())));
+    QVERIFY(result.out.contains(QStringLiteral("Password:       not set")));
+
+    const QString password = file("password", "s3cret pass\n");
+    const QString wrong = file("wrong", "guess\n");
+    result = ctl({"settings", "--password-file", password, "--bandwidth", "5000"});
+    CTL_OK(result);
+    QVERIFY(result.out.contains(QStringLiteral("Password:       set")));
+    QVERIFY(result.out.contains(QStringLiteral("Bandwidth:      5000 kbit/s")));
+
+    // TCP now needs the password; the local socket does not.
+    result = ctl(tcp() + QStringList{"status"});
+    QCOMPARE(result.code, int(ExitAuthorization));
+    QVERIFY(result.err.contains(QStringLiteral("asks for a password")));
+    result = ctl(tcp() + QStringList{"--password-file", wrong, "status"});
+    QCOMPARE(result.code, int(ExitAuthorization));
+    QVERIFY(result.err.contains(QStringLiteral("wrong password")));
+    // After a wrong one the service pauses before it checks the next: vestrelctl waits it out.
+    CTL_OK(ctl(tcp() + QStringList{"--password-file", password, "status"}));
+    CTL_OK(ctl(tcp() + QStringList{"--password-file", "-", "status"}, "s3cret pass\n"));
+    CTL_OK(ctl({"status"}));
+
+    // Remote access off: TCP refused even from here.
+    CTL_OK(ctl({"settings", "--remote", "off"}));
+    QCOMPARE(ctl(tcp() + QStringList{"--password-file", password, "status"}).code, int(ExitRemoteAccessDisabled));
+    result = ctl({"settings", "--remote", "on", "--password-file", file("empty", "")});
+    CTL_OK(result);
+    QVERIFY(result.out.contains(QStringLiteral("Remote access:  on")));
+    QVERIFY(result.out.contains(QStringLiteral("Password:       not set")));
+    // Settings not named stayed as they were.
+    QVERIFY(result.out.contains(QStringLiteral("Bandwidth:      5000 kbit/s")));
+    CTL_OK(ctl(tcp() + QStringList{"status"}));
+}
+
+void TestCtlEndToEnd::portChange()
+{
+    const quint16 oldPort = m_rig->port();
+    const quint16 newPort = ServiceRig::freePort();
+    QVERIFY(newPort > 1024);
+    ServiceRig::Result result = ctl(tcp() + QStringList{"settings", "--port", QString::number(newPort)});
+    CTL_OK(result);
+    QVERIFY(result.out.contains(QStringLiteral("TCP port:       %1").arg(newPort)));
+    CTL_OK(ctl({"--port", QString::number(newPort), "status"}));
+    QCOMPARE(ctl({"--port", QString::number(oldPort), "status"}).code, int(ExitNoService));
+    CTL_OK(ctl({"settings", "--port", QString::number(oldPort)}));
+    CTL_OK(ctl(tcp() + QStringList{"status"}));
+}
+
+void TestCtlEndToEnd::occupiedWhileAnotherClientIsConnected()
+{
+    QLocalSocket holder;
+    holder.connectToServer(m_rig->socketPath());
+    QVERIFY(holder.waitForConnected(5000));
+    holder.write(FrameCodec::encode(QStringLiteral("<Request Type='ClientInfo' User='hold&apos;er' Host='desk'/>")));
+    holder.write(FrameCodec::encode(QStringLiteral("<Request Type='Settings'/>")));
+    // The answer shows that the service has taken us in and knows who we are.
+    FrameCodec codec;
+    QTRY_VERIFY_WITH_TIMEOUT((holder.waitForReadyRead(50), codec.feed(holder.readAll()) && codec.hasMessage()), 5000);
+
+    ServiceRig::Result result = ctl({"status"});
+    QCOMPARE(result.code, int(ExitOccupied));
+    QVERIFY2(result.err.contains(QStringLiteral("busy with another client: hold'er@desk")), qPrintable(result.err));
+    result = ctl(tcp() + QStringList{"status"});
+    QCOMPARE(result.code, int(ExitOccupied));
+
+    holder.disconnectFromServer();
+    QTRY_VERIFY_WITH_TIMEOUT(ctl({"status"}).code == ExitOk, 5000);
+}
+
+void TestCtlEndToEnd::commandsRightAfterEachOtherAreServed()
+{
+    // Each command waits until the service has let it go, so the next is never "Occupied".
+    CTL_OK(ctl({"create", file("quick.xml", jobXml("Quick", shellTask("exit 0")))}));
+    for (int i = 0; i < 10; ++i) {
+        CTL_OK(ctl({"toggle", "Quick"}));
+        CTL_OK(ctl(tcp() + QStringList{"status"}));
+    }
+}
+
+void TestCtlEndToEnd::longDocumentsTravelIntact()
+{
+    // Longer than a short frame in both directions: the request and the "Edit" answer.
+    const QString words = QStringLiteral("word ").repeated(9000).trimmed();
+    CTL_OK(ctl({"create", file("long.xml", jobXml("Long", shellTask(words)))}));
+    const ServiceRig::Result result = ctl({"show", "Long"});
+    CTL_OK(result);
+    QDomDocument doc;
+    QVERIFY(doc.setContent(result.out));
+    QCOMPARE(
+        doc.documentElement().firstChildElement("TaskList").firstChildElement("Task").firstChildElement("Args").text(),
+        QStringLiteral("-c '%1'").arg(words));
+    CTL_OK(ctl({"status"}));
+}
+
+void TestCtlEndToEnd::errorsHaveTheirExitCodes()
+{
+    QCOMPARE(ctl({"frobnicate"}).code, int(ExitUsage));
+    QCOMPARE(ctl({"start"}).code, int(ExitUsage));
+    QCOMPARE(ctl({"--socket", m_rig->path("nothing"), "status"}).code, int(ExitNoService));
+    QCOMPARE(ctl({"create", file("bad.xml", "<NotAJob/>")}).code, int(ExitBadFile));
+    ServiceRig::Result help = ctl({"settings", "--help"});
+    CTL_OK(help);
+    QVERIFY(help.out.contains(QStringLiteral("--clear-log")));
+    help = ctl({"--help"});
+    CTL_OK(help);
+    QVERIFY(help.out.contains(QStringLiteral("Exit codes:")));
+}
+
+void TestCtlEndToEnd::clearLog()
+{
+    ServiceRig::Result result = ctl({"settings", "--clear-log"});
+    CTL_OK(result);
+    QVERIFY(result.out.contains(QStringLiteral("event log is cleared")));
+    const QStringList lines = ctl({"log"}).out.split('\n', Qt::SkipEmptyParts);
+    // What remains: the last client's departure and this client's arrival.
+    QVERIFY2(lines.size() <= 2, qPrintable(lines.join('\n')));
+    QVERIFY(!lines.join('\n').contains(QStringLiteral("Server Start up")));
+}
+
+QTEST_GUILESS_MAIN(TestCtlEndToEnd)
+#include "TestCtlEndToEnd.moc"

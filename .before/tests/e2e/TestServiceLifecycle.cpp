@@ -1,0 +1,160 @@
+#include "NotifySocket.h"
+#include "ServiceRig.h"
+
+#include "ctl/ExitCode.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+QString job(const QString &name)
+{
+    return QStringLiteral("<Job Name=\"%1\"><Main><Enabled>true</Enabled></Main><TaskList><Task Type=\"RunProgram\">"
+                          "<Path>/bin/true</Path><Enabled>true</Enabled></Task></TaskList></Job>\n")
+        .arg(name);
+}
+
+} // namespace
+
+// Runs the command once and fails the test, with what vestrelctl said, unless it succeeded.
+#define CTL_OK(command)                                                                                                \
+    do {                                                                                                               \
+        const ServiceRig::Result result_ = (command);                                                                  \
+        QVERIFY2(result_.code == ExitOk,                                                                               \
+                 qPrintable(QStringLiteral("exit %1: %2").arg(result_.code).arg(result_.err)));                        \
+    } while (false)
+
+// The real service across its life: what survives a restart, SIGTERM and SIGKILL, and
+// that a data folder has one service at a time.
+class TestServiceLifecycle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settingsSurviveARestart();
+    void sigtermSavesEverything();
+    void killLosesNothingAccepted();
+    void secondServiceOnTheSameDataRefuses();
+    void tellsSystemdReadyAliveAndStopping();
+};
+
+void TestServiceLifecycle::settingsSurviveARestart()
+{
+    ServiceRig rig;
+    QVERIFY(rig.start());
+    const quint16 port = ServiceRig::freePort();
+    rig.writeFile("password", "restart me\n");
+    CTL_OK(rig.ctl({"settings", "--port", QString::number(port), "--remote", "off", "--bandwidth", "7777",
+                    "--password-file", rig.path("password")}));
+    QVERIFY(rig.terminate());
+
+    QVERIFY2(rig.start(), qPrintable(rig.serviceOutput()));
+    QVERIFY(rig.serviceOutput().contains(QStringLiteral("Listening on TCP port %1").arg(port)));
+    const ServiceRig::Result result = rig.ctl({"settings"});
+    CTL_OK(result);
+    QVERIFY2(result.out.contains(QStringLiteral("TCP port:       %1").arg(port)), qPrintable(result.out));
+    QVERIFY(result.out.contains(QStringLiteral("Remote access:  off")));
+    QVERIFY(result.out.contains(QStringLiteral("Password:       set")));
+    QVERIFY(result.out.contains(QStringLiteral("Bandwidth:      7777 kbit/s")));
+}
+
+void TestServiceLifecycle::sigtermSavesEverything()
+{
+    ServiceRig rig;
+    QVERIFY(rig.start());
+    rig.writeFile("job.xml", job("Kept").toUtf8());
+    CTL_OK(rig.ctl({"create", rig.path("job.xml")}));
+    CTL_OK(rig.ctl({"toggle", "Kept"}));
+    // At once, before any timed save could have come.
+    QVERIFY(rig.terminate());
+    const QString log = QString::fromUtf8(
+        rig.readFile(QStringLiteral("data/logs/%1.txt").arg(QDate::currentDate().toString(Qt::ISODate))));
+    // Newest line first.
+    QVERIFY2(log.section('\n', 0, 0).endsWith(QStringLiteral("\tServer Shutdown ++")), qPrintable(log));
+
+    QVERIFY(rig.start());
+    const ServiceRig::Result result = rig.ctl({"status"});
+    CTL_OK(result);
+    QVERIFY2(result.out.contains(QRegularExpression(QStringLiteral("0  Kept +no"))), qPrintable(result.out));
+    // The day's lines came back, and the next client is told all of them.
+    QVERIFY(rig.ctl({"log"}).out.contains(QStringLiteral("Server Shutdown ++")));
+}
+
+void TestServiceLifecycle::killLosesNothingAccepted()
+{
+    ServiceRig rig;
+    QVERIFY(rig.start());
+    rig.writeFile("job.xml", job("Survivor").toUtf8());
+    CTL_OK(rig.ctl({"create", rig.path("job.xml")}));
+    const quint16 port = ServiceRig::freePort();
+    CTL_OK(rig.ctl({"settings", "--port", QString::number(port)}));
+    // Wait for the save on disk, bounded; then no orderly shutdown at all.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.readFile("data/jobs/0000.xml").contains("Survivor") &&
+                                 rig.readFile("data/settings.xml").contains(QByteArray::number(port)),
+                             5000);
+    rig.kill();
+
+    QVERIFY2(rig.start(), qPrintable(rig.serviceOutput()));
+    QVERIFY(rig.serviceOutput().contains(QStringLiteral("Listening on TCP port %1").arg(port)));
+    const ServiceRig::Result result = rig.ctl({"status"});
+    CTL_OK(result);
+    QVERIFY2(result.out.contains(QStringLiteral("0  Survivor")), qPrintable(result.out));
+}
+
+void TestServiceLifecycle::secondServiceOnTheSameDataRefuses()
+{
+    ServiceRig rig;
+    QVERIFY(rig.start());
+    const ServiceRig::Result second = rig.startSecond();
+    QVERIFY2(second.code != 0 && second.code != -1, qPrintable(second.out + second.err));
+    QVERIFY2(second.err.contains(QStringLiteral("in use")), qPrintable(second.err));
+    // The first one is not disturbed.
+    CTL_OK(rig.ctl({"status"}));
+    QVERIFY(rig.terminate());
+}
+
+void TestServiceLifecycle::tellsSystemdReadyAliveAndStopping()
+{
+    ServiceRig rig;
+    NotifySocket systemd(QFile::encodeName(rig.path(QStringLiteral("notify"))));
+    QVERIFY(systemd.isBound());
+    rig.setServiceEnvironment(QStringLiteral("NOTIFY_SOCKET"), rig.path(QStringLiteral("notify")));
+    // WatchdogSec=0.2: a keep-alive every 100 ms.
+    rig.setServiceEnvironment(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("200000"));
+    QVERIFY(rig.start());
+
+    const QByteArray ready = systemd.next(ServiceRig::StartTimeoutMs);
+    QCOMPARE(ready, QStringLiteral("READY=1\nSTATUS=Listening on %1 and TCP port %2")
+                        .arg(rig.socketPath())
+                        .arg(rig.port())
+                        .toUtf8());
+    QCOMPARE(systemd.next(ServiceRig::StartTimeoutMs), QByteArray("WATCHDOG=1"));
+
+    // What a task starts does not inherit the line to systemd.
+    const QString envFile = rig.path(QStringLiteral("task-environment"));
+    rig.writeFile("job.xml", QStringLiteral("<Job Name=\"Env\"><Main><Enabled>true</Enabled></Main><TaskList>"
+                                            "<Task Type=\"RunProgram\"><Path>/bin/sh</Path>"
+                                            "<Args>-c 'env &gt; %1'</Args><Enabled>true</Enabled></Task>"
+                                            "</TaskList></Job>\n")
+                                 .arg(envFile)
+                                 .toUtf8());
+    CTL_OK(rig.ctl({"create", rig.path("job.xml")}));
+    CTL_OK(rig.ctl({"start", "Env"}));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.readFile("task-environment").contains("VSLPRO_DATA_DIR="), 10000);
+    const QList<QByteArray> environment = rig.readFile("task-environment").split('\n');
+    for (const QByteArray &variable : environment)
+        QVERIFY2(!variable.startsWith("NOTIFY_SOCKET=") && !variable.startsWith("WATCHDOG_"), variable);
+
+    QVERIFY(rig.terminate());
+    QByteArray message;
+    do {
+        message = systemd.next();
+    } while (message == "WATCHDOG=1" || message == "READY=1");
+    QCOMPARE(message, QByteArray("STOPPING=1"));
+}
+
+QTEST_GUILESS_MAIN(TestServiceLifecycle)
+#include "TestServiceLifecycle.moc"

@@ -1,0 +1,105 @@
+#include "host/SignalWatcher.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+
+// Signals are only ever raised at this test's own process, with a watcher installed.
+class TestSignalWatcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void signalQuitsTheLoop_data();
+    void signalQuitsTheLoop();
+    void signalBeforeTheLoopRunsIsNotLost();
+    void secondWatcherStaysInactive();
+    void previousHandlerComesBack();
+};
+
+namespace {
+
+int g_previousHits = 0;
+void previousHandler(int)
+{
+    ++g_previousHits;
+}
+
+// Runs the event loop; a watcher that fails leaves it to the guard, whose code the tests reject.
+int runLoop()
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(20000);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+void TestSignalWatcher::signalQuitsTheLoop_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+void TestSignalWatcher::signalQuitsTheLoop()
+{
+    QFETCH(int, signalNumber);
+    SignalWatcher watcher;
+    QVERIFY(watcher.isActive());
+    QSignalSpy spy(&watcher, &SignalWatcher::signalReceived);
+    QTimer::singleShot(0, [signalNumber] { ::raise(signalNumber); });
+    QCOMPARE(runLoop(), 0);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), signalNumber);
+}
+
+void TestSignalWatcher::signalBeforeTheLoopRunsIsNotLost()
+{
+    SignalWatcher watcher;
+    QSignalSpy spy(&watcher, &SignalWatcher::signalReceived);
+    ::raise(SIGTERM);
+    ::raise(SIGTERM);
+    QCOMPARE(runLoop(), 0);
+    QCOMPARE(spy.size(), 2);
+}
+
+void TestSignalWatcher::secondWatcherStaysInactive()
+{
+    SignalWatcher first;
+    QVERIFY(first.isActive());
+    {
+        SignalWatcher second;
+        QVERIFY(!second.isActive());
+    }
+    // The first one still works after the second has gone.
+    QSignalSpy spy(&first, &SignalWatcher::signalReceived);
+    ::raise(SIGINT);
+    QCOMPARE(runLoop(), 0);
+    QCOMPARE(spy.size(), 1);
+}
+
+void TestSignalWatcher::previousHandlerComesBack()
+{
+    struct sigaction own = {};
+    own.sa_handler = previousHandler;
+    sigemptyset(&own.sa_mask);
+    struct sigaction saved = {};
+    QCOMPARE(::sigaction(SIGTERM, &own, &saved), 0);
+    {
+        SignalWatcher watcher;
+        QVERIFY(watcher.isActive());
+    }
+    g_previousHits = 0;
+    ::raise(SIGTERM);
+    QCOMPARE(g_previousHits, 1);
+    ::sigaction(SIGTERM, &saved, nullptr);
+}
+
+QTEST_GUILESS_MAIN(TestSignalWatcher)
+#include "TestSignalWatcher.moc"

@@ -1,0 +1,192 @@
+#include "protocol/JobListReader.h"
+#include "protocol/JobListWriter.h"
+#include "protocol/ResponseBuilder.h"
+
+#include <QTest>
+#include <QXmlStreamReader>
+
+namespace {
+
+QString describe(const TaskStatus &task)
+{
+    return QStringLiteral("%1 e%2 p%3 x%4 r%5 [%6] s%7")
+        .arg(task.type)
+        .arg(int(task.enabled))
+        .arg(int(task.performed))
+        .arg(task.exitCode)
+        .arg(int(task.running))
+        .arg(task.lastRun)
+        .arg(int(task.succeeded));
+}
+
+QString describe(const JobStatus &job)
+{
+    return QStringLiteral("%1%2 e%3 t%4 [%5] [%6] %7/%8")
+        .arg(job.hasName ? QString() : QStringLiteral("(no name)"), job.name)
+        .arg(int(job.enabled))
+        .arg(job.triggerState)
+        .arg(job.nextRun, job.lastRun)
+        .arg(job.succeededTasks)
+        .arg(job.finishedTasks);
+}
+
+// Reads text with the reader's loop, one line per job and per task; "!" marks where an
+// error was seen, "#" ends a text that was whole.
+QStringList readAll(const QString &text)
+{
+    JobListReader reader(text);
+    if (!reader.hasJobList())
+        return {QStringLiteral("(no list)")};
+    QStringList lines;
+    JobStatus job;
+    TaskStatus task;
+    while (reader.nextJob(job)) {
+        lines << describe(job);
+        while (reader.nextTask(task))
+            lines << QStringLiteral("  ") + describe(task);
+        if (reader.hasError())
+            lines << QStringLiteral("!");
+    }
+    if (reader.finish())
+        lines << QStringLiteral("#");
+    return lines;
+}
+
+QString twoJobs()
+{
+    QString out;
+    JobListWriter::beginList(out);
+    JobListWriter::beginJob(
+        out, {u"Back & 'up' <1>", true, 3, u"2024-03-05T22:00:00", QDateTime(QDate(2024, 3, 4), QTime(22, 0, 5)), 1, 2},
+        true);
+    JobListWriter::appendTask(
+        out, {u"RunProgram", true, true, -2, true, QDateTime(QDate(2024, 3, 4), QTime(22, 0, 6)), false});
+    JobListWriter::appendTask(
+        out, {u"Shutdown", false, false, 7, false, QDateTime(QDate(2024, 3, 4), QTime(22, 0, 7)), true});
+    JobListWriter::endJob(out, true);
+    JobListWriter::beginJob(out, {u"Idle", false, 0, u"", QDateTime(), 0, 0}, false);
+    JobListWriter::endJob(out, false);
+    JobListWriter::endList(out);
+    return out;
+}
+
+} // namespace
+
+// The job list of every "Refresh" answer: written straight from the jobs' state by the
+// service, read job by job by the clients.
+class TestJobList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writtenExactly();
+    void readsWhatWasWritten();
+    void read_data();
+    void read();
+    void unreadTasksAreSkipped();
+    void readsFromAReaderInAMessage();
+};
+
+void TestJobList::writtenExactly()
+{
+    QCOMPARE(twoJobs(),
+             QStringLiteral(
+                 "<JobList><Job Name=\"Back &amp; &apos;up&apos; &lt;1&gt;\" Enabled=\"1\" TriggerState=\"3\" "
+                 "NextRun=\"2024-03-05T22:00:00\" LastRun=\"2024-03-04T22:00:05\" LastRes=\"1 / 2\">\n"
+                 " <Task Type=\"RunProgram\" Enabled=\"1\" Performed=\"1\" ExitCode=\"-2\" Running=\"1\" "
+                 "LastRun=\"2024-03-04T22:00:06\" LastRes=\"0\"/>\n"
+                 " <Task Type=\"Shutdown\" Enabled=\"0\" Running=\"0\" LastRun=\"\" LastRes=\"\"/>\n"
+                 "</Job>\n"
+                 "<Job Name=\"Idle\" Enabled=\"0\" TriggerState=\"0\" NextRun=\"\" LastRun=\"\" LastRes=\"0 / 0\"/>\n"
+                 "</JobList>"));
+    QString empty;
+    JobListWriter::beginList(empty);
+    JobListWriter::endList(empty);
+    QCOMPARE(empty, QStringLiteral("<JobList></JobList>"));
+}
+
+void TestJobList::readsWhatWasWritten()
+{
+    QCOMPARE(readAll(ResponseBuilder::refresh(1, 2, 3, 4, twoJobs())),
+             QStringList({"Back & 'up' <1> e1 t3 [2024-03-05T22:00:00] [2024-03-04T22:00:05] 1/2",
+                          "  RunProgram e1 p1 x-2 r1 [2024-03-04T22:00:06] s0", "  Shutdown e0 p0 x0 r0 [] s0",
+                          "Idle e0 t0 [] [] 0/0", "#"}));
+}
+
+void TestJobList::read_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("nothing there: enabled, no name")
+        << "<JobList><Job><Task/></Job></JobList>"
+        << QStringList{"(no name) e1 t0 [] [] 0/0", "   e1 p0 x0 r0 [] s0", "#"};
+    QTest::newRow("enabled only when 1, numbers leniently")
+        << "<JobList><Job Name='' Enabled='2' TriggerState='x' LastRes=' 3 /4'><Task Type='T' Enabled='yes' "
+           "Performed='01' ExitCode='abc' LastRes='1'/></Job><Job Name='b' Enabled='1' LastRes='7'/></JobList>"
+        << QStringList{" e0 t0 [] [] 3/4", "  T e0 p1 x0 r0 [] s1", "b e1 t0 [] [] 0/0", "#"};
+    QTest::newRow("foreign elements skipped, and what is inside a task")
+        << "<JobList><Note/><Job Name='a'><Note><Task Type='Deep'/></Note><Task Type='T'><Task Type='Inner'/></Task>"
+           "</Job><Other/></JobList>"
+        << QStringList{"a e1 t0 [] [] 0/0", "  T e1 p0 x0 r0 [] s0", "#"};
+    QTest::newRow("the first list, wherever it stands")
+        << "<Response><Cpu Value='1'/><x><JobList><Job Name='a'/></JobList></x><JobList><Job Name='later'/>"
+           "</JobList></Response>"
+        << QStringList{"a e1 t0 [] [] 0/0", "#"};
+    QTest::newRow("cut off in a task") << "<Response><JobList><Job Name='X'><Task Type='Standby'/><Ta"
+                                       << QStringList{"X e1 t0 [] [] 0/0", "  Standby e1 p0 x0 r0 [] s0", "!"};
+    QTest::newRow("cut off after a job") << "<Response><JobList><Job Name='X'/>" << QStringList{"X e1 t0 [] [] 0/0"};
+    QTest::newRow("broken after the list")
+        << "<Response><JobList><Job Name='X'/></JobList></Oops>" << QStringList{"X e1 t0 [] [] 0/0"};
+    QTest::newRow("no list") << "<Response Type='Refresh'/>" << QStringList{"(no list)"};
+    QTest::newRow("not XML") << "JobList" << QStringList{"(no list)"};
+}
+
+void TestJobList::read()
+{
+    QFETCH(QString, text);
+    QTEST(readAll(text), "lines");
+}
+
+void TestJobList::unreadTasksAreSkipped()
+{
+    JobListReader reader(twoJobs());
+    JobStatus job;
+    QVERIFY(reader.nextJob(job));
+    QCOMPARE(job.name, QStringLiteral("Back & 'up' <1>"));
+    QVERIFY(job.tasks.isEmpty());
+    QVERIFY(reader.nextJob(job));
+    QCOMPARE(job.name, QStringLiteral("Idle"));
+    TaskStatus task;
+    QVERIFY(!reader.nextTask(task));
+    QVERIFY(!reader.nextJob(job));
+    QVERIFY(reader.finish());
+}
+
+void TestJobList::readsFromAReaderInAMessage()
+{
+    const QString message = ResponseBuilder::refresh(1, 2, 3, 4, twoJobs());
+    QXmlStreamReader xml(message);
+    while (!(xml.isStartElement() && xml.name() == u"JobList"))
+        QVERIFY(xml.readNext() != QXmlStreamReader::Invalid);
+    const std::optional<QList<JobStatus>> jobs = JobListReader::readAll(xml);
+    QVERIFY(jobs);
+    QCOMPARE(jobs->size(), 2);
+    QCOMPARE(jobs->at(0).tasks.size(), 2);
+    QVERIFY(jobs->at(0).isRunning());
+    QVERIFY(!jobs->at(1).isRunning());
+    // The reader is left on the list's end tag, for the message's reader to go on.
+    QVERIFY(xml.isEndElement());
+    QCOMPARE(xml.name(), QStringLiteral("JobList"));
+    xml.readNext();
+    QVERIFY(xml.isEndElement());
+    QCOMPARE(xml.name(), QStringLiteral("Response"));
+
+    QXmlStreamReader cut(message.left(message.size() / 2));
+    while (!(cut.isStartElement() && cut.name() == u"JobList"))
+        QVERIFY(cut.readNext() != QXmlStreamReader::Invalid);
+    QVERIFY(!JobListReader::readAll(cut));
+}
+
+QTEST_GUILESS_MAIN(TestJobList)
+#include "TestJobList.moc"
