@@ -254,7 +254,8 @@ void TestMainWindow::authorization()
     answer(QStringLiteral("<Response Type='AuthorizationRequired'/>"));
     QCOMPARE(m_window->passwordAsked, 1);
     if (accepted) {
-        QCOMPARE(m_requests->size(), 1);
+        // The password, then the hello the service dropped before it.
+        QCOMPARE(m_requests->size(), 3);
         QCOMPARE(
             m_requests->at(0).at(0).toString(),
             QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(RequestText::passwordDigest(password)));
