@@ -17,6 +17,8 @@ public:
     static constexpr quint16 ExtendedMarker = 0xFFFF;
     static constexpr quint32 MaxShortLength = 0xFFFE;
     static constexpr quint32 MaxFrameLength = 16u * 1024u * 1024u;
+    // The longest message (in UTF-16 units) whose frame stays within MaxFrameLength.
+    static constexpr qsizetype MaxMessageLength = (MaxFrameLength - 4) / 2;
 
     // Frames one message. A null QString is framed as the null string.
     static QByteArray encode(const QString &message);

@@ -211,6 +211,13 @@ private:
 
 std::optional<JobDocument> JobDocument::parse(const QString &text, QString *error)
 {
+    if (text.size() > MaxTextLength) {
+        if (error)
+            *error = QStringLiteral("it is %1 characters long; a job document may have %2")
+                         .arg(text.size())
+                         .arg(MaxTextLength);
+        return std::nullopt;
+    }
     // The stream reader below takes any depth in its stride; only the attribute count of an
     // element costs it more than its length.
     if (!XmlLimits::withinLimits(text, std::numeric_limits<int>::max())) {
@@ -248,7 +255,42 @@ std::optional<JobDocument> JobDocument::parse(const QString &text, QString *erro
                                     : QStringLiteral("the top element is <%1>, a job document has <Job>").arg(root);
         return std::nullopt;
     }
+    const QString problem = document.boundsProblem();
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return std::nullopt;
+    }
     return document;
+}
+
+QString JobDocument::boundsProblem() const
+{
+    const auto fieldsProblem = [](const AttributeMap &fields, const QString &where) -> QString {
+        if (fields.size() > MaxFieldsPerItem)
+            return QStringLiteral("%1 has %2 fields; at most %3 are allowed").arg(where).arg(fields.size()).arg(MaxFieldsPerItem);
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+            if (it.value().size() > MaxFieldLength)
+                return QStringLiteral("the field %1 of %2 is %3 characters long; at most %4 are allowed")
+                    .arg(it.key(), where)
+                    .arg(it.value().size())
+                    .arg(MaxFieldLength);
+        }
+        return {};
+    };
+    if (name.size() > MaxFieldLength || oldName.size() > MaxFieldLength)
+        return QStringLiteral("the job's name is longer than %1 characters").arg(MaxFieldLength);
+    if (triggers.size() > MaxItems || tasks.size() > MaxItems)
+        return QStringLiteral("it has %1 triggers and %2 tasks; at most %3 of each are allowed")
+            .arg(triggers.size())
+            .arg(tasks.size())
+            .arg(MaxItems);
+    QString problem = fieldsProblem(main, QStringLiteral("Main"));
+    for (qsizetype i = 0; problem.isEmpty() && i < triggers.size(); ++i)
+        problem = fieldsProblem(triggers.at(i).fields, QStringLiteral("trigger %1").arg(i));
+    for (qsizetype i = 0; problem.isEmpty() && i < tasks.size(); ++i)
+        problem = fieldsProblem(tasks.at(i).fields, QStringLiteral("task %1").arg(i));
+    return problem;
 }
 
 JobDocument JobDocument::readElement(QXmlStreamReader &xml)

@@ -32,6 +32,14 @@ public:
         Compact,
     };
 
+    // Bounds on one job, far above any real job, so that no job can make the service's
+    // memory, its files or its answers grow without end: a job list answer must fit the
+    // frame every client accepts.
+    static constexpr qsizetype MaxTextLength = 4 * 1024 * 1024;
+    static constexpr qsizetype MaxItems = 1000;        // triggers, and tasks, each
+    static constexpr qsizetype MaxFieldsPerItem = 256; // in Main and in each trigger or task
+    static constexpr qsizetype MaxFieldLength = 64 * 1024;
+
     // What a job without a Name attribute is called. The service has always read it so,
     // and the files it keeps and the clients it answers rely on it; every reader takes it.
     static QString defaultName() { return QStringLiteral("Unknown Job Name"); }
@@ -47,8 +55,9 @@ public:
     QList<Item> triggers; // the Trigger children of the first TriggerList, in document order
     QList<Item> tasks;    // the Task children of the first TaskList, in document order
 
-    // Nothing when the text is not well-formed XML, its root element is not Job, or its shape
-    // goes beyond XmlLimits. error, when given, then says which and where.
+    // Nothing when the text is not well-formed XML, its root element is not Job, its shape
+    // goes beyond XmlLimits or the job beyond the bounds above. error, when given, then says
+    // which and where.
     static std::optional<JobDocument> parse(const QString &text, QString *error = nullptr);
     // The Job element a reader stands on (at its start tag) inside a larger message, read up
     // to its end tag; whether the message is well-formed is the caller's to check.
@@ -59,4 +68,7 @@ public:
     // never ran. Names of fields are written as they are, so they must be XML names, as
     // every name a reader found is.
     QString toXml(Layout layout = Layout::Indented) const;
+
+    // Empty when the job keeps within the bounds above; otherwise what goes beyond them.
+    QString boundsProblem() const;
 };

@@ -60,3 +60,35 @@ void JobListWriter::endJob(QString &out, bool hasTasks)
     if (hasTasks)
         out += u"</Job>\n";
 }
+
+qsizetype JobListWriter::jobCount(QStringView jobList)
+{
+    // Every job element starts a line of its own, or follows <JobList> at once; a name
+    // cannot hold "<", which is escaped.
+    qsizetype count = 0;
+    for (qsizetype at = jobList.indexOf(u"<Job "); at >= 0; at = jobList.indexOf(u"<Job ", at + 1)) {
+        if (at > 0 && (jobList.at(at - 1) == u'\n' || jobList.sliced(0, at).endsWith(u"<JobList>")))
+            ++count;
+    }
+    return count;
+}
+
+QString JobListWriter::truncated(const QString &jobList, qsizetype maxLength, qsizetype *keptJobs)
+{
+    if (jobList.size() <= maxLength) {
+        if (keptJobs)
+            *keptJobs = jobCount(jobList);
+        return jobList;
+    }
+    const QStringView end(u"</JobList>");
+    const qsizetype room = maxLength - end.size() - 1;
+    // The last job that starts at or before room ends where the next one starts.
+    qsizetype cut = room < 0 ? -1 : jobList.lastIndexOf(u"\n<Job ", room);
+    QString out = cut >= 0 ? jobList.left(cut + 1) : QStringLiteral("<JobList>");
+    if (out.size() < 9)
+        out = QStringLiteral("<JobList>");
+    out += end;
+    if (keptJobs)
+        *keptJobs = jobCount(out);
+    return out;
+}

@@ -42,4 +42,11 @@ public:
     static void beginJob(QString &out, const Job &job, bool hasTasks);
     static void appendTask(QString &out, const Task &task);
     static void endJob(QString &out, bool hasTasks);
+
+    // The job list cut after its last whole job that ends within maxLength characters, still
+    // a complete list; the jobs kept are the first ones, so every job keeps its position.
+    // keptJobs, when given, is set to their number. A list within maxLength comes back as it is.
+    static QString truncated(const QString &jobList, qsizetype maxLength, qsizetype *keptJobs = nullptr);
+    // How many jobs a job list holds.
+    static qsizetype jobCount(QStringView jobList);
 };

@@ -396,6 +396,12 @@ void ConnectionServer::sendMessage(const QString &message)
 {
     if (!m_socket)
         return;
+    // No client reads a frame beyond the limit: such an answer would end the connection.
+    if (message.size() > FrameCodec::MaxMessageLength) {
+        EventLog::instance().addLine(
+            QStringLiteral("Answer of %1 characters too long for one message, not sent").arg(message.size()));
+        return;
+    }
     m_socket->write(FrameCodec::encode(message));
     // A client that asks and never reads must not make the service hold its answers forever.
     if (m_socket->bytesToWrite() > MaxPendingOutput) {

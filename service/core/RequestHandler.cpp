@@ -5,6 +5,8 @@
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
+#include "common/FrameCodec.h"
+#include "protocol/JobListWriter.h"
 #include "protocol/MessageType.h"
 #include "protocol/Request.h"
 #include "protocol/ResponseBuilder.h"
@@ -64,8 +66,23 @@ QStringList RequestHandler::handle(const Request &request, QString &clientId)
 QStringList RequestHandler::refresh()
 {
     const UsageMonitor &monitor = UsageMonitor::instance();
+    // Clients take no frame beyond FrameCodec::MaxFrameLength: a job list that would not fit
+    // goes out without its last jobs rather than not at all (positions stay right).
+    constexpr qsizetype RoomForFigures = 512;
+    constexpr qsizetype MaxJobListLength = FrameCodec::MaxMessageLength - RoomForFigures;
+    QString sent = m_registry.jobListText();
+    const bool cut = sent.size() > MaxJobListLength;
+    if (cut) {
+        qsizetype kept = 0;
+        sent = JobListWriter::truncated(sent, MaxJobListLength, &kept);
+        if (!m_jobListCut)
+            EventLog::instance().addLine(QStringLiteral("Job list too long for one answer: the first %1 of %2 jobs are shown")
+                                             .arg(kept)
+                                             .arg(m_registry.count()));
+    }
+    m_jobListCut = cut;
     QStringList answers{ResponseBuilder::refresh(monitor.cpuValue(), monitor.memValue(), monitor.diskValue(),
-                                                 monitor.netValue(), m_registry.jobListText())};
+                                                 monitor.netValue(), sent)};
     for (const QString &line : EventLog::instance().takePending())
         answers.append(ResponseBuilder::log(line));
     return answers;

@@ -38,5 +38,7 @@ private:
     void updateSettings(const Request &request);
 
     JobRegistry &m_registry;
+    // Whether the last job list sent left jobs out; said in the log when that changes.
+    bool m_jobListCut = false;
     ServerConfig &m_config;
 };

@@ -44,6 +44,7 @@ private slots:
     void read();
     void rejected_data();
     void rejected();
+    void largestJobIsAccepted();
     void writesExactly();
     void compactLayoutReadsTheSame();
     void goldenDocumentIsStable_data();
@@ -168,6 +169,36 @@ void TestJobDocument::rejected_data()
     for (int i = 0; i < 70; ++i)
         crowded += QStringLiteral(" a%1='1'").arg(i);
     QTest::newRow("too many attributes") << crowded + QStringLiteral("/>") << "more than 64 attributes";
+
+    // A job beyond any real one: refused as a whole, never cut.
+    const auto tasks = [](int count, const QString &fields) {
+        QString list;
+        for (int i = 0; i < count; ++i)
+            list += QStringLiteral("<Task Type='Standby'>%1</Task>").arg(fields);
+        return QStringLiteral("<Job Name='J'><TaskList>%1</TaskList></Job>").arg(list);
+    };
+    QTest::newRow("too many tasks") << tasks(int(JobDocument::MaxItems) + 1, QString()) << "at most 1000 of each";
+    QString manyFields;
+    for (int i = 0; i <= int(JobDocument::MaxFieldsPerItem); ++i)
+        manyFields += QStringLiteral("<F%1/>").arg(i);
+    QTest::newRow("too many fields") << tasks(1, manyFields) << "task 0 has 257 fields";
+    QTest::newRow("field too long") << tasks(1, QStringLiteral("<Args>%1</Args>").arg(QString(70'000, QLatin1Char('a'))))
+                                    << "the field Args of task 0 is 70000 characters long";
+    QTest::newRow("name too long") << QStringLiteral("<Job Name='%1'/>").arg(QString(70'000, QLatin1Char('n')))
+                                   << "name is longer than";
+    QTest::newRow("text too long") << QStringLiteral("<Job Name='J'><!--%1--></Job>")
+                                          .arg(QString(JobDocument::MaxTextLength, QLatin1Char('c')))
+                                   << "a job document may have";
+}
+
+void TestJobDocument::largestJobIsAccepted()
+{
+    QString list;
+    for (qsizetype i = 0; i < JobDocument::MaxItems; ++i)
+        list += QStringLiteral("<Task Type='Standby'><Note>%1</Note></Task>").arg(QString(100, QLatin1Char('x')));
+    const auto document = JobDocument::parse(QStringLiteral("<Job Name='J'><TaskList>%1</TaskList></Job>").arg(list));
+    QVERIFY(document);
+    QCOMPARE(document->tasks.size(), JobDocument::MaxItems);
 }
 
 void TestJobDocument::rejected()

@@ -85,6 +85,8 @@ private slots:
     void read();
     void unreadTasksAreSkipped();
     void readsFromAReaderInAMessage();
+    void truncatedKeepsWholeJobsInFront_data();
+    void truncatedKeepsWholeJobsInFront();
 };
 
 void TestJobList::writtenExactly()
@@ -186,6 +188,58 @@ void TestJobList::readsFromAReaderInAMessage()
     while (!(cut.isStartElement() && cut.name() == u"JobList"))
         QVERIFY(cut.readNext() != QXmlStreamReader::Invalid);
     QVERIFY(!JobListReader::readAll(cut));
+}
+
+void TestJobList::truncatedKeepsWholeJobsInFront_data()
+{
+    QTest::addColumn<int>("maxLength"); // -1: the whole list's length
+    QTest::addColumn<int>("kept");
+    QTest::newRow("fits") << -1 << 3;
+    QTest::newRow("one short of the whole") << -2 << 2;
+    QTest::newRow("room for just one") << -3 << 1;
+    QTest::newRow("room for none") << 30 << 0;
+    QTest::newRow("less than the list's own tags") << 5 << 0;
+}
+
+void TestJobList::truncatedKeepsWholeJobsInFront()
+{
+    QFETCH(int, maxLength);
+    QFETCH(int, kept);
+    QString list;
+    JobListWriter::beginList(list);
+    for (const char *name : {"first", "second <&>", "third"}) {
+        JobListWriter::Job job;
+        const QString jobName = QString::fromLatin1(name);
+        job.name = jobName;
+        JobListWriter::beginJob(list, job, true);
+        JobListWriter::Task task;
+        task.type = u"Standby";
+        JobListWriter::appendTask(list, task);
+        JobListWriter::endJob(list, true);
+    }
+    JobListWriter::endList(list);
+    // -3: exactly the first job and the closing tag.
+    const qsizetype firstJobEnd = list.indexOf(QStringLiteral("\n<Job ")) + 1;
+    const qsizetype limit = maxLength == -1   ? list.size()
+                            : maxLength == -2 ? list.size() - 1
+                            : maxLength == -3 ? firstJobEnd + 10
+                                              : maxLength;
+
+    qsizetype keptJobs = -1;
+    const QString cut = JobListWriter::truncated(list, limit, &keptJobs);
+    QCOMPARE(keptJobs, qsizetype(kept));
+    QVERIFY(cut.size() <= qMax<qsizetype>(limit, 19));
+    QXmlStreamReader xml(cut);
+    int jobs = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Job"))
+            ++jobs;
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(cut));
+    QCOMPARE(jobs, kept);
+    QCOMPARE(JobListWriter::jobCount(cut), qsizetype(kept));
+    if (maxLength == -1)
+        QCOMPARE(cut, list);
 }
 
 QTEST_GUILESS_MAIN(TestJobList)
