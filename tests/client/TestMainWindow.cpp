@@ -115,7 +115,9 @@ void TestMainWindow::connectButton_data()
 
     QTest::newRow("tcp, empty host") << false << true << QStringLiteral("   ") << QString() << false;
     QTest::newRow("local, empty host") << true << true << QString() << QString() << false;
-    QTest::newRow("local, not admin") << true << false << QStringLiteral("localhost") << QString() << true;
+    // The service also admits its own user: the socket is tried by anyone.
+    QTest::newRow("local, not admin") << true << false << QStringLiteral("localhost") << QStringLiteral("127.0.0.1")
+                                      << false;
     QTest::newRow("tcp, localhost") << false << false << QStringLiteral("localhost") << QStringLiteral("127.0.0.1")
                                     << false;
     QTest::newRow("tcp, own name") << false << false << QHostInfo::localHostName() << QStringLiteral("127.0.0.1")
@@ -280,8 +282,9 @@ void TestMainWindow::informationBoxes_data()
                                           << "Info|Authorization failed. Please check your password." << true;
     QTest::newRow("remote access disabled")
         << "<Response Type='RemoteAccessDisabled'/>"
-        << "Info|Remote Access is disabled.\nThe server admits clients from other computers only when a password is "
-           "set. Set a password in the server's settings to allow remote clients."
+        << "Info|Remote Access is disabled.\nEither remote access is switched off in the server's settings, or no "
+           "password is set: the server admits clients from other computers only with both. Connect over the local "
+           "socket on the server's computer to change them."
         << false;
     QTest::newRow("not XML") << "<Response Type='Occupied'" << QString() << false;
     QTest::newRow("not a response") << "<Request Type='Occupied'/>" << QString() << false;
