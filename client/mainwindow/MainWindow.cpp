@@ -415,6 +415,14 @@ void MainWindow::minimizeWindow()
     m_tray->minimizeWindow();
 }
 
+void MainWindow::startInTray()
+{
+    if (trayAvailable())
+        m_tray->hideWindow();
+    else
+        showMinimized();
+}
+
 bool MainWindow::trayAvailable() const
 {
     return QSystemTrayIcon::isSystemTrayAvailable();

@@ -35,6 +35,8 @@ public:
     void startRefresh();
     // What the user's minimize does: to the tray when so chosen and a tray exists.
     void minimizeWindow();
+    // Hidden in the tray when there is one, else minimized.
+    void startInTray();
 
     ServerSession *session() const { return m_session; }
     VersionCheck *versionCheck() const { return m_versionCheck; }

@@ -7,7 +7,15 @@
 #include "net/RequestText.h"
 #include "net/ServerSession.h"
 
+#include "dialogs/ServerSettings.h"
+
 #include <QHostInfo>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -62,6 +70,11 @@ private slots:
     void processList();
     void overviewButtonsAddressRows();
     void disconnectButtonEmptiesTheOverview();
+    void trayQuitSavesAndQuits();
+    void serverSettingsOpenFromTheAnswer();
+    void unreadableServerSettingsAreRefused();
+    void refusedLocalSocketGivesTheHint();
+    void iconButtonsHaveNames();
 
 private:
     // What the Client reports when a connection is made or lost.
@@ -98,6 +111,78 @@ void TestMainWindow::cleanup()
     m_requests.reset();
     m_widgets.reset();
     m_window.reset();
+}
+
+void TestMainWindow::trayQuitSavesAndQuits()
+{
+    // Hidden in the tray, the window gets no close event; Quit must still end the
+    // program and keep what the user set.
+    m_window->tray = true;
+    m_window->show();
+    m_window->startInTray();
+    QVERIFY(!m_window->isVisible());
+    m_widgets->spinBoxServerPort()->setValue(40123);
+    auto *icon = m_window->findChild<QSystemTrayIcon *>("trayIcon");
+    QVERIFY(icon && icon->contextMenu());
+    QAction *quit = nullptr;
+    for (QAction *action : icon->contextMenu()->actions()) {
+        if (action->objectName() == "actionTrayQuit")
+            quit = action;
+    }
+    QVERIFY(quit);
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(QSettings().value("Network/ServerPort").toInt(), 40123);
+}
+
+void TestMainWindow::serverSettingsOpenFromTheAnswer()
+{
+    reportConnection(true);
+    m_requests->clear();
+    m_widgets->find<QPushButton>("pushButtonServerSettings")->click();
+    QCOMPARE(m_requests->count(), 1);
+    QCOMPARE(m_requests->at(0).at(0).toString(), QStringLiteral("<Request Type='Settings'/>"));
+    answer("<Response Type='Settings'><Data><Bandwidth>1000</Bandwidth><AllowRemoteAccess>1</AllowRemoteAccess>"
+           "<PortTCP>5000</PortTCP><PasswordSet>1</PasswordSet></Data></Response>");
+    auto *dialog = m_window->findChild<ServerSettings *>();
+    QVERIFY(dialog && dialog->isVisible());
+    // A second answer does not stack a second dialog.
+    answer("<Response Type='Settings'><Data><PortTCP>6000</PortTCP></Data></Response>");
+    QCOMPARE(m_window->findChildren<ServerSettings *>().size(), 1);
+    m_requests->clear();
+    dialog->findChild<QSpinBox *>("spinBoxPort")->setValue(5001);
+    dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
+    QCOMPARE(m_requests->count(), 1);
+    QCOMPARE(m_requests->at(0).at(0).toString(),
+             QStringLiteral("<Request Type='UpdateSettings'><Data><PortTCP>5001</PortTCP></Data></Request>"));
+    QTRY_VERIFY(!m_window->findChild<ServerSettings *>());
+}
+
+void TestMainWindow::unreadableServerSettingsAreRefused()
+{
+    reportConnection(true);
+    answer("<Response Type='Settings'><Other/></Response>");
+    QVERIFY(!m_window->findChild<ServerSettings *>());
+    QCOMPARE(m_window->boxes.size(), 1);
+    QVERIFY(m_window->boxes.first().startsWith("Server Settings|The settings sent by the service cannot be read."));
+}
+
+void TestMainWindow::refusedLocalSocketGivesTheHint()
+{
+    emit client()->localAccessRefused();
+    QCOMPARE(m_window->boxes.size(), 1);
+    QVERIFY(m_window->boxes.first().contains("sudo or wheel"));
+}
+
+void TestMainWindow::iconButtonsHaveNames()
+{
+    for (QToolButton *button : m_window->findChildren<QToolButton *>()) {
+        if (!button->objectName().startsWith("toolButton"))
+            continue;
+        QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(button->objectName()));
+        QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+    }
 }
 
 void TestMainWindow::reportConnection(bool connected)
