@@ -150,6 +150,8 @@ void ServerSettings::retranslate()
     m_labelBandwidth->setText(tr("Bandwidth adjustment"));
     m_spinBandwidth->setSuffix(QStringLiteral(" ") + tr("kbit/s"));
     describe(m_spinBandwidth, tr("Bandwidth adjustment"), tr("The network speed that counts as 100 % use."));
+    // Without a known speed the box would show its minimum as if it were the setting.
+    m_spinBandwidth->setSpecialValueText(m_bandwidthKnown ? QString() : tr("unknown"));
     m_labelBandwidthNote->setText(m_bandwidthKnown
                                       ? tr("Reducing the bandwidth will increase the deflection.")
                                       : tr("The service knows no network speed; the bandwidth cannot be set."));

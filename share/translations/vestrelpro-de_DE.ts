@@ -606,6 +606,10 @@
         <source>Connect again and submit once more.</source>
         <translation>Verbinden Sie sich erneut und senden Sie noch einmal.</translation>
     </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
 </context>
 <context>
     <name>Splash</name>
