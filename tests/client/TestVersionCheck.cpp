@@ -3,7 +3,10 @@
 #include "update/VersionCheck.h"
 #include "update/VersionReply.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -106,6 +109,7 @@ private slots:
     void addresses();
     void replyLines_data();
     void replyLines();
+    void outdatedBoxEscapesAndOpensOnlyWhatIsPressed();
 
 private:
     QTemporaryDir m_home;
@@ -329,6 +333,59 @@ void TestVersionCheck::replyLines()
     QCOMPARE(reply.isValid(), valid);
     QCOMPARE(reply.isOutdated(), outdated);
     QCOMPARE(reply.value("latest"), latest);
+}
+
+namespace {
+
+// The real box, with only the desktop left out.
+class BoxCheck : public VersionCheck
+{
+public:
+    using VersionCheck::VersionCheck;
+    QList<QUrl> opened;
+
+protected:
+    void openUrl(const QUrl &url) override { opened << url; }
+};
+
+} // namespace
+
+void TestVersionCheck::outdatedBoxEscapesAndOpensOnlyWhatIsPressed()
+{
+    QWidget window;
+    BoxCheck check(&window);
+    check.setEndpoint(m_server->url());
+    check.setAllowLoopbackHttp(true);
+    m_server->body = "outdated=1\nlatest=2.0<img src=x>\ninfo=<a href='x'>here</a>\n"
+                     "changes=https://example.org/changes\ndownload=https://example.org/get\n";
+    QStringList texts;
+    QStringList presses{"What's new", "What's new", "Download"};
+    std::function<void()> press = [&] {
+        auto *box = window.findChild<QMessageBox *>("version_check");
+        if (!box || !box->isVisible()) {
+            QTimer::singleShot(20, press);
+            return;
+        }
+        texts << box->text() + '|' + box->informativeText();
+        const QString label = presses.takeFirst();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == label) {
+                QTimer::singleShot(0, button, &QAbstractButton::click);
+                break;
+            }
+        }
+        if (!presses.isEmpty())
+            QTimer::singleShot(50, press);
+    };
+    QTimer::singleShot(0, press);
+    QSignalSpy finished(&check, &VersionCheck::finished);
+    check.check(false);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(texts.size(), 3);
+    QCOMPARE(texts.first(), QStringLiteral("New version <b>2.0&lt;img src=x&gt;</b> available.|"
+                                           "&lt;a href='x'&gt;here&lt;/a&gt;"));
+    QCOMPARE(check.opened, (QList<QUrl>{QUrl("https://example.org/changes"), QUrl("https://example.org/changes"),
+                                        QUrl("https://example.org/get")}));
 }
 
 QTEST_MAIN(TestVersionCheck)
