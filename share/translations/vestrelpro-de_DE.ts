@@ -413,6 +413,66 @@
         <source>The dialog is not opened, so that nothing is overwritten.</source>
         <translation>Der Dialog wird nicht geöffnet, damit nichts überschrieben wird.</translation>
     </message>
+    <message>
+        <source>The jobs and their tasks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect to the service on this computer through its local socket</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect to a service on any computer over TCP/IP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The TCP port of the service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The name or address of the computer the service runs on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect to the service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect at once when the program starts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service&apos;s event log, newest line first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Processor use of the service&apos;s computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Memory use of the service&apos;s computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk use of the service&apos;s computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Network use of the service&apos;s computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The programs running on the service&apos;s computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>End the connection to the service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show and change the service&apos;s settings</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>OpacityMenu</name>

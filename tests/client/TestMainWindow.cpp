@@ -177,12 +177,20 @@ void TestMainWindow::refusedLocalSocketGivesTheHint()
 
 void TestMainWindow::iconButtonsHaveNames()
 {
-    for (QToolButton *button : m_window->findChildren<QToolButton *>()) {
-        if (!button->objectName().startsWith("toolButton"))
+    // Every control of the window, the icon-only ones first of all, tells a screen reader
+    // what it is and the pointer what it does.
+    const QStringList prefixes{"toolButton", "pushButton", "radioButton", "checkBox", "spinBox", "comboBox",
+                               "tableWidget", "listWidget", "progressBar", "scheduleView"};
+    int checked = 0;
+    for (QWidget *widget : m_window->findChildren<QWidget *>()) {
+        const QString name = widget->objectName();
+        if (std::none_of(prefixes.begin(), prefixes.end(), [&name](const QString &p) { return name.startsWith(p); }))
             continue;
-        QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(button->objectName()));
-        QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+        ++checked;
+        QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(name));
+        QVERIFY2(!widget->toolTip().isEmpty(), qPrintable(name));
     }
+    QVERIFY(checked >= 20);
 }
 
 void TestMainWindow::reportConnection(bool connected)
