@@ -415,63 +415,63 @@
     </message>
     <message>
         <source>The jobs and their tasks</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Aufträge und ihre Aufgaben</translation>
     </message>
     <message>
         <source>Connect to the service on this computer through its local socket</source>
-        <translation type="unfinished"></translation>
+        <translation>Über den lokalen Socket mit dem Dienst auf diesem Rechner verbinden</translation>
     </message>
     <message>
         <source>Connect to a service on any computer over TCP/IP</source>
-        <translation type="unfinished"></translation>
+        <translation>Über TCP/IP mit einem Dienst auf einem beliebigen Rechner verbinden</translation>
     </message>
     <message>
         <source>The TCP port of the service</source>
-        <translation type="unfinished"></translation>
+        <translation>Der TCP-Port des Dienstes</translation>
     </message>
     <message>
         <source>The name or address of the computer the service runs on</source>
-        <translation type="unfinished"></translation>
+        <translation>Name oder Adresse des Rechners, auf dem der Dienst läuft</translation>
     </message>
     <message>
         <source>Connect to the service</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit dem Dienst verbinden</translation>
     </message>
     <message>
         <source>Connect at once when the program starts</source>
-        <translation type="unfinished"></translation>
+        <translation>Beim Programmstart sofort verbinden</translation>
     </message>
     <message>
         <source>The service&apos;s event log, newest line first</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Ereignisprotokoll des Dienstes, neueste Zeile zuerst</translation>
     </message>
     <message>
         <source>Processor use of the service&apos;s computer</source>
-        <translation type="unfinished"></translation>
+        <translation>Prozessorlast des Rechners mit dem Dienst</translation>
     </message>
     <message>
         <source>Memory use of the service&apos;s computer</source>
-        <translation type="unfinished"></translation>
+        <translation>Speicherlast des Rechners mit dem Dienst</translation>
     </message>
     <message>
         <source>Disk use of the service&apos;s computer</source>
-        <translation type="unfinished"></translation>
+        <translation>Festplattenlast des Rechners mit dem Dienst</translation>
     </message>
     <message>
         <source>Network use of the service&apos;s computer</source>
-        <translation type="unfinished"></translation>
+        <translation>Netzwerklast des Rechners mit dem Dienst</translation>
     </message>
     <message>
         <source>The programs running on the service&apos;s computer</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Programme, die auf dem Rechner mit dem Dienst laufen</translation>
     </message>
     <message>
         <source>End the connection to the service</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung zum Dienst beenden</translation>
     </message>
     <message>
         <source>Show and change the service&apos;s settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungen des Dienstes zeigen und ändern</translation>
     </message>
 </context>
 <context>
