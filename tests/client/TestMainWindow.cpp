@@ -204,21 +204,16 @@ void TestMainWindow::connectButton_data()
     QTest::addColumn<bool>("administrator");
     QTest::addColumn<QString>("hostText");
     QTest::addColumn<QString>("expectedHost"); // empty: no attempt
-    QTest::addColumn<bool>("warned");
 
-    QTest::newRow("tcp, empty host") << false << true << QStringLiteral("   ") << QString() << false;
-    QTest::newRow("local, empty host") << true << true << QString() << QString() << false;
+    QTest::newRow("tcp, empty host") << false << true << QStringLiteral("   ") << QString();
+    QTest::newRow("local, empty host") << true << true << QString() << QString();
     // The service also admits its own user: the socket is tried by anyone.
-    QTest::newRow("local, not admin") << true << false << QStringLiteral("localhost") << QStringLiteral("127.0.0.1")
-                                      << false;
-    QTest::newRow("tcp, localhost") << false << false << QStringLiteral("localhost") << QStringLiteral("127.0.0.1")
-                                    << false;
-    QTest::newRow("tcp, own name") << false << false << QHostInfo::localHostName() << QStringLiteral("127.0.0.1")
-                                   << false;
+    QTest::newRow("local, not admin") << true << false << QStringLiteral("localhost") << QStringLiteral("127.0.0.1");
+    QTest::newRow("tcp, localhost") << false << false << QStringLiteral("localhost") << QStringLiteral("127.0.0.1");
+    QTest::newRow("tcp, own name") << false << false << QHostInfo::localHostName() << QStringLiteral("127.0.0.1");
     QTest::newRow("tcp, other host trimmed")
-        << false << false << QStringLiteral("  server.lan ") << QStringLiteral("server.lan") << false;
-    QTest::newRow("local, admin") << true << true << QStringLiteral("localhost") << QStringLiteral("127.0.0.1")
-                                  << false;
+        << false << false << QStringLiteral("  server.lan ") << QStringLiteral("server.lan");
+    QTest::newRow("local, admin") << true << true << QStringLiteral("localhost") << QStringLiteral("127.0.0.1");
 }
 
 void TestMainWindow::connectButton()
@@ -227,7 +222,6 @@ void TestMainWindow::connectButton()
     QFETCH(bool, administrator);
     QFETCH(QString, hostText);
     QFETCH(QString, expectedHost);
-    QFETCH(bool, warned);
 
     const WindowWidgets &ui = *m_widgets;
     m_window->setAdministrator(administrator);
@@ -236,9 +230,8 @@ void TestMainWindow::connectButton()
     ui.spinBoxServerPort()->setValue(40001);
     m_window->on_pushButtonConnect_clicked();
 
-    QCOMPARE(m_window->boxes.size(), warned ? 1 : 0);
-    if (warned)
-        QCOMPARE(m_window->boxes.at(0), QStringLiteral("Hint|Administrator rights are required to access service."));
+    // Nobody is turned away before trying: the service decides who may use its socket.
+    QVERIFY(m_window->boxes.isEmpty());
     const bool attempted = !expectedHost.isEmpty();
     QCOMPARE(ui.pushButtonConnect()->isEnabled(), !attempted);
     if (attempted) {
