@@ -29,6 +29,10 @@ QString jobResult(const JobStatus &job)
 
 QString taskResult(const TaskStatus &task)
 {
+    // A program still running has no result yet; the previous run's figures would read as
+    // this run's failure.
+    if (task.running)
+        return QStringLiteral("running");
     if (!task.performed)
         return QStringLiteral("-");
     return (task.succeeded ? QStringLiteral("ok, exit %1") : QStringLiteral("failed, exit %1")).arg(task.exitCode);

@@ -21,6 +21,7 @@ GlobalSettings::GlobalSettings()
         {NetworkServerPort, QStringLiteral("Network/ServerPort")},
         {NetworkAutoVersionCheck, QStringLiteral("Network/AutoVersionCheck")},
         {NetworkLastVersionCheck, QStringLiteral("Network/LastVersionCheck")},
+        {NetworkUpdateUrl, QStringLiteral("Network/UpdateUrl")},
         {MinimizeToTray, QStringLiteral("MinimizeToTray")},
         {TrayIconHintShown, QStringLiteral("TrayIconHintShown")},
         {DisableSplashScreen, QStringLiteral("DisableSplashScreen")},

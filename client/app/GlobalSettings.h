@@ -31,6 +31,8 @@ public:
         NetworkServerPort,
         NetworkAutoVersionCheck,
         NetworkLastVersionCheck,
+        // Where the version check asks, in place of the address built in.
+        NetworkUpdateUrl,
         MinimizeToTray,
         TrayIconHintShown,
         DisableSplashScreen,

@@ -2,6 +2,7 @@
 
 #include "app/GlobalSettings.h"
 #include "app/LanguageList.h"
+#include "app/QuitSignals.h"
 #include "app/Splash.h"
 #include "mainwindow/MainWindow.h"
 
@@ -125,7 +126,10 @@ void MainApplication::startUp()
     if (!settings.value(GlobalSettings::DisableSplashScreen, false).toBool())
         Splash::showFor(m_window.get());
 
-    if (settings.value(GlobalSettings::StartMinimized, false).toBool()) {
+    if (arguments().contains(QStringLiteral("-auto"))) {
+        // Started at login: out of the way, in the tray when there is one.
+        m_window->startInTray();
+    } else if (settings.value(GlobalSettings::StartMinimized, false).toBool()) {
         m_window->minimizeWindow();
     } else {
         m_window->activateWindow();
@@ -133,4 +137,11 @@ void MainApplication::startUp()
     }
     m_window->setWindowOpacity(settings.value(GlobalSettings::WindowOpacity, 1.0).toDouble());
     m_window->startRefresh();
+
+    // A signal or the end of the desktop session must not lose the window's layout:
+    // quitting returns from exec(), and the window saves when it is destroyed; the
+    // session manager may not wait for that, so save when it asks too.
+    auto *quitSignals = new QuitSignals(this);
+    connect(quitSignals, &QuitSignals::quitRequested, this, &QCoreApplication::quit);
+    connect(this, &QGuiApplication::commitDataRequest, m_window.get(), &MainWindow::saveSettings);
 }

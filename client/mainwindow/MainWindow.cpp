@@ -5,6 +5,8 @@
 #include "app/GlobalSettings.h"
 #include "app/ThemeIcon.h"
 #include "common/AdminGroup.h"
+#include "dialogs/ClientSettings.h"
+#include "dialogs/ServerSettings.h"
 #include "mainwindow/ConnectionRules.h"
 #include "mainwindow/ConnectionSettings.h"
 #include "mainwindow/EventLogTable.h"
@@ -12,8 +14,11 @@
 #include "mainwindow/TrayIcon.h"
 #include "mainwindow/WindowSettings.h"
 #include "net/ServerSession.h"
+#include "protocol/RequestBuilder.h"
+#include "update/VersionCheck.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHostInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -66,12 +71,9 @@ void MainWindow::setUp()
     m_productLabel->setStyleSheet(QStringLiteral("font-weight:bold;font-size:11pt;color:#aaa;margin-right:10px"));
     m_ui->toolBar->addWidget(m_productLabel);
 
-    // Creating and editing jobs, the client settings and the server settings have no
-    // window yet: nothing offers them.
+    // Creating and editing jobs have no window yet: nothing offers them.
     m_ui->toolButtonCreateJob->hide();
     m_ui->toolButtonEdit->hide();
-    m_ui->actionSettings->setVisible(false);
-    m_ui->pushButtonServerSettings->hide();
 
     EventLogTable::prepare(m_ui->tableWidgetLog);
     m_ui->tabWidgetServer->setTabText(0, QString());
@@ -87,6 +89,14 @@ void MainWindow::setUp()
     connect(m_ui->scheduleView, &ScheduleView::doubleClicked, this, &MainWindow::onScheduleViewDoubleClicked);
 
     m_tray = new TrayIcon(this, [this] { return trayAvailable(); });
+    connect(m_tray, &TrayIcon::quitRequested, this, &MainWindow::quit);
+    m_versionCheck = new VersionCheck(this);
+    connect(&m_session->refreshTimer(), &QTimer::timeout, m_versionCheck, &VersionCheck::onRefreshTick);
+    connect(m_session->client(), &Client::localAccessRefused, this, [this] {
+        showWarning(tr("Hint"), tr("The service's local socket refused the connection.") + QLatin1Char('\n') +
+                                    tr("It admits root, members of the sudo or wheel group and the user the "
+                                       "service runs as."));
+    });
     onConnected(false);
     setAdministrator(AdminGroup::isAdministrator(::getuid()));
 }
@@ -109,11 +119,56 @@ void MainWindow::connectSession()
             [this] { showInformation(tr("Info"), tr("Authorization failed. Please check your password.")); });
     connect(session, &ServerSession::remoteAccessDisabled, this, [this] {
         showInformation(tr("Info"), tr("Remote Access is disabled.") + QLatin1Char('\n') +
-                                        tr("The server admits clients from other computers only when a password "
-                                           "is set. Set a password in the server's settings to allow remote "
-                                           "clients."));
+                                        tr("Either remote access is switched off in the server's settings, or no "
+                                           "password is set: the server admits clients from other computers only "
+                                           "with both. Connect over the local socket on the server's computer to "
+                                           "change them."));
     });
-    // "Edit" and "Settings" answers have no window to go to yet.
+    connect(session, &ServerSession::settingsReceived, this, &MainWindow::openServerSettings);
+    // "Edit" answers have no window to go to yet.
+}
+
+void MainWindow::on_actionSettings_triggered()
+{
+    ClientSettings dialog(this, m_versionCheck, QCoreApplication::applicationFilePath());
+    if (dialog.exec() == QDialog::Accepted)
+        dialog.save();
+}
+
+void MainWindow::quit()
+{
+    // A window hidden in the tray gets no close event from the desktop: save here, as the
+    // window would when destroyed, and leave the event loop.
+    saveSettings();
+    QCoreApplication::quit();
+}
+
+void MainWindow::on_pushButtonServerSettings_clicked()
+{
+    if (isConnectedToServer())
+        emit m_session->sendRequest(RequestBuilder::settings());
+}
+
+void MainWindow::openServerSettings(const QString &data)
+{
+    // One dialog at a time: a second answer must not stack a second one.
+    if (m_serverSettings)
+        return;
+    auto *dialog = new ServerSettings(this, [this](const SettingsChange &change) {
+        if (!isConnectedToServer())
+            return false;
+        emit m_session->sendRequest(RequestBuilder::updateSettings(change));
+        return true;
+    });
+    if (!dialog->load(data)) {
+        delete dialog;
+        showWarning(tr("Server Settings"), tr("The settings sent by the service cannot be read.") +
+                                               QLatin1Char('\n') +
+                                               tr("The dialog is not opened, so that nothing is overwritten."));
+        return;
+    }
+    m_serverSettings = dialog;
+    dialog->show();
 }
 
 void MainWindow::setIcons()
@@ -165,10 +220,6 @@ void MainWindow::startRefresh()
 void MainWindow::on_pushButtonConnect_clicked()
 {
     const bool local = m_ui->radioButtonLNP->isChecked();
-    if (local && !m_administrator) {
-        showWarning(tr("Hint"), tr("Administrator rights are required to access service."));
-        return;
-    }
     const QString text = m_ui->comboBoxServerHost->currentText().trimmed();
     if (text.isEmpty())
         return;
@@ -362,6 +413,14 @@ void MainWindow::on_actionServer_triggered()
 void MainWindow::minimizeWindow()
 {
     m_tray->minimizeWindow();
+}
+
+void MainWindow::startInTray()
+{
+    if (trayAvailable())
+        m_tray->hideWindow();
+    else
+        showMinimized();
 }
 
 bool MainWindow::trayAvailable() const

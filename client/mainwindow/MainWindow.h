@@ -10,6 +10,8 @@
 
 class QLabel;
 class QProgressBar;
+class ServerSettings;
+class VersionCheck;
 class TrayIcon;
 
 namespace Ui {
@@ -33,8 +35,11 @@ public:
     void startRefresh();
     // What the user's minimize does: to the tray when so chosen and a tray exists.
     void minimizeWindow();
+    // Hidden in the tray when there is one, else minimized.
+    void startInTray();
 
     ServerSession *session() const { return m_session; }
+    VersionCheck *versionCheck() const { return m_versionCheck; }
     bool isConnectedToServer() const;
     bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
@@ -54,6 +59,12 @@ public slots:
     void on_scheduleView_itemSelectionChanged();
     void on_toolButtonClearLog_clicked();
     void on_toolButtonRefreshProcList_clicked();
+    void on_pushButtonServerSettings_clicked();
+    void on_actionSettings_triggered();
+    // Saves the settings and ends the program, also while the window is hidden.
+    void quit();
+    // Writes the window's layout and the client's settings now.
+    void saveSettings();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -75,11 +86,11 @@ private:
     void setUsage(QProgressBar *bar, int value);
     void showProcessList(const QStringList &names);
     void askForAuthorization();
+    void openServerSettings(const QString &data);
     // Sends the action for the job or task of the current row, if there is one.
     void actOnCurrentRow(JobAction action);
     void restoreConnectionSettings();
     void saveConnectionSettings();
-    void saveSettings();
     void updateConnectionLabel();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
@@ -88,4 +99,6 @@ private:
     bool m_isSetUp = false;
     bool m_administrator = false;
     QLabel *m_productLabel = nullptr;
+    QPointer<ServerSettings> m_serverSettings;
+    VersionCheck *m_versionCheck = nullptr;
 };

@@ -15,7 +15,7 @@ TrayIcon::TrayIcon(QWidget *window, std::function<bool()> trayAvailable)
     m_menu->addSeparator();
     m_quit =
         m_menu->addAction(ThemeIcon::get(QStringLiteral("application-exit"), QStringLiteral(":/img/close-small.svg")),
-                          QString(), m_window, &QWidget::close);
+                          QString(), this, &TrayIcon::quitRequested);
     m_icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/img/icon.svg")), this);
     m_icon->setObjectName(QStringLiteral("trayIcon"));
     m_icon->setContextMenu(m_menu.get());
@@ -33,6 +33,7 @@ void TrayIcon::retranslate()
 {
     m_restore->setText(tr("&Restore"));
     m_quit->setText(tr("&Quit"));
+    m_quit->setObjectName(QStringLiteral("actionTrayQuit"));
     m_icon->setToolTip(QCoreApplication::applicationName());
 }
 

@@ -31,6 +31,10 @@ public:
     void hideWindow();
     void retranslate();
 
+signals:
+    // The user chose "Quit" in the tray's menu.
+    void quitRequested();
+
 public slots:
     void restoreWindow();
     void trayiconActivated(QSystemTrayIcon::ActivationReason reason);

@@ -170,7 +170,9 @@ void Client::onError(QAbstractSocket::SocketError)
     emit connectionChanged(false);
 }
 
-void Client::onError(QLocalSocket::LocalSocketError)
+void Client::onError(QLocalSocket::LocalSocketError error)
 {
+    if (error == QLocalSocket::SocketAccessError)
+        emit localAccessRefused();
     emit connectionChanged(false);
 }

@@ -46,6 +46,8 @@ public:
     static QString localServerPath();
 
 signals:
+    // The local socket refused us: its permissions do not admit this user.
+    void localAccessRefused();
     // Every change of the connection, and every failure to make one; the same state
     // may be reported more than once.
     void connectionChanged(bool connected);

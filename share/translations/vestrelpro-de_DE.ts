@@ -2,6 +2,165 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ClientSettings</name>
+    <message>
+        <source>The command completed successfully.</source>
+        <translation>Der Befehl wurde erfolgreich ausgeführt.</translation>
+    </message>
+    <message>
+        <source>The command failed to execute.</source>
+        <translation>Der Befehl konnte nicht ausgeführt werden.</translation>
+    </message>
+    <message>
+        <source>Make sure the autostart folder %1 can be written.</source>
+        <translation>Prüfen Sie, ob der Autostart-Ordner %1 beschreibbar ist.</translation>
+    </message>
+    <message>
+        <source>Client Settings</source>
+        <translation>Client-Einstellungen</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Localisation</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Seiten</translation>
+    </message>
+    <message>
+        <source>Choose a page of settings.</source>
+        <translation>Wählen Sie eine Seite der Einstellungen.</translation>
+    </message>
+    <message>
+        <source>Load on system start-up</source>
+        <translation>Bei der Anmeldung starten</translation>
+    </message>
+    <message>
+        <source>Start the client in the tray when you log in (an entry in your autostart folder).</source>
+        <translation>Den Client bei der Anmeldung im Infobereich starten (ein Eintrag in Ihrem Autostart-Ordner).</translation>
+    </message>
+    <message>
+        <source>Disable splash screen</source>
+        <translation>Startbild abschalten</translation>
+    </message>
+    <message>
+        <source>Start without the splash screen.</source>
+        <translation>Ohne Startbild starten.</translation>
+    </message>
+    <message>
+        <source>Minimize on start</source>
+        <translation>Minimiert starten</translation>
+    </message>
+    <message>
+        <source>Start with the window minimized.</source>
+        <translation>Mit minimiertem Fenster starten.</translation>
+    </message>
+    <message>
+        <source>Restore window layout</source>
+        <translation>Fensteraufteilung wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Start with the panels where you left them.</source>
+        <translation>Die Bereiche dort zeigen, wo Sie sie verlassen haben.</translation>
+    </message>
+    <message>
+        <source>Restore window geometry</source>
+        <translation>Fenstergröße und -lage wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Start with the window&apos;s last size and place.</source>
+        <translation>Mit der letzten Größe und Lage des Fensters starten.</translation>
+    </message>
+    <message>
+        <source>Minimize to tray icon</source>
+        <translation>In den Infobereich minimieren</translation>
+    </message>
+    <message>
+        <source>Minimizing hides the window in the system tray.</source>
+        <translation>Beim Minimieren verschwindet das Fenster in den Infobereich.</translation>
+    </message>
+    <message>
+        <source>Automatically check for new version</source>
+        <translation>Automatisch nach neuer Version suchen</translation>
+    </message>
+    <message>
+        <source>Ask once a day whether a newer version exists.</source>
+        <translation>Einmal am Tag fragen, ob es eine neuere Version gibt.</translation>
+    </message>
+    <message>
+        <source>Check now</source>
+        <translation>Jetzt prüfen</translation>
+    </message>
+    <message>
+        <source>Ask now whether a newer version exists.</source>
+        <translation>Jetzt fragen, ob es eine neuere Version gibt.</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Country</source>
+        <translation>Land</translation>
+    </message>
+    <message>
+        <source>The language of the client; it changes at once.</source>
+        <translation>Die Sprache des Clients; sie wechselt sofort.</translation>
+    </message>
+    <message>
+        <source>English texts by the Vestrel Pro developers.</source>
+        <translation>Deutsche Übersetzung von den Entwicklern von Vestrel Pro.</translation>
+    </message>
+    <message>
+        <source>Version and folders of the client.</source>
+        <translation>Version und Ordner des Clients.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Keep these settings.</source>
+        <translation>Diese Einstellungen übernehmen.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Close without keeping the options; language and login start stay.</source>
+        <translation>Schließen, ohne die Optionen zu übernehmen; Sprache und Start bei der Anmeldung bleiben.</translation>
+    </message>
+    <message>
+        <source>Version: </source>
+        <translation>Version: </translation>
+    </message>
+    <message>
+        <source>Settings folder</source>
+        <translation>Einstellungsordner</translation>
+    </message>
+    <message>
+        <source>Data folder</source>
+        <translation>Datenordner</translation>
+    </message>
+    <message>
+        <source>Vestrel Pro schedules jobs on this computer.</source>
+        <translation>Vestrel Pro plant Aufträge auf diesem Rechner.</translation>
+    </message>
+</context>
+<context>
     <name>LastResort</name>
     <message>
         <source>We are sorry, but an error has occurred</source>
@@ -67,14 +226,6 @@
         <translation>Verbindungsart</translation>
     </message>
     <message>
-        <source>Local Named Pipes</source>
-        <translation>Lokaler Socket</translation>
-    </message>
-    <message>
-        <source>Requires admin rights</source>
-        <translation>Erfordert Administratorrechte</translation>
-    </message>
-    <message>
         <source>Remote Access (TCP/IP)</source>
         <translation>Fernzugriff (TCP/IP)</translation>
     </message>
@@ -97,10 +248,6 @@
     <message>
         <source>Connect</source>
         <translation>Verbinden</translation>
-    </message>
-    <message>
-        <source>You can choose between TCP/IP and Local Named Pipes protocol for communication with the server. TCP/IP enables remote access. Make sure the server application can communicate through firewall and/or router.</source>
-        <translation>Sie können mit dem Server über TCP/IP oder über den lokalen Socket sprechen. TCP/IP erlaubt den Fernzugriff. Achten Sie darauf, dass Firewall und Router die Verbindung zum Server zulassen.</translation>
     </message>
     <message>
         <source>Auto connect on startup</source>
@@ -167,10 +314,6 @@
         <translation>Hinweis</translation>
     </message>
     <message>
-        <source>Administrator rights are required to access service.</source>
-        <translation>Für den Zugriff auf den Dienst sind Administratorrechte nötig.</translation>
-    </message>
-    <message>
         <source>Connected to</source>
         <translation>Verbunden mit</translation>
     </message>
@@ -191,10 +334,6 @@
         <translation>Der Fernzugriff ist abgeschaltet.</translation>
     </message>
     <message>
-        <source>The server admits clients from other computers only when a password is set. Set a password in the server&apos;s settings to allow remote clients.</source>
-        <translation>Der Server lässt Clients von anderen Rechnern nur zu, wenn ein Passwort gesetzt ist. Setzen Sie in den Servereinstellungen ein Passwort, um Fernzugriff zu erlauben.</translation>
-    </message>
-    <message>
         <source>n/a</source>
         <translation>k. A.</translation>
     </message>
@@ -213,6 +352,126 @@
     <message>
         <source>Please enter your password:</source>
         <translation>Bitte geben Sie Ihr Passwort ein:</translation>
+    </message>
+    <message>
+        <source>Remove job or task</source>
+        <translation>Auftrag oder Aufgabe entfernen</translation>
+    </message>
+    <message>
+        <source>Edit job or task</source>
+        <translation>Auftrag oder Aufgabe bearbeiten</translation>
+    </message>
+    <message>
+        <source>Start job or task</source>
+        <translation>Auftrag oder Aufgabe starten</translation>
+    </message>
+    <message>
+        <source>Stop job or task</source>
+        <translation>Auftrag oder Aufgabe anhalten</translation>
+    </message>
+    <message>
+        <source>Local socket</source>
+        <translation>Lokaler Socket</translation>
+    </message>
+    <message>
+        <source>Open to root, members of the sudo or wheel group and the service&apos;s own user</source>
+        <translation>Offen für root, Mitglieder der Gruppe sudo oder wheel und den Benutzer des Dienstes</translation>
+    </message>
+    <message>
+        <source>Clear host list</source>
+        <translation>Hostliste leeren</translation>
+    </message>
+    <message>
+        <source>You can choose between TCP/IP and the local socket for communication with the server. TCP/IP enables remote access. Make sure the server application can communicate through firewall and/or router.</source>
+        <translation>Sie können mit dem Server über TCP/IP oder über den lokalen Socket sprechen. TCP/IP erlaubt den Fernzugriff. Achten Sie darauf, dass Firewall und Router die Verbindung zum Server zulassen.</translation>
+    </message>
+    <message>
+        <source>Refresh process list</source>
+        <translation>Prozessliste aktualisieren</translation>
+    </message>
+    <message>
+        <source>The service&apos;s local socket refused the connection.</source>
+        <translation>Der lokale Socket des Dienstes hat die Verbindung abgewiesen.</translation>
+    </message>
+    <message>
+        <source>It admits root, members of the sudo or wheel group and the user the service runs as.</source>
+        <translation>Er lässt root, Mitglieder der Gruppe sudo oder wheel und den Benutzer zu, unter dem der Dienst läuft.</translation>
+    </message>
+    <message>
+        <source>Either remote access is switched off in the server&apos;s settings, or no password is set: the server admits clients from other computers only with both. Connect over the local socket on the server&apos;s computer to change them.</source>
+        <translation>Entweder ist der Fernzugriff in den Servereinstellungen abgeschaltet, oder es ist kein Passwort gesetzt: Der Server lässt Clients von anderen Rechnern nur mit beidem zu. Verbinden Sie sich auf dem Rechner des Servers über den lokalen Socket, um das zu ändern.</translation>
+    </message>
+    <message>
+        <source>Server Settings</source>
+        <translation>Servereinstellungen</translation>
+    </message>
+    <message>
+        <source>The settings sent by the service cannot be read.</source>
+        <translation>Die vom Dienst gesendeten Einstellungen sind nicht lesbar.</translation>
+    </message>
+    <message>
+        <source>The dialog is not opened, so that nothing is overwritten.</source>
+        <translation>Der Dialog wird nicht geöffnet, damit nichts überschrieben wird.</translation>
+    </message>
+    <message>
+        <source>The jobs and their tasks</source>
+        <translation>Die Aufträge und ihre Aufgaben</translation>
+    </message>
+    <message>
+        <source>Connect to the service on this computer through its local socket</source>
+        <translation>Über den lokalen Socket mit dem Dienst auf diesem Rechner verbinden</translation>
+    </message>
+    <message>
+        <source>Connect to a service on any computer over TCP/IP</source>
+        <translation>Über TCP/IP mit einem Dienst auf einem beliebigen Rechner verbinden</translation>
+    </message>
+    <message>
+        <source>The TCP port of the service</source>
+        <translation>Der TCP-Port des Dienstes</translation>
+    </message>
+    <message>
+        <source>The name or address of the computer the service runs on</source>
+        <translation>Name oder Adresse des Rechners, auf dem der Dienst läuft</translation>
+    </message>
+    <message>
+        <source>Connect to the service</source>
+        <translation>Mit dem Dienst verbinden</translation>
+    </message>
+    <message>
+        <source>Connect at once when the program starts</source>
+        <translation>Beim Programmstart sofort verbinden</translation>
+    </message>
+    <message>
+        <source>The service&apos;s event log, newest line first</source>
+        <translation>Das Ereignisprotokoll des Dienstes, neueste Zeile zuerst</translation>
+    </message>
+    <message>
+        <source>Processor use of the service&apos;s computer</source>
+        <translation>Prozessorlast des Rechners mit dem Dienst</translation>
+    </message>
+    <message>
+        <source>Memory use of the service&apos;s computer</source>
+        <translation>Speicherlast des Rechners mit dem Dienst</translation>
+    </message>
+    <message>
+        <source>Disk use of the service&apos;s computer</source>
+        <translation>Festplattenlast des Rechners mit dem Dienst</translation>
+    </message>
+    <message>
+        <source>Network use of the service&apos;s computer</source>
+        <translation>Netzwerklast des Rechners mit dem Dienst</translation>
+    </message>
+    <message>
+        <source>The programs running on the service&apos;s computer</source>
+        <translation>Die Programme, die auf dem Rechner mit dem Dienst laufen</translation>
+    </message>
+    <message>
+        <source>End the connection to the service</source>
+        <translation>Die Verbindung zum Dienst beenden</translation>
+    </message>
+    <message>
+        <source>Show and change the service&apos;s settings</source>
+        <translation>Die Einstellungen des Dienstes zeigen und ändern</translation>
     </message>
 </context>
 <context>
@@ -263,6 +522,153 @@
     <message>
         <source>Failure</source>
         <translation>Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>ServerSettings</name>
+    <message>
+        <source>Server Settings</source>
+        <translation>Servereinstellungen</translation>
+    </message>
+    <message>
+        <source>Allow Remote Access (TCP/IP)</source>
+        <translation>Fernzugriff erlauben (TCP/IP)</translation>
+    </message>
+    <message>
+        <source>Serve clients on other computers over TCP/IP; they must give the password.</source>
+        <translation>Clients auf anderen Rechnern über TCP/IP bedienen; sie müssen das Passwort angeben.</translation>
+    </message>
+    <message>
+        <source>Set Server Port</source>
+        <translation>Server-Port</translation>
+    </message>
+    <message>
+        <source>(Default: %1)</source>
+        <translation>(Standard: %1)</translation>
+    </message>
+    <message>
+        <source>Server port</source>
+        <translation>Server-Port</translation>
+    </message>
+    <message>
+        <source>The TCP port the service listens on, %1 to %2.</source>
+        <translation>Der TCP-Port, auf dem der Dienst lauscht, %1 bis %2.</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>The password clients on other computers must give.</source>
+        <translation>Das Passwort, das Clients auf anderen Rechnern angeben müssen.</translation>
+    </message>
+    <message>
+        <source>Clear password</source>
+        <translation>Passwort löschen</translation>
+    </message>
+    <message>
+        <source>Clear entries</source>
+        <translation>Einträge löschen</translation>
+    </message>
+    <message>
+        <source>Set password in order to prevent unauthorized access.</source>
+        <translation>Setzen Sie ein Passwort, um unbefugten Zugriff zu verhindern.</translation>
+    </message>
+    <message>
+        <source>Network utilization detection</source>
+        <translation>Erkennung der Netzwerkauslastung</translation>
+    </message>
+    <message>
+        <source>Bandwidth adjustment</source>
+        <translation>Bandbreite</translation>
+    </message>
+    <message>
+        <source>kbit/s</source>
+        <translation>kbit/s</translation>
+    </message>
+    <message>
+        <source>The network speed that counts as 100 % use.</source>
+        <translation>Die Netzwerkgeschwindigkeit, die als 100 % Auslastung gilt.</translation>
+    </message>
+    <message>
+        <source>Reducing the bandwidth will increase the deflection.</source>
+        <translation>Eine kleinere Bandbreite vergrößert den Ausschlag.</translation>
+    </message>
+    <message>
+        <source>The service knows no network speed; the bandwidth cannot be set.</source>
+        <translation>Der Dienst kennt keine Netzwerkgeschwindigkeit; die Bandbreite lässt sich nicht einstellen.</translation>
+    </message>
+    <message>
+        <source>Logging</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message>
+        <source>Clear log file</source>
+        <translation>Protokolldatei leeren</translation>
+    </message>
+    <message>
+        <source>Empty today&apos;s event log of the service when submitting.</source>
+        <translation>Beim Senden das heutige Ereignisprotokoll des Dienstes leeren.</translation>
+    </message>
+    <message>
+        <source>Include debug info</source>
+        <translation>Debug-Informationen aufnehmen</translation>
+    </message>
+    <message>
+        <source>The service keeps no debug information.</source>
+        <translation>Der Dienst führt keine Debug-Informationen.</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>Send the changed settings to the service.</source>
+        <translation>Die geänderten Einstellungen an den Dienst senden.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Close without changing anything.</source>
+        <translation>Schließen, ohne etwas zu ändern.</translation>
+    </message>
+    <message>
+        <source>Without a password the service refuses every client on another computer. Set a password to allow remote access.</source>
+        <translation>Ohne Passwort weist der Dienst jeden Client auf einem anderen Rechner ab. Setzen Sie ein Passwort, um Fernzugriff zu erlauben.</translation>
+    </message>
+    <message>
+        <source>Submitting will empty today&apos;s event log of the service. This cannot be undone.</source>
+        <translation>Beim Senden wird das heutige Ereignisprotokoll des Dienstes geleert. Das lässt sich nicht rückgängig machen.</translation>
+    </message>
+    <message>
+        <source>Clear the log file?</source>
+        <translation>Protokolldatei leeren?</translation>
+    </message>
+    <message>
+        <source>Remove password</source>
+        <translation>Passwort entfernen</translation>
+    </message>
+    <message>
+        <source>Without a password the service refuses every client on another computer, even with remote access allowed. Only this computer can still connect, through the local socket.</source>
+        <translation>Ohne Passwort weist der Dienst jeden Client auf einem anderen Rechner ab, auch bei erlaubtem Fernzugriff. Nur dieser Rechner kann sich dann noch verbinden, über den lokalen Socket.</translation>
+    </message>
+    <message>
+        <source>Remove the password?</source>
+        <translation>Passwort entfernen?</translation>
+    </message>
+    <message>
+        <source>Not connected to the service: the settings were not sent.</source>
+        <translation>Keine Verbindung zum Dienst: Die Einstellungen wurden nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>Connect again and submit once more.</source>
+        <translation>Verbinden Sie sich erneut und senden Sie noch einmal.</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
     </message>
 </context>
 <context>
@@ -374,6 +780,53 @@
     <message>
         <source>Disabled</source>
         <translation>Deaktiviert</translation>
+    </message>
+</context>
+<context>
+    <name>VersionCheck</name>
+    <message>
+        <source>The update address is not an https address.</source>
+        <translation>Die Update-Adresse ist keine https-Adresse.</translation>
+    </message>
+    <message>
+        <source>No answer within %1 seconds</source>
+        <translation>Keine Antwort innerhalb von %1 Sekunden</translation>
+    </message>
+    <message>
+        <source>Data transmission failure</source>
+        <translation>Fehler bei der Datenübertragung</translation>
+    </message>
+    <message>
+        <source>Version check failed</source>
+        <translation>Versionsprüfung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Error connecting to server.</source>
+        <translation>Fehler beim Verbinden mit dem Server.</translation>
+    </message>
+    <message>
+        <source>This build has no update address: there is nothing to ask.</source>
+        <translation>Diese Ausgabe hat keine Update-Adresse: Es gibt niemanden zu fragen.</translation>
+    </message>
+    <message>
+        <source>You are using the latest version.</source>
+        <translation>Sie verwenden die neueste Version.</translation>
+    </message>
+    <message>
+        <source>New version %1 available.</source>
+        <translation>Neue Version %1 verfügbar.</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>What&apos;s new</source>
+        <translation>Was ist neu</translation>
     </message>
 </context>
 </TS>

@@ -3,10 +3,14 @@
 #include "WindowWidgets.h"
 
 #include "app/MainApplication.h"
+#include "dialogs/ServerSettings.h"
 #include "net/ServerSession.h"
 #include "protocol/PasswordDigest.h"
 
+#include <QGroupBox>
+#include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +38,7 @@ private slots:
     void cleanupTestCase();
     void jobAndLogLineAppear_data();
     void jobAndLogLineAppear();
+    void serverSettingsReadChangedAndReadBack();
 
 private:
     QTemporaryDir m_config;
@@ -68,7 +73,7 @@ void TestClientService::jobAndLogLineAppear_data()
 {
     QTest::addColumn<bool>("local");
     QTest::newRow("tcp") << false;
-    // The local socket admits administrators only, by the same rule as the window.
+    // The service runs as the test's user, whom its local socket admits.
     QTest::newRow("local socket") << true;
 }
 
@@ -80,8 +85,6 @@ void TestClientService::jobAndLogLineAppear()
     window.password = QString::fromLatin1(kPassword);
     window.setUp();
     window.restoreSettings();
-    if (local && !window.isAdministrator())
-        QSKIP("the local socket needs an administrator");
     const WindowWidgets ui(&window);
     (local ? ui.radioButtonLNP() : ui.radioButtonTCP())->setChecked(true);
     ui.comboBoxServerHost()->setEditText(QStringLiteral("localhost"));
@@ -116,6 +119,44 @@ void TestClientService::jobAndLogLineAppear()
     window.on_pushButtonDisconnect_clicked();
     QVERIFY(!window.isConnectedToServer());
     QCOMPARE(ui.scheduleView()->topLevelItemCount(), 0);
+}
+
+void TestClientService::serverSettingsReadChangedAndReadBack()
+{
+    QuietWindow window;
+    window.setUp();
+    window.restoreSettings();
+    const WindowWidgets ui(&window);
+    ui.radioButtonLNP()->setChecked(true);
+    ui.comboBoxServerHost()->setEditText(QStringLiteral("localhost"));
+    window.startRefresh();
+    window.on_pushButtonConnect_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isConnectedToServer(), 10000);
+
+    auto openDialog = [&window, &ui]() -> ServerSettings * {
+        ui.find<QPushButton>("pushButtonServerSettings")->click();
+        ServerSettings *dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = window.findChild<ServerSettings *>()) != nullptr; }, 10000))
+            return nullptr;
+        return dialog;
+    };
+    ServerSettings *dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QSpinBox *>("spinBoxPort")->value(), int(m_port));
+    const bool remote = dialog->findChild<QGroupBox *>("groupBoxAllowRemote")->isChecked();
+    dialog->findChild<QGroupBox *>("groupBoxAllowRemote")->setChecked(!remote);
+    dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
+    QTRY_VERIFY(!window.findChild<ServerSettings *>());
+
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QGroupBox *>("groupBoxAllowRemote")->isChecked(), !remote);
+    QCOMPARE(dialog->findChild<QSpinBox *>("spinBoxPort")->value(), int(m_port));
+    // Back as it was, for the other tests.
+    dialog->findChild<QGroupBox *>("groupBoxAllowRemote")->setChecked(remote);
+    dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
+    QTRY_VERIFY(!window.findChild<ServerSettings *>());
+    QVERIFY(window.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestClientService)

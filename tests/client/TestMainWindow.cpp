@@ -7,7 +7,15 @@
 #include "net/RequestText.h"
 #include "net/ServerSession.h"
 
+#include "dialogs/ServerSettings.h"
+
 #include <QHostInfo>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -62,6 +70,11 @@ private slots:
     void processList();
     void overviewButtonsAddressRows();
     void disconnectButtonEmptiesTheOverview();
+    void trayQuitSavesAndQuits();
+    void serverSettingsOpenFromTheAnswer();
+    void unreadableServerSettingsAreRefused();
+    void refusedLocalSocketGivesTheHint();
+    void iconButtonsHaveNames();
 
 private:
     // What the Client reports when a connection is made or lost.
@@ -100,6 +113,86 @@ void TestMainWindow::cleanup()
     m_window.reset();
 }
 
+void TestMainWindow::trayQuitSavesAndQuits()
+{
+    // Hidden in the tray, the window gets no close event; Quit must still end the
+    // program and keep what the user set.
+    m_window->tray = true;
+    m_window->show();
+    m_window->startInTray();
+    QVERIFY(!m_window->isVisible());
+    m_widgets->spinBoxServerPort()->setValue(40123);
+    auto *icon = m_window->findChild<QSystemTrayIcon *>("trayIcon");
+    QVERIFY(icon && icon->contextMenu());
+    QAction *quit = nullptr;
+    for (QAction *action : icon->contextMenu()->actions()) {
+        if (action->objectName() == "actionTrayQuit")
+            quit = action;
+    }
+    QVERIFY(quit);
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(QSettings().value("Network/ServerPort").toInt(), 40123);
+}
+
+void TestMainWindow::serverSettingsOpenFromTheAnswer()
+{
+    reportConnection(true);
+    m_requests->clear();
+    m_widgets->find<QPushButton>("pushButtonServerSettings")->click();
+    QCOMPARE(m_requests->count(), 1);
+    QCOMPARE(m_requests->at(0).at(0).toString(), QStringLiteral("<Request Type='Settings'/>"));
+    answer("<Response Type='Settings'><Data><Bandwidth>1000</Bandwidth><AllowRemoteAccess>1</AllowRemoteAccess>"
+           "<PortTCP>5000</PortTCP><PasswordSet>1</PasswordSet></Data></Response>");
+    auto *dialog = m_window->findChild<ServerSettings *>();
+    QVERIFY(dialog && dialog->isVisible());
+    // A second answer does not stack a second dialog.
+    answer("<Response Type='Settings'><Data><PortTCP>6000</PortTCP></Data></Response>");
+    QCOMPARE(m_window->findChildren<ServerSettings *>().size(), 1);
+    m_requests->clear();
+    dialog->findChild<QSpinBox *>("spinBoxPort")->setValue(5001);
+    dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
+    QCOMPARE(m_requests->count(), 1);
+    QCOMPARE(m_requests->at(0).at(0).toString(),
+             QStringLiteral("<Request Type='UpdateSettings'><Data><PortTCP>5001</PortTCP></Data></Request>"));
+    QTRY_VERIFY(!m_window->findChild<ServerSettings *>());
+}
+
+void TestMainWindow::unreadableServerSettingsAreRefused()
+{
+    reportConnection(true);
+    answer("<Response Type='Settings'><Other/></Response>");
+    QVERIFY(!m_window->findChild<ServerSettings *>());
+    QCOMPARE(m_window->boxes.size(), 1);
+    QVERIFY(m_window->boxes.first().startsWith("Server Settings|The settings sent by the service cannot be read."));
+}
+
+void TestMainWindow::refusedLocalSocketGivesTheHint()
+{
+    emit client()->localAccessRefused();
+    QCOMPARE(m_window->boxes.size(), 1);
+    QVERIFY(m_window->boxes.first().contains("sudo or wheel"));
+}
+
+void TestMainWindow::iconButtonsHaveNames()
+{
+    // Every control of the window, the icon-only ones first of all, tells a screen reader
+    // what it is and the pointer what it does.
+    const QStringList prefixes{"toolButton", "pushButton", "radioButton", "checkBox", "spinBox", "comboBox",
+                               "tableWidget", "listWidget", "progressBar", "scheduleView"};
+    int checked = 0;
+    for (QWidget *widget : m_window->findChildren<QWidget *>()) {
+        const QString name = widget->objectName();
+        if (std::none_of(prefixes.begin(), prefixes.end(), [&name](const QString &p) { return name.startsWith(p); }))
+            continue;
+        ++checked;
+        QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(name));
+        QVERIFY2(!widget->toolTip().isEmpty(), qPrintable(name));
+    }
+    QVERIFY(checked >= 20);
+}
+
 void TestMainWindow::reportConnection(bool connected)
 {
     emit client()->connectionChanged(connected);
@@ -111,19 +204,16 @@ void TestMainWindow::connectButton_data()
     QTest::addColumn<bool>("administrator");
     QTest::addColumn<QString>("hostText");
     QTest::addColumn<QString>("expectedHost"); // empty: no attempt
-    QTest::addColumn<bool>("warned");
 
-    QTest::newRow("tcp, empty host") << false << true << QStringLiteral("   ") << QString() << false;
-    QTest::newRow("local, empty host") << true << true << QString() << QString() << false;
-    QTest::newRow("local, not admin") << true << false << QStringLiteral("localhost") << QString() << true;
-    QTest::newRow("tcp, localhost") << false << false << QStringLiteral("localhost") << QStringLiteral("127.0.0.1")
-                                    << false;
-    QTest::newRow("tcp, own name") << false << false << QHostInfo::localHostName() << QStringLiteral("127.0.0.1")
-                                   << false;
+    QTest::newRow("tcp, empty host") << false << true << QStringLiteral("   ") << QString();
+    QTest::newRow("local, empty host") << true << true << QString() << QString();
+    // The service also admits its own user: the socket is tried by anyone.
+    QTest::newRow("local, not admin") << true << false << QStringLiteral("localhost") << QStringLiteral("127.0.0.1");
+    QTest::newRow("tcp, localhost") << false << false << QStringLiteral("localhost") << QStringLiteral("127.0.0.1");
+    QTest::newRow("tcp, own name") << false << false << QHostInfo::localHostName() << QStringLiteral("127.0.0.1");
     QTest::newRow("tcp, other host trimmed")
-        << false << false << QStringLiteral("  server.lan ") << QStringLiteral("server.lan") << false;
-    QTest::newRow("local, admin") << true << true << QStringLiteral("localhost") << QStringLiteral("127.0.0.1")
-                                  << false;
+        << false << false << QStringLiteral("  server.lan ") << QStringLiteral("server.lan");
+    QTest::newRow("local, admin") << true << true << QStringLiteral("localhost") << QStringLiteral("127.0.0.1");
 }
 
 void TestMainWindow::connectButton()
@@ -132,7 +222,6 @@ void TestMainWindow::connectButton()
     QFETCH(bool, administrator);
     QFETCH(QString, hostText);
     QFETCH(QString, expectedHost);
-    QFETCH(bool, warned);
 
     const WindowWidgets &ui = *m_widgets;
     m_window->setAdministrator(administrator);
@@ -141,9 +230,8 @@ void TestMainWindow::connectButton()
     ui.spinBoxServerPort()->setValue(40001);
     m_window->on_pushButtonConnect_clicked();
 
-    QCOMPARE(m_window->boxes.size(), warned ? 1 : 0);
-    if (warned)
-        QCOMPARE(m_window->boxes.at(0), QStringLiteral("Hint|Administrator rights are required to access service."));
+    // Nobody is turned away before trying: the service decides who may use its socket.
+    QVERIFY(m_window->boxes.isEmpty());
     const bool attempted = !expectedHost.isEmpty();
     QCOMPARE(ui.pushButtonConnect()->isEnabled(), !attempted);
     if (attempted) {
@@ -281,8 +369,9 @@ void TestMainWindow::informationBoxes_data()
                                           << "Info|Authorization failed. Please check your password." << true;
     QTest::newRow("remote access disabled")
         << "<Response Type='RemoteAccessDisabled'/>"
-        << "Info|Remote Access is disabled.\nThe server admits clients from other computers only when a password is "
-           "set. Set a password in the server's settings to allow remote clients."
+        << "Info|Remote Access is disabled.\nEither remote access is switched off in the server's settings, or no "
+           "password is set: the server admits clients from other computers only with both. Connect over the local "
+           "socket on the server's computer to change them."
         << false;
     QTest::newRow("not XML") << "<Response Type='Occupied'" << QString() << false;
     QTest::newRow("not a response") << "<Request Type='Occupied'/>" << QString() << false;

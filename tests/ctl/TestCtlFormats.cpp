@@ -196,7 +196,8 @@ void TestCtlFormats::statusReport()
         "<JobList><Job Name='It&apos;s &lt;A&gt;' Enabled='1' TriggerState='3' NextRun='2024-03-05T22:00:00' "
         "LastRun='2024-03-04T22:00:00' LastRes='1 / 2'>"
         "<Task Type='RunProgram' Enabled='1' Performed='1' ExitCode='127' Running='0' LastRun='2024-03-04T22:00:01' "
-        "LastRes='0'/><Task Type='Shutdown' Enabled='0' Running='1' LastRun='' LastRes=''/></Job>\n"
+        "LastRes='0'/><Task Type='Shutdown' Enabled='0' Performed='1' ExitCode='0' Running='1' LastRun='' "
+        "LastRes='0'/></Job>\n"
         "<Job Name='B' Enabled='0' TriggerState='0' NextRun='' LastRun='' LastRes='0 / 0'/>\n</JobList></Response>");
     const std::optional<StatusReport> report = StatusReport::fromResponse(response);
     QVERIFY(report);
@@ -220,6 +221,9 @@ void TestCtlFormats::statusReport()
     QVERIFY(lines.at(2).contains(QStringLiteral("failed, exit 127")));
     QVERIFY(lines.at(3).contains(QStringLiteral("1 Shutdown")));
     QVERIFY(lines.at(3).contains(QStringLiteral("never")));
+    // Still running: no result yet, not a failure with exit code 0.
+    QVERIFY(lines.at(3).contains(QStringLiteral("running")));
+    QVERIFY(!lines.at(3).contains(QStringLiteral("failed")));
     QVERIFY(lines.at(4).startsWith(QStringLiteral("1  B")));
     QVERIFY(lines.at(4).contains(QStringLiteral("idle")));
     QVERIFY(lines.at(4).contains(QRegularExpression(QStringLiteral("never +-$"))));

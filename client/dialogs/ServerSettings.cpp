@@ -1,0 +1,297 @@
+#include "dialogs/ServerSettings.h"
+
+#include "protocol/PasswordDigest.h"
+#include "protocol/ResponseReader.h"
+#include "protocol/TcpPort.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+// The service counts any positive figure; a spin box holds an int, which still reaches
+// past 2 Tbit/s.
+constexpr int kBandwidthMin = 1;
+constexpr int kBandwidthMax = std::numeric_limits<int>::max();
+
+void describe(QWidget *widget, const QString &name, const QString &tip)
+{
+    widget->setAccessibleName(name);
+    widget->setToolTip(tip);
+}
+
+} // namespace
+
+ServerSettings::ServerSettings(QWidget *parent, Sender sender) : QDialog(parent), m_sender(std::move(sender))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    build();
+    retranslate();
+    QMetaObject::connectSlotsByName(this);
+}
+
+void ServerSettings::build()
+{
+    m_groupRemote = new QGroupBox(this);
+    m_groupRemote->setObjectName(QStringLiteral("groupBoxAllowRemote"));
+    m_groupRemote->setCheckable(true);
+    m_groupRemote->setChecked(false);
+    m_labelPort = new QLabel(m_groupRemote);
+    m_spinPort = new QSpinBox(m_groupRemote);
+    m_spinPort->setObjectName(QStringLiteral("spinBoxPort"));
+    m_spinPort->setRange(TcpPort::LowestSettable, TcpPort::Highest);
+    m_spinPort->setValue(TcpPort::Default);
+    m_spinPort->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    m_labelPortNote = new QLabel(m_groupRemote);
+    m_labelPassword = new QLabel(m_groupRemote);
+    m_password = new QLineEdit(m_groupRemote);
+    m_password->setObjectName(QStringLiteral("lineEditPassword"));
+    m_password->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    m_clearPassword = new QToolButton(m_groupRemote);
+    m_clearPassword->setObjectName(QStringLiteral("toolButtonClearPassword"));
+    m_clearPassword->setIcon(QIcon(QStringLiteral(":/img/close-small.svg")));
+    m_labelPasswordHint = new QLabel(m_groupRemote);
+    m_labelPasswordHint->setWordWrap(true);
+    m_labelNoPassword = new QLabel(m_groupRemote);
+    m_labelNoPassword->setObjectName(QStringLiteral("labelNoPassword"));
+    m_labelNoPassword->setWordWrap(true);
+    m_labelNoPassword->setStyleSheet(QStringLiteral("color:#b00000"));
+
+    auto *remote = new QGridLayout(m_groupRemote);
+    remote->addWidget(m_labelPort, 0, 0);
+    remote->addWidget(m_spinPort, 0, 1);
+    remote->addWidget(m_labelPortNote, 0, 2);
+    remote->addWidget(m_labelPassword, 1, 0);
+    auto *passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(m_password);
+    passwordRow->addWidget(m_clearPassword);
+    remote->addLayout(passwordRow, 1, 1, 1, 2);
+    remote->addWidget(m_labelPasswordHint, 2, 0, 1, 3);
+    remote->addWidget(m_labelNoPassword, 3, 0, 1, 3);
+
+    m_groupNetwork = new QGroupBox(this);
+    m_labelBandwidth = new QLabel(m_groupNetwork);
+    m_spinBandwidth = new QSpinBox(m_groupNetwork);
+    m_spinBandwidth->setObjectName(QStringLiteral("spinBoxBandwidth"));
+    m_spinBandwidth->setRange(kBandwidthMin, kBandwidthMax);
+    m_spinBandwidth->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    m_spinBandwidth->setEnabled(false);
+    m_labelBandwidthNote = new QLabel(m_groupNetwork);
+    m_labelBandwidthNote->setWordWrap(true);
+    auto *network = new QGridLayout(m_groupNetwork);
+    network->addWidget(m_labelBandwidth, 0, 0);
+    network->addWidget(m_spinBandwidth, 0, 1);
+    network->addWidget(m_labelBandwidthNote, 1, 0, 1, 2);
+
+    m_groupLogging = new QGroupBox(this);
+    m_clearLog = new QPushButton(m_groupLogging);
+    m_clearLog->setObjectName(QStringLiteral("pushButtonClearLogFile"));
+    m_clearLog->setCheckable(true);
+    m_debug = new QCheckBox(m_groupLogging);
+    m_debug->setObjectName(QStringLiteral("checkBoxDebug"));
+    m_debug->setEnabled(false);
+    auto *logging = new QHBoxLayout(m_groupLogging);
+    logging->addWidget(m_clearLog);
+    logging->addWidget(m_debug);
+    logging->addStretch();
+
+    m_submit = new QPushButton(this);
+    m_submit->setObjectName(QStringLiteral("pushButtonSubmit"));
+    m_submit->setDefault(true);
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName(QStringLiteral("pushButtonCancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_submit);
+    buttons->addWidget(m_cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_groupRemote);
+    layout->addWidget(m_groupNetwork);
+    layout->addWidget(m_groupLogging);
+    layout->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_clearLog, &QPushButton::toggled, this, &ServerSettings::confirmClearLog);
+    connect(m_groupRemote, &QGroupBox::toggled, this, &ServerSettings::updatePasswordNote);
+    connect(m_password, &QLineEdit::textChanged, this, &ServerSettings::updatePasswordNote);
+}
+
+void ServerSettings::retranslate()
+{
+    setWindowTitle(tr("Server Settings"));
+    m_groupRemote->setTitle(tr("Allow Remote Access (TCP/IP)"));
+    describe(m_groupRemote, tr("Allow Remote Access (TCP/IP)"),
+             tr("Serve clients on other computers over TCP/IP; they must give the password."));
+    m_labelPort->setText(tr("Set Server Port"));
+    m_labelPortNote->setText(tr("(Default: %1)").arg(TcpPort::Default));
+    describe(m_spinPort, tr("Server port"),
+             tr("The TCP port the service listens on, %1 to %2.").arg(TcpPort::LowestSettable).arg(TcpPort::Highest));
+    m_labelPassword->setText(tr("Password"));
+    describe(m_password, tr("Password"), tr("The password clients on other computers must give."));
+    describe(m_clearPassword, tr("Clear password"), tr("Clear entries"));
+    m_clearPassword->setStatusTip(tr("Clear entries"));
+    m_labelPasswordHint->setText(tr("Set password in order to prevent unauthorized access."));
+    m_groupNetwork->setTitle(tr("Network utilization detection"));
+    m_labelBandwidth->setText(tr("Bandwidth adjustment"));
+    m_spinBandwidth->setSuffix(QStringLiteral(" ") + tr("kbit/s"));
+    describe(m_spinBandwidth, tr("Bandwidth adjustment"), tr("The network speed that counts as 100 % use."));
+    // Without a known speed the box would show its minimum as if it were the setting.
+    m_spinBandwidth->setSpecialValueText(m_bandwidthKnown ? QString() : tr("unknown"));
+    m_labelBandwidthNote->setText(m_bandwidthKnown
+                                      ? tr("Reducing the bandwidth will increase the deflection.")
+                                      : tr("The service knows no network speed; the bandwidth cannot be set."));
+    m_groupLogging->setTitle(tr("Logging"));
+    m_clearLog->setText(tr("Clear log file"));
+    describe(m_clearLog, tr("Clear log file"), tr("Empty today's event log of the service when submitting."));
+    m_debug->setText(tr("Include debug info"));
+    describe(m_debug, tr("Include debug info"), tr("The service keeps no debug information."));
+    m_submit->setText(tr("Submit"));
+    describe(m_submit, tr("Submit"), tr("Send the changed settings to the service."));
+    m_cancel->setText(tr("Cancel"));
+    describe(m_cancel, tr("Cancel"), tr("Close without changing anything."));
+    updatePasswordNote();
+}
+
+void ServerSettings::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(event);
+}
+
+bool ServerSettings::load(const QString &data)
+{
+    const std::optional<SettingsResponse> settings =
+        ResponseReader::settings(QStringLiteral("<Response Type='Settings'>") + data + QStringLiteral("</Response>"));
+    if (!settings)
+        return false;
+    m_loaded = *settings;
+    m_groupRemote->setChecked(settings->allowRemoteAccess);
+    m_spinPort->setValue(qBound(TcpPort::LowestSettable, settings->portTcp, TcpPort::Highest));
+    m_loadedPort = m_spinPort->value();
+    m_bandwidthKnown = settings->bandwidthKbit >= 0;
+    m_spinBandwidth->setEnabled(m_bandwidthKnown);
+    m_spinBandwidth->setValue(int(qBound(qint64(kBandwidthMin), settings->bandwidthKbit, qint64(kBandwidthMax))));
+    m_loadedBandwidth = m_spinBandwidth->value();
+    m_passwordSet = settings->passwordSet;
+    m_passwordChanged = false;
+    if (m_passwordSet) {
+        m_password->setText(passwordPlaceholder());
+        m_password->setEnabled(false);
+    } else {
+        m_password->clear();
+        m_password->setEnabled(true);
+    }
+    retranslate();
+    return true;
+}
+
+SettingsChange ServerSettings::change() const
+{
+    SettingsChange change;
+    if (m_bandwidthKnown && m_spinBandwidth->value() != m_loadedBandwidth)
+        change.bandwidthKbit = m_spinBandwidth->value();
+    if (m_groupRemote->isChecked() != m_loaded.allowRemoteAccess)
+        change.allowRemoteAccess = m_groupRemote->isChecked();
+    if (m_spinPort->value() != m_loadedPort)
+        change.portTcp = m_spinPort->value();
+    if (m_passwordChanged) {
+        const QString text = m_password->text();
+        change.accessHash = text.isEmpty() ? QString() : PasswordDigest::of(text);
+        if (!m_passwordSet && text.isEmpty())
+            change.accessHash.reset(); // there was none, and there is none
+    } else if (!m_passwordSet && !m_password->text().isEmpty()) {
+        change.accessHash = PasswordDigest::of(m_password->text());
+    }
+    if (m_clearLog->isChecked())
+        change.clearLogFile = true;
+    return change;
+}
+
+bool ServerSettings::isEmpty(const SettingsChange &change)
+{
+    return !change.bandwidthKbit && !change.debug && !change.allowRemoteAccess && !change.portTcp &&
+           !change.accessHash && !change.clearLogFile;
+}
+
+bool ServerSettings::leavesNoPassword() const
+{
+    return m_passwordChanged ? m_password->text().isEmpty() : !m_passwordSet && m_password->text().isEmpty();
+}
+
+void ServerSettings::updatePasswordNote()
+{
+    // Remote clients are refused without a password; say so where the user decides.
+    const bool warn = m_groupRemote->isChecked() && leavesNoPassword();
+    m_labelNoPassword->setVisible(warn);
+    m_labelNoPassword->setText(tr("Without a password the service refuses every client on another computer. "
+                                  "Set a password to allow remote access."));
+}
+
+void ServerSettings::on_toolButtonClearPassword_clicked()
+{
+    m_password->clear();
+    m_password->setEnabled(true);
+    m_password->setFocus();
+    m_passwordChanged = true;
+    updatePasswordNote();
+}
+
+void ServerSettings::confirmClearLog(bool checked)
+{
+    if (!checked)
+        return;
+    if (!askYesNo(tr("Clear log file"),
+                  tr("Submitting will empty today's event log of the service. This cannot be undone.") +
+                      QLatin1Char('\n') + tr("Clear the log file?"))) {
+        const QSignalBlocker blocker(m_clearLog);
+        m_clearLog->setChecked(false);
+    }
+}
+
+void ServerSettings::on_pushButtonSubmit_clicked()
+{
+    const SettingsChange settings = change();
+    if (isEmpty(settings)) {
+        accept();
+        return;
+    }
+    if (settings.accessHash && settings.accessHash->isEmpty() &&
+        !askYesNo(tr("Remove password"),
+                  tr("Without a password the service refuses every client on another computer, even with remote "
+                     "access allowed. Only this computer can still connect, through the local socket.") +
+                      QLatin1Char('\n') + tr("Remove the password?")))
+        return;
+    if (!m_sender || !m_sender(settings)) {
+        showWarning(tr("Server Settings"), tr("Not connected to the service: the settings were not sent.") +
+                                               QLatin1Char('\n') + tr("Connect again and submit once more."));
+        return;
+    }
+    accept();
+}
+
+bool ServerSettings::askYesNo(const QString &title, const QString &text)
+{
+    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void ServerSettings::showWarning(const QString &title, const QString &text)
+{
+    QMessageBox::warning(this, title, text, QMessageBox::Ok);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "protocol/SettingsChange.h"
+#include "protocol/SettingsResponse.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+
+// The service's settings: remote access and its port, the password, the bandwidth that
+// counts as full network use, and clearing the log. It is filled from a "Settings"
+// answer and hands back only what the user changed, so that a setting the dialog cannot
+// show faithfully is never rewritten by opening and submitting it.
+class ServerSettings : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Sends the change; false when it could not be sent (no connection).
+    using Sender = std::function<bool(const SettingsChange &change)>;
+
+    ServerSettings(QWidget *parent, Sender sender);
+
+    // data: the answer's Data element as text. False when it cannot be read; the dialog
+    // is then not to be shown, since its defaults would overwrite the real settings.
+    bool load(const QString &data);
+    // The elements the user changed; none when nothing was changed.
+    SettingsChange change() const;
+    static bool isEmpty(const SettingsChange &change);
+
+    // The dummy shown, masked, in place of a password the service keeps.
+    static QString passwordPlaceholder() { return QStringLiteral("2099515818"); }
+
+public slots:
+    void on_pushButtonSubmit_clicked();
+    void on_toolButtonClearPassword_clicked();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    // The questions and notes of the dialog; tests answer them without a user.
+    virtual bool askYesNo(const QString &title, const QString &text);
+    virtual void showWarning(const QString &title, const QString &text);
+
+private:
+    void build();
+    void retranslate();
+    void confirmClearLog(bool checked);
+    void updatePasswordNote();
+    // The password will be empty after submitting.
+    bool leavesNoPassword() const;
+
+    Sender m_sender;
+    SettingsResponse m_loaded;
+    int m_loadedPort = 0;
+    int m_loadedBandwidth = 0;
+    bool m_bandwidthKnown = false;
+    bool m_passwordSet = false;
+    bool m_passwordChanged = false;
+
+    QGroupBox *m_groupRemote = nullptr;
+    QLabel *m_labelPort = nullptr;
+    QLabel *m_labelPortNote = nullptr;
+    QSpinBox *m_spinPort = nullptr;
+    QLabel *m_labelPassword = nullptr;
+    QLineEdit *m_password = nullptr;
+    QToolButton *m_clearPassword = nullptr;
+    QLabel *m_labelPasswordHint = nullptr;
+    QLabel *m_labelNoPassword = nullptr;
+    QGroupBox *m_groupNetwork = nullptr;
+    QLabel *m_labelBandwidth = nullptr;
+    QSpinBox *m_spinBandwidth = nullptr;
+    QLabel *m_labelBandwidthNote = nullptr;
+    QGroupBox *m_groupLogging = nullptr;
+    QPushButton *m_clearLog = nullptr;
+    QCheckBox *m_debug = nullptr;
+    QPushButton *m_submit = nullptr;
+    QPushButton *m_cancel = nullptr;
+};

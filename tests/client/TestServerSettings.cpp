@@ -1,0 +1,246 @@
+#include "dialogs/ServerSettings.h"
+#include "protocol/PasswordDigest.h"
+#include "protocol/RequestBuilder.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A dialog whose questions answer as told and whose warnings are remembered.
+class QuietServerSettings : public ServerSettings
+{
+public:
+    using ServerSettings::ServerSettings;
+    bool answer = true;
+    QStringList questions;
+    QStringList warnings;
+
+protected:
+    bool askYesNo(const QString &title, const QString &) override
+    {
+        questions << title;
+        return answer;
+    }
+    void showWarning(const QString &title, const QString &text) override { warnings << title + '|' + text; }
+};
+
+QString data(const QString &bandwidth, const QString &remote, const QString &port, const QString &passwordSet)
+{
+    return QStringLiteral("<Data><Bandwidth>%1</Bandwidth><AllowRemoteAccess>%2</AllowRemoteAccess>"
+                          "<PortTCP>%3</PortTCP><PasswordSet>%4</PasswordSet></Data>")
+        .arg(bandwidth, remote, port, passwordSet);
+}
+
+// A recorded "UpdateSettings" request; empty when nothing was sent.
+struct Sent
+{
+    QStringList requests;
+    bool connected = true;
+    ServerSettings::Sender sender()
+    {
+        return [this](const SettingsChange &change) {
+            if (!connected)
+                return false;
+            requests << RequestBuilder::updateSettings(change);
+            return true;
+        };
+    }
+};
+
+} // namespace
+
+// The server settings dialog: what each change sends, and what it refuses to do.
+class TestServerSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void submitSendsOnlyChanges_data();
+    void submitSendsOnlyChanges();
+    void unreadableDataIsRefused_data();
+    void unreadableDataIsRefused();
+    void clearingThePasswordAsksFirst();
+    void submitWhileDisconnectedKeepsTheDialog();
+    void cancelDeletesTheDialog();
+    void clearLogAsksForConfirmation();
+    void everyControlHasANameAndTip();
+};
+
+void TestServerSettings::submitSendsOnlyChanges_data()
+{
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("expected"); // the Data block sent, or empty for none
+
+    const QString normal = data("100000", "1", "5000", "1");
+    QTest::newRow("untouched, port below old minimum") << normal << "" << "";
+    QTest::newRow("fast link untouched") << data("10000000", "1", "54210", "1") << "" << "";
+    QTest::newRow("no network speed known") << data("-1", "0", "54210", "0") << "" << "";
+    QTest::newRow("missing port stays unsent") << "<Data><Bandwidth>5</Bandwidth></Data>" << "" << "";
+    QTest::newRow("port") << normal << "port=1025" << "<PortTCP>1025</PortTCP>";
+    QTest::newRow("port above range is corrected") << normal << "portvalue=70000" << "<PortTCP>65535</PortTCP>";
+    QTest::newRow("port below range is corrected") << normal << "port=80" << "<PortTCP>1025</PortTCP>";
+    QTest::newRow("bandwidth") << normal << "bandwidth=2000000" << "<Bandwidth>2000000</Bandwidth>";
+    QTest::newRow("remote off") << normal << "remote=0" << "<AllowRemoteAccess>false</AllowRemoteAccess>";
+    QTest::newRow("clear log") << normal << "clearlog" << "<ClearLogFile>true</ClearLogFile>";
+    QTest::newRow("new password without one set")
+        << data("56", "0", "54210", "0") << "password=secret"
+        << "<AccessHash>" + PasswordDigest::of("secret") + "</AccessHash>";
+    QTest::newRow("password set, cleared and replaced")
+        << normal << "clearpassword;password=neu" << "<AccessHash>" + PasswordDigest::of("neu") + "</AccessHash>";
+    QTest::newRow("password set, cleared") << normal << "clearpassword" << "<AccessHash></AccessHash>";
+    QTest::newRow("no password, cleared, left empty") << data("56", "0", "54210", "0") << "clearpassword" << "";
+}
+
+void TestServerSettings::submitSendsOnlyChanges()
+{
+    QFETCH(QString, loaded);
+    QFETCH(QString, edit);
+    QFETCH(QString, expected);
+
+    Sent sent;
+    auto *dialog = new QuietServerSettings(nullptr, sent.sender());
+    QPointer<ServerSettings> guard(dialog);
+    QVERIFY(dialog->load(loaded));
+    for (const QString &step : edit.split(';', Qt::SkipEmptyParts)) {
+        const QString name = step.section('=', 0, 0);
+        const QString value = step.section('=', 1);
+        if (name == "port") {
+            auto *spin = dialog->findChild<QSpinBox *>("spinBoxPort");
+            // As typed: the editor takes any text, the spin box corrects it when it reads it.
+            spin->findChild<QLineEdit *>()->setText(value);
+            spin->interpretText();
+        } else if (name == "portvalue") {
+            dialog->findChild<QSpinBox *>("spinBoxPort")->setValue(value.toInt());
+        } else if (name == "bandwidth") {
+            dialog->findChild<QSpinBox *>("spinBoxBandwidth")->setValue(value.toInt());
+        } else if (name == "remote") {
+            dialog->findChild<QGroupBox *>("groupBoxAllowRemote")->setChecked(value == "1");
+        } else if (name == "clearlog") {
+            dialog->findChild<QPushButton *>("pushButtonClearLogFile")->click();
+        } else if (name == "clearpassword") {
+            dialog->findChild<QToolButton *>("toolButtonClearPassword")->click();
+        } else if (name == "password") {
+            dialog->findChild<QLineEdit *>("lineEditPassword")->setText(value);
+        }
+    }
+    dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
+    if (expected.isEmpty())
+        QCOMPARE(sent.requests, QStringList());
+    else
+        QCOMPARE(sent.requests, QStringList{"<Request Type='UpdateSettings'><Data>" + expected + "</Data></Request>"});
+    // Submitting closes the dialog, and a closed dialog is gone.
+    QTRY_VERIFY(guard.isNull());
+}
+
+void TestServerSettings::unreadableDataIsRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("not xml") << "<Data><Port";
+    QTest::newRow("empty") << "";
+    QTest::newRow("other root") << "<Other/>";
+}
+
+void TestServerSettings::unreadableDataIsRefused()
+{
+    QFETCH(QString, text);
+    QuietServerSettings dialog(nullptr, {});
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    QVERIFY(!dialog.load(text));
+}
+
+void TestServerSettings::clearingThePasswordAsksFirst()
+{
+    Sent sent;
+    auto *dialog = new QuietServerSettings(nullptr, sent.sender());
+    QPointer<ServerSettings> guard(dialog);
+    QVERIFY(dialog->load(data("100", "1", "54210", "1")));
+    QVERIFY(dialog->findChild<QLabel *>("labelNoPassword")->isHidden());
+    dialog->findChild<QToolButton *>("toolButtonClearPassword")->click();
+    // The dialog says it before anything is sent...
+    QVERIFY(!dialog->findChild<QLabel *>("labelNoPassword")->isHidden());
+    dialog->answer = false;
+    dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
+    QCOMPARE(dialog->questions, QStringList{"Remove password"});
+    QVERIFY(sent.requests.isEmpty());
+    QVERIFY(!guard.isNull());
+    // ...and asks again on the next try.
+    dialog->answer = true;
+    dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
+    QCOMPARE(sent.requests.size(), 1);
+    QTRY_VERIFY(guard.isNull());
+}
+
+void TestServerSettings::submitWhileDisconnectedKeepsTheDialog()
+{
+    Sent sent;
+    sent.connected = false;
+    auto *dialog = new QuietServerSettings(nullptr, sent.sender());
+    QPointer<ServerSettings> guard(dialog);
+    QVERIFY(dialog->load(data("100", "1", "54210", "1")));
+    dialog->show();
+    dialog->findChild<QGroupBox *>("groupBoxAllowRemote")->setChecked(false);
+    dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
+    QCOMPARE(dialog->warnings.size(), 1);
+    QVERIFY(dialog->warnings.first().contains("not sent"));
+    QVERIFY(dialog->isVisible());
+    sent.connected = true;
+    dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
+    QCOMPARE(sent.requests.size(), 1);
+    QTRY_VERIFY(guard.isNull());
+}
+
+void TestServerSettings::cancelDeletesTheDialog()
+{
+    Sent sent;
+    auto *dialog = new QuietServerSettings(nullptr, sent.sender());
+    QPointer<ServerSettings> guard(dialog);
+    QVERIFY(dialog->load(data("100", "1", "54210", "1")));
+    dialog->show();
+    dialog->findChild<QSpinBox *>("spinBoxPort")->setValue(6000);
+    dialog->findChild<QPushButton *>("pushButtonCancel")->click();
+    QTRY_VERIFY(guard.isNull());
+    QVERIFY(sent.requests.isEmpty());
+}
+
+void TestServerSettings::clearLogAsksForConfirmation()
+{
+    QuietServerSettings dialog(nullptr, {});
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    QVERIFY(dialog.load(data("100", "1", "54210", "1")));
+    auto *button = dialog.findChild<QPushButton *>("pushButtonClearLogFile");
+    dialog.answer = false;
+    button->click();
+    QVERIFY(!button->isChecked());
+    QVERIFY(!dialog.change().clearLogFile);
+    dialog.answer = true;
+    button->click();
+    QVERIFY(button->isChecked());
+    QCOMPARE(dialog.questions.size(), 2);
+}
+
+void TestServerSettings::everyControlHasANameAndTip()
+{
+    QuietServerSettings dialog(nullptr, {});
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    for (QWidget *widget : dialog.findChildren<QWidget *>()) {
+        if (!qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QAbstractSpinBox *>(widget) &&
+            !qobject_cast<QLineEdit *>(widget))
+            continue;
+        if (widget->parent() && qobject_cast<QAbstractSpinBox *>(widget->parent()))
+            continue; // the spin box's own line edit
+        QVERIFY2(!widget->accessibleName().isEmpty(), widget->metaObject()->className());
+        QVERIFY2(!widget->toolTip().isEmpty(), qPrintable(widget->objectName()));
+    }
+}
+
+QTEST_MAIN(TestServerSettings)
+#include "TestServerSettings.moc"
