@@ -36,7 +36,7 @@ public:
     // memory, its files or its answers grow without end: a job list answer must fit the
     // frame every client accepts.
     static constexpr qsizetype MaxTextLength = 4 * 1024 * 1024;
-    static constexpr qsizetype MaxItems = 1000;        // triggers, and tasks, each
+    static constexpr qsizetype MaxItems = 10000;       // triggers, and tasks, each
     static constexpr qsizetype MaxFieldsPerItem = 256; // in Main and in each trigger or task
     static constexpr qsizetype MaxFieldLength = 64 * 1024;
 

@@ -1,4 +1,5 @@
 #include "jobs/JobRegistry.h"
+#include "protocol/JobDocument.h"
 #include "jobs/JobServer.h"
 #include "tasks/TaskBase.h"
 #include "triggers/TriggerBase.h"
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <limits>
 
@@ -443,17 +445,31 @@ void TestJobExecution::removingTasksDuringInOrderRun()
 
 void TestJobExecution::longInOrderRunIsNotRecursive()
 {
-    const int count = 20'000;
+    // The longest job there may be, run on a small stack: one level of recursion per task
+    // would overflow it.
+    const int count = int(JobDocument::MaxItems);
     QStringList tasks;
     tasks.reserve(count);
     for (int i = 0; i < count; ++i)
         tasks << JobXml::syncTask(QString::number(i), true);
-    JobRegistry registry;
-    QVERIFY(registry.create(JobXml::job(QStringLiteral("Long"), true, true, {}, tasks)));
-    registry.start(0, -1);
+    const QString document = JobXml::job(QStringLiteral("Long"), true, true, {}, tasks);
+    bool created = false;
+    int finished = 0;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        JobRegistry registry;
+        created = registry.create(document);
+        if (!created)
+            return;
+        registry.start(0, -1);
+        finished = registry.job(0)->finishedCount();
+    }));
+    thread->setStackSize(1024 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(60000));
+    QVERIFY(created);
     QCOMPARE(SyncTask::trace().size(), count);
     QCOMPARE(SyncTask::trace().constLast(), QString::number(count - 1));
-    QCOMPARE(registry.job(0)->finishedCount(), count);
+    QCOMPARE(finished, count);
 }
 
 void TestJobExecution::jobRemovedDuringPassIsSkipped()

@@ -177,7 +177,7 @@ void TestJobDocument::rejected_data()
             list += QStringLiteral("<Task Type='Standby'>%1</Task>").arg(fields);
         return QStringLiteral("<Job Name='J'><TaskList>%1</TaskList></Job>").arg(list);
     };
-    QTest::newRow("too many tasks") << tasks(int(JobDocument::MaxItems) + 1, QString()) << "at most 1000 of each";
+    QTest::newRow("too many tasks") << tasks(int(JobDocument::MaxItems) + 1, QString()) << "at most 10000 of each";
     QString manyFields;
     for (int i = 0; i <= int(JobDocument::MaxFieldsPerItem); ++i)
         manyFields += QStringLiteral("<F%1/>").arg(i);
