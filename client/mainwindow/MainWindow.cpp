@@ -12,6 +12,7 @@
 #include "mainwindow/TrayIcon.h"
 #include "mainwindow/WindowSettings.h"
 #include "net/ServerSession.h"
+#include "protocol/TcpPort.h"
 
 #include <QContextMenuEvent>
 #include <QHostInfo>
@@ -53,6 +54,8 @@ MainWindow::~MainWindow()
 void MainWindow::setUp()
 {
     m_ui->setupUi(this);
+    m_ui->spinBoxServerPort->setRange(TcpPort::LowestSettable, TcpPort::Highest);
+    m_ui->spinBoxServerPort->setValue(TcpPort::Default);
     m_isSetUp = true;
     setStyleSheet(QLatin1String(kWindowStyle));
     setWindowIcon(QIcon(QStringLiteral(":/img/icon.svg")));
