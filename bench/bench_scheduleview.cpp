@@ -149,7 +149,7 @@ void BenchScheduleView::update()
         if (fromText)
             view.updateJobList(texts[variant]);
         else
-            view.updateJobList(lists[variant].documentElement());
+            view.updateJobList(lists[variant].toString(-1));
     };
     updateFrom(1);
     updateFrom(0);
@@ -208,11 +208,11 @@ void BenchScheduleView::firstAndLastList()
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         timer.start();
-        view.updateJobList(full.documentElement());
+        view.updateJobList(full.toString(-1));
         QCoreApplication::processEvents();
         first.push_back(timer.nsecsElapsed() / 1e6);
         timer.start();
-        view.updateJobList(empty.documentElement());
+        view.updateJobList(empty.toString(-1));
         QCoreApplication::processEvents();
         last.push_back(timer.nsecsElapsed() / 1e6);
     }

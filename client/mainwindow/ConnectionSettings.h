@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/TcpPort.h"
+
 #include <QStringList>
 
 // What the connection panel keeps between runs, in the client's settings store.
@@ -10,7 +12,7 @@ struct ConnectionSettings
     // The local socket rather than TCP.
     bool localSocket = true;
     bool connectOnStartup = false;
-    int serverPort = 54210;
+    int serverPort = TcpPort::Default;
 
     static ConnectionSettings load();
     // The hosts are stored without duplicates.

@@ -1,7 +1,6 @@
 #include "mainwindow/JobData.h"
 
 #include "common/ValueEncoding.h"
-#include "common/XmlEscape.h"
 #include "mainwindow/TypeInfo.h"
 
 #include <QCoreApplication>
@@ -9,47 +8,10 @@
 #include <QDateTime>
 #include <QTime>
 #include <QTreeWidget>
-#include <QXmlStreamReader>
 
 namespace {
 
 const QString TypeKey = QStringLiteral("Type");
-
-// The child elements of the current element as field name to text, in document order so
-// that a later element of the same name wins. Empty fields are left out when asked to.
-QVariantMap readFields(QXmlStreamReader &xml, bool skipEmpty)
-{
-    QVariantMap fields;
-    while (xml.readNextStartElement()) {
-        const QString name = xml.qualifiedName().toString();
-        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        if (skipEmpty && text.isEmpty())
-            continue;
-        fields.insert(name, text);
-    }
-    return fields;
-}
-
-// Items of a list element. An item without any non-empty field carries nothing worth
-// keeping and is dropped.
-QList<QVariantMap> readItems(QXmlStreamReader &xml, QLatin1StringView itemTag)
-{
-    QList<QVariantMap> items;
-    while (xml.readNextStartElement()) {
-        if (xml.qualifiedName() != itemTag) {
-            xml.skipCurrentElement();
-            continue;
-        }
-        const QXmlStreamAttributes attributes = xml.attributes();
-        const QString type = attributes.hasAttribute(TypeKey) ? attributes.value(TypeKey).toString() : QString();
-        QVariantMap fields = readFields(xml, true);
-        if (fields.isEmpty())
-            continue;
-        fields.insert(TypeKey, type);
-        items.append(std::move(fields));
-    }
-    return items;
-}
 
 // Field names become element names. A name that XML cannot carry would make the whole
 // document unreadable for the service, so such a field is left out instead.
@@ -68,136 +30,87 @@ bool isElementName(QStringView name)
     return true;
 }
 
-void appendIndent(QString &out, int depth)
+// An item's fields as the editor holds them. Empty fields carry nothing and are not taken;
+// an item without any non-empty field carries nothing worth keeping and is dropped.
+QList<QVariantMap> readItems(const QList<JobDocument::Item> &items)
 {
-    out.append(QString(depth, QLatin1Char(' ')));
+    QList<QVariantMap> maps;
+    for (const JobDocument::Item &item : items) {
+        QVariantMap fields;
+        for (auto it = item.fields.cbegin(); it != item.fields.cend(); ++it) {
+            if (!it.value().isEmpty())
+                fields.insert(it.key(), it.value());
+        }
+        if (fields.isEmpty())
+            continue;
+        fields.insert(TypeKey, item.type);
+        maps.append(std::move(fields));
+    }
+    return maps;
 }
 
-void appendAttribute(QString &out, QLatin1StringView name, const QString &value)
+AttributeMap writeFields(const QVariantMap &fields, bool skipType)
 {
-    out += QLatin1Char(' ');
-    out += name;
-    out += QLatin1String("=\"");
-    out += XmlEscape::escape(value);
-    out += QLatin1Char('"');
-}
-
-void appendFields(QString &out, int depth, const QVariantMap &fields, bool skipType)
-{
+    AttributeMap texts;
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         if ((skipType && it.key() == TypeKey) || !isElementName(it.key()))
             continue;
-        const QString text = JobData::textOf(it.value());
-        appendIndent(out, depth);
-        out += QLatin1Char('<');
-        out += it.key();
-        if (text.isEmpty()) {
-            out += QLatin1String("/>\n");
-            continue;
-        }
-        out += QLatin1Char('>');
-        out += XmlEscape::escape(text);
-        out += QLatin1String("</");
-        out += it.key();
-        out += QLatin1String(">\n");
+        texts.insert(it.key(), JobData::textOf(it.value()));
     }
+    return texts;
 }
 
-void appendItems(QString &out, QLatin1StringView listTag, QLatin1StringView itemTag, const QList<QVariantMap> &items)
+QList<JobDocument::Item> writeItems(const QList<QVariantMap> &items)
 {
-    out += QLatin1String(" <");
-    out += listTag;
-    if (items.isEmpty()) {
-        out += QLatin1String("/>\n");
-        return;
-    }
-    out += QLatin1String(">\n");
-    for (const QVariantMap &item : items) {
-        out += QLatin1String("  <");
-        out += itemTag;
-        appendAttribute(out, QLatin1String("Type"), JobData::textOf(item.value(TypeKey)));
-        out += QLatin1String(">\n");
-        appendFields(out, 3, item, true);
-        out += QLatin1String("  </");
-        out += itemTag;
-        out += QLatin1String(">\n");
-    }
-    out += QLatin1String(" </");
-    out += listTag;
-    out += QLatin1String(">\n");
+    QList<JobDocument::Item> written;
+    for (const QVariantMap &item : items)
+        written.append({JobData::textOf(item.value(TypeKey)), writeFields(item, true)});
+    return written;
 }
 
 } // namespace
 
 bool JobData::fromXml(const QString &text)
 {
-    QXmlStreamReader xml(text);
-    // Prefixes are part of the name, as the service reads them.
-    xml.setNamespaceProcessing(false);
-    if (!xml.readNextStartElement() || xml.qualifiedName() != QLatin1String("Job"))
+    const std::optional<JobDocument> document = JobDocument::parse(text);
+    if (!document)
         return false;
-
-    JobData job;
-    const QXmlStreamAttributes attributes = xml.attributes();
-    job.m_name = attributes.hasAttribute(QLatin1String("Name")) ? attributes.value(QLatin1String("Name")).toString()
-                                                                : QStringLiteral("Unknown!");
-    bool haveMain = false;
-    bool haveTriggers = false;
-    bool haveTasks = false;
-    while (xml.readNextStartElement()) {
-        const QStringView tag = xml.qualifiedName();
-        if (!haveMain && tag == QLatin1String("Main")) {
-            job.m_main = readFields(xml, false);
-            haveMain = true;
-        } else if (!haveTriggers && tag == QLatin1String("TriggerList")) {
-            job.m_triggers = readItems(xml, QLatin1String("Trigger"));
-            haveTriggers = true;
-        } else if (!haveTasks && tag == QLatin1String("TaskList")) {
-            job.m_tasks = readItems(xml, QLatin1String("Task"));
-            haveTasks = true;
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-    // Half a document is no document: whatever follows must be well-formed too.
-    while (!xml.atEnd())
-        xml.readNext();
-    if (xml.hasError())
-        return false;
-    *this = std::move(job);
+    fromDocument(*document);
     return true;
+}
+
+void JobData::fromDocument(const JobDocument &document)
+{
+    m_name = document.name;
+    m_main.clear();
+    for (auto it = document.main.cbegin(); it != document.main.cend(); ++it)
+        m_main.insert(it.key(), it.value());
+    m_triggers = readItems(document.triggers);
+    m_tasks = readItems(document.tasks);
+}
+
+JobDocument JobData::toDocument() const
+{
+    JobDocument document;
+    document.name = m_name;
+    document.hasName = true;
+    document.main = writeFields(m_main, false);
+    document.triggers = writeItems(m_triggers);
+    document.tasks = writeItems(m_tasks);
+    return document;
 }
 
 QString JobData::toXml() const
 {
-    return write(nullptr);
+    return toDocument().toXml();
 }
 
 QString JobData::toXml(const QString &oldName) const
 {
-    return write(&oldName);
-}
-
-QString JobData::write(const QString *oldName) const
-{
-    QString out;
-    out += QLatin1String("<Job");
-    appendAttribute(out, QLatin1String("Name"), m_name);
-    if (oldName)
-        appendAttribute(out, QLatin1String("OldName"), *oldName);
-    out += QLatin1String(">\n");
-
-    if (m_main.isEmpty()) {
-        out += QLatin1String(" <Main/>\n");
-    } else {
-        out += QLatin1String(" <Main>\n");
-        appendFields(out, 2, m_main, false);
-        out += QLatin1String(" </Main>\n");
-    }
-    appendItems(out, QLatin1String("TriggerList"), QLatin1String("Trigger"), m_triggers);
-    appendItems(out, QLatin1String("TaskList"), QLatin1String("Task"), m_tasks);
-    out += QLatin1String("</Job>\n");
-    return out;
+    JobDocument document = toDocument();
+    document.hasOldName = true;
+    document.oldName = oldName;
+    return document.toXml();
 }
 
 QVariantMap JobData::itemAt(ItemList list, int index) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/JobDocument.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -21,6 +23,9 @@ public:
     // Replaces the whole content with the job document in text. False, and nothing
     // changed, when the text is not well-formed XML or its root is not a "Job" element.
     bool fromXml(const QString &text);
+    void fromDocument(const JobDocument &document);
+    // Fields whose names XML cannot carry are left out.
+    JobDocument toDocument() const;
     // The job document, indented by one blank per level.
     QString toXml() const;
     // The same with the Job element's "OldName" attribute, for a Replace request.
@@ -64,7 +69,6 @@ public:
 private:
     const QList<QVariantMap> &items(ItemList list) const { return list == Triggers ? m_triggers : m_tasks; }
     QList<QVariantMap> &items(ItemList list) { return list == Triggers ? m_triggers : m_tasks; }
-    QString write(const QString *oldName) const;
 
     QString m_name;
     QVariantMap m_main;

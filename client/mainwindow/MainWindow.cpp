@@ -15,6 +15,7 @@
 #include "mainwindow/WindowSettings.h"
 #include "net/ServerSession.h"
 #include "protocol/RequestBuilder.h"
+#include "protocol/TcpPort.h"
 #include "update/VersionCheck.h"
 
 #include <QContextMenuEvent>
@@ -58,6 +59,8 @@ MainWindow::~MainWindow()
 void MainWindow::setUp()
 {
     m_ui->setupUi(this);
+    m_ui->spinBoxServerPort->setRange(TcpPort::LowestSettable, TcpPort::Highest);
+    m_ui->spinBoxServerPort->setValue(TcpPort::Default);
     m_isSetUp = true;
     setStyleSheet(QLatin1String(kWindowStyle));
     setWindowIcon(QIcon(QStringLiteral(":/img/icon.svg")));

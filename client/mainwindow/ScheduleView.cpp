@@ -1,69 +1,16 @@
 #include "mainwindow/ScheduleView.h"
 
 #include "common/ValueEncoding.h"
+#include "protocol/JobListReader.h"
 
 #include <QBrush>
 #include <QColor>
-#include <QDomElement>
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QXmlStreamReader>
 
 #include <memory>
-
-class ScheduleView::Attributes
-{
-public:
-    virtual ~Attributes() = default;
-    // Nothing when the element has no such attribute.
-    virtual std::optional<QString> value(const QString &name) const = 0;
-
-    QString text(const QString &name) const { return value(name).value_or(QString()); }
-    // Values that are not numbers read as 0.
-    int number(const QString &name, int absent) const
-    {
-        const std::optional<QString> text = value(name);
-        return text ? text->toInt() : absent;
-    }
-};
-
-// Each look-up costs a search of the element's attributes, and a refresh of a thousand
-// jobs makes tens of thousands of them: each attribute is looked up once.
-class ScheduleView::DomAttributes : public ScheduleView::Attributes
-{
-public:
-    explicit DomAttributes(const QDomElement &element) : m_element(element) {}
-    std::optional<QString> value(const QString &name) const override
-    {
-        const QDomAttr attribute = m_element.attributeNode(name);
-        if (attribute.isNull())
-            return std::nullopt;
-        return attribute.value();
-    }
-
-private:
-    // attributeNode() is not const, though it changes nothing.
-    mutable QDomElement m_element;
-};
-
-class ScheduleView::StreamAttributes : public ScheduleView::Attributes
-{
-public:
-    explicit StreamAttributes(const QXmlStreamReader &xml) : m_attributes(xml.attributes()) {}
-    std::optional<QString> value(const QString &name) const override
-    {
-        for (const QXmlStreamAttribute &attribute : m_attributes) {
-            if (attribute.qualifiedName() == name)
-                return attribute.value().toString();
-        }
-        return std::nullopt;
-    }
-
-private:
-    const QXmlStreamAttributes m_attributes;
-};
 
 namespace {
 
@@ -202,56 +149,26 @@ void ScheduleView::fitColumns()
     }
 }
 
-void ScheduleView::updateJobList(const QDomElement &jobList)
-{
-    const QString jobTag = QStringLiteral("Job");
-    const QString taskTag = QStringLiteral("Task");
-    beginList();
-    int n = 0;
-    for (QDomElement job = jobList.firstChildElement(jobTag); !job.isNull();
-         job = job.nextSiblingElement(jobTag), ++n) {
-        QTreeWidgetItem *row = jobRow(n);
-        updateJob(row, DomAttributes(job));
-        int i = 0;
-        for (QDomElement task = job.firstChildElement(taskTag); !task.isNull();
-             task = task.nextSiblingElement(taskTag), ++i)
-            updateTask(taskRow(row, i), DomAttributes(task));
-        endJob(row, i, true);
-    }
-    endList(n, true);
-}
-
 void ScheduleView::updateJobList(const QString &text)
 {
-    QXmlStreamReader xml(text);
-    xml.setNamespaceProcessing(false);
-    bool found = false;
-    while (!found && !xml.atEnd())
-        found = xml.readNext() == QXmlStreamReader::StartElement && xml.qualifiedName() == QLatin1String("JobList");
-    if (!found)
+    JobListReader reader(text);
+    if (!reader.hasJobList())
         return;
 
     beginList();
     int n = 0;
-    while (xml.readNextStartElement()) {
-        if (xml.qualifiedName() != QLatin1String("Job")) {
-            xml.skipCurrentElement();
-            continue;
-        }
+    JobStatus job;
+    TaskStatus task;
+    while (reader.nextJob(job)) {
         QTreeWidgetItem *row = jobRow(n++);
-        updateJob(row, StreamAttributes(xml));
+        updateJob(row, job);
         int i = 0;
-        while (xml.readNextStartElement()) {
-            if (xml.qualifiedName() == QLatin1String("Task"))
-                updateTask(taskRow(row, i++), StreamAttributes(xml));
-            xml.skipCurrentElement();
-        }
-        endJob(row, i, !xml.hasError());
+        while (reader.nextTask(task))
+            updateTask(taskRow(row, i++), task);
+        endJob(row, i, !reader.hasError());
     }
-    // Make sure what follows the list is well-formed, so a cut-off response removes nothing.
-    while (!xml.atEnd() && !xml.hasError())
-        xml.readNext();
-    endList(n, !xml.hasError());
+    // A cut-off response removes nothing.
+    endList(n, reader.finish());
 }
 
 void ScheduleView::beginList()
@@ -306,18 +223,18 @@ void ScheduleView::endList(int jobCount, bool complete)
         fitColumns();
 }
 
-void ScheduleView::updateJob(QTreeWidgetItem *row, const Attributes &job)
+void ScheduleView::updateJob(QTreeWidgetItem *row, const JobStatus &job)
 {
     if (!row->data(ColumnIcon, Qt::DecorationRole).isValid())
         row->setIcon(ColumnIcon, jobIcon());
 
-    showText(row, ColumnName, job.value(QStringLiteral("Name")).value_or(tr("Name of job not found")));
-    showEnabled(row, job.number(QStringLiteral("Enabled"), 1) == 1);
+    showText(row, ColumnName, job.hasName ? job.name : tr("Name of job not found"));
+    showEnabled(row, job.enabled);
 
     // The next run falls back to what the triggers allow: a job with an enabled trigger
     // runs when its condition is met, one without never runs.
-    const QString nextRun = job.text(QStringLiteral("NextRun"));
-    const bool dynamic = job.text(QStringLiteral("TriggerState")).toUInt() & 1u;
+    const QString &nextRun = job.nextRun;
+    const bool dynamic = job.triggerState & 1u;
     if (sourceChanged(row, ColumnNextRun, nextRun + (dynamic ? QLatin1Char('1') : QLatin1Char('0')))) {
         QString text = shortDateTime(nextRun);
         if (text.isEmpty())
@@ -325,14 +242,14 @@ void ScheduleView::updateJob(QTreeWidgetItem *row, const Attributes &job)
         showText(row, ColumnNextRun, text);
     }
 
-    const QString lastRun = job.text(QStringLiteral("LastRun"));
+    const QString &lastRun = job.lastRun;
     if (sourceChanged(row, ColumnLastRun, lastRun))
         showText(row, ColumnLastRun, shortDateTime(lastRun));
 }
 
-void ScheduleView::updateTask(QTreeWidgetItem *row, const Attributes &task)
+void ScheduleView::updateTask(QTreeWidgetItem *row, const TaskStatus &task)
 {
-    const QString type = task.text(QStringLiteral("Type"));
+    const QString &type = task.type;
     const QVariant shownType = row->data(ColumnIcon, Qt::UserRole);
     if (!shownType.isValid() || shownType.toString() != type) {
         const TypeEntry entry = m_types.taskEntry(type);
@@ -341,15 +258,15 @@ void ScheduleView::updateTask(QTreeWidgetItem *row, const Attributes &task)
         row->setData(ColumnIcon, Qt::UserRole, type);
     }
 
-    showEnabled(row, task.number(QStringLiteral("Enabled"), 1) == 1);
+    showEnabled(row, task.enabled);
 
-    const QString lastRun = task.text(QStringLiteral("LastRun"));
+    const QString &lastRun = task.lastRun;
     if (sourceChanged(row, ColumnLastRun, lastRun))
         showText(row, ColumnLastRun, shortDateTime(lastRun));
 
-    const bool performed = task.number(QStringLiteral("Performed"), 0) == 1;
-    const bool success = performed && task.number(QStringLiteral("LastRes"), 0) == 1;
-    const int exitCode = performed ? task.number(QStringLiteral("ExitCode"), 0) : 0;
+    const bool performed = task.performed;
+    const bool success = performed && task.succeeded;
+    const int exitCode = performed ? task.exitCode : 0;
     const QString result =
         performed ? QString::number(int(success)) + QLatin1Char(':') + QString::number(exitCode) : QString();
     if (sourceChanged(row, ColumnLastResult, result)) {
@@ -366,7 +283,7 @@ void ScheduleView::updateTask(QTreeWidgetItem *row, const Attributes &task)
         }
     }
 
-    const bool running = task.number(QStringLiteral("Running"), 0) == 1;
+    const bool running = task.running;
     const QVariant shownRunning = row->data(ColumnRunning, Qt::UserRole);
     if (!shownRunning.isValid() || shownRunning.toBool() != running) {
         row->setIcon(ColumnRunning, running ? runningIcon() : QIcon());

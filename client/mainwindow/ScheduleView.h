@@ -3,13 +3,12 @@
 #include "mainwindow/TypeInfo.h"
 #include "net/JobAction.h"
 #include "net/JobAddress.h"
+#include "protocol/JobStatus.h"
 
 #include <QLocale>
 #include <QTreeWidget>
 
 #include <optional>
-
-class QDomElement;
 
 // The job overview: one row per job of the service with its tasks as child rows. It is
 // refreshed four times a second from the service's job list, so rows are reused by
@@ -33,11 +32,8 @@ public:
 
     explicit ScheduleView(QWidget *parent = nullptr);
 
-    // Shows the jobs of a "JobList" element.
-    void updateJobList(const QDomElement &jobList);
-    // The same from the text of a response or job list, read straight from the text; far
-    // cheaper than building a document first. Nothing changes when the text holds no
-    // "JobList" element. Should the text break off, the rows read so far are updated and
+    // Shows the jobs of the first "JobList" element in the text of a response or job list,
+    // read straight from the text. Nothing changes when the text holds no "JobList" element. Should the text break off, the rows read so far are updated and
     // no row is removed.
     void updateJobList(const QString &text);
 
@@ -60,11 +56,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The attributes of one Job or Task element, wherever they were read from.
-    class Attributes;
-    class DomAttributes;
-    class StreamAttributes;
-
     void retranslate();
     void forgetShownTexts();
     void fitColumns();
@@ -77,8 +68,8 @@ private:
     void endJob(QTreeWidgetItem *job, int taskCount, bool complete);
     void endList(int jobCount, bool complete);
 
-    void updateJob(QTreeWidgetItem *row, const Attributes &job);
-    void updateTask(QTreeWidgetItem *row, const Attributes &task);
+    void updateJob(QTreeWidgetItem *row, const JobStatus &job);
+    void updateTask(QTreeWidgetItem *row, const TaskStatus &task);
     void showEnabled(QTreeWidgetItem *row, bool enabled);
     void showText(QTreeWidgetItem *row, int column, const QString &text);
     QString shortDateTime(const QString &isoText) const;

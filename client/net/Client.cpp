@@ -1,5 +1,7 @@
 #include "net/Client.h"
 
+#include "protocol/LocalSocketPath.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTcpSocket>
@@ -20,21 +22,6 @@ Client::~Client()
         m_tcpSocket->disconnect(this);
     if (m_localSocket)
         m_localSocket->disconnect(this);
-}
-
-QString Client::localServerPath()
-{
-    const QString name = QStringLiteral("vslpro_srv");
-    const QString explicitFolder = qEnvironmentVariable("VSLPRO_RUNTIME_DIR");
-    if (!explicitFolder.isEmpty())
-        return QDir(explicitFolder).filePath(name);
-    const QString system = QStringLiteral("/run/vslpro/") + name;
-    if (QFileInfo::exists(system))
-        return system;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        return QDir(runtime).filePath(name);
-    return {};
 }
 
 void Client::setProtocol(int protocol)
@@ -74,7 +61,7 @@ void Client::onConnect()
         m_tcpSocket->connectToHost(m_host, m_port, QIODevice::ReadWrite);
         m_connectTimer.start();
     } else if (m_protocol == LNP && m_localSocket) {
-        const QString path = localServerPath();
+        const QString path = LocalSocketPath::resolve();
         if (path.isEmpty()) {
             // Nowhere to look for the service; report it as the socket would.
             QTimer::singleShot(0, this, [this] { emit connectionChanged(false); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/TcpPort.h"
+
 #include "common/FrameCodec.h"
 
 #include <QAbstractSocket>
@@ -40,11 +42,6 @@ public:
     // Bytes of an unfinished frame held since the last notification.
     qsizetype pendingBytes() const { return m_decoder.pendingBytes(); }
 
-    // Where the service listens: $VSLPRO_RUNTIME_DIR/vslpro_srv when set, else
-    // /run/vslpro/vslpro_srv when it exists, else $XDG_RUNTIME_DIR/vslpro_srv; empty when
-    // none of these can be named (never a shared folder such as /tmp).
-    static QString localServerPath();
-
 signals:
     // The local socket refused us: its permissions do not admit this user.
     void localAccessRefused();
@@ -74,6 +71,6 @@ private:
     QPointer<QLocalSocket> m_localSocket;
     FrameCodec m_decoder;
     QString m_host;
-    quint16 m_port = 54210;
+    quint16 m_port = TcpPort::Default;
     QTimer m_connectTimer;
 };

@@ -1,8 +1,10 @@
 #include "net/ServerSession.h"
 
-#include "net/RequestText.h"
-#include "net/ServerResponse.h"
 #include "net/UserName.h"
+#include "protocol/MessageType.h"
+#include "protocol/PasswordDigest.h"
+#include "protocol/RequestBuilder.h"
+#include "protocol/ResponseReader.h"
 
 #include <QHostInfo>
 
@@ -54,25 +56,51 @@ void ServerSession::disconnectLater()
 
 void ServerSession::refreshProcessList()
 {
-    emit sendRequest(RequestText::refreshProcessList());
+    emit sendRequest(RequestBuilder::refreshProcList());
 }
 
 void ServerSession::authorize(const QString &password)
 {
-    emit sendRequest(RequestText::authorization(password));
+    emit sendRequest(RequestBuilder::authorization(PasswordDigest::of(password)));
     // The service dropped what came before the password, the hello among it.
     sendHello();
 }
 
 void ServerSession::sendHello()
 {
-    emit sendRequest(RequestText::refreshProcessList());
-    emit sendRequest(RequestText::clientInfo(UserName::current(), QHostInfo::localHostName()));
+    emit sendRequest(RequestBuilder::refreshProcList());
+    emit sendRequest(RequestBuilder::clientInfo(UserName::current(), QHostInfo::localHostName()));
 }
 
 void ServerSession::requestJobAction(JobAction action, const JobAddress &address)
 {
-    emit sendRequest(RequestText::jobAction(action, address));
+    switch (action) {
+    case JobAction::Start:
+        emit sendRequest(RequestBuilder::start(address.top, address.sub));
+        break;
+    case JobAction::Stop:
+        emit sendRequest(RequestBuilder::stop(address.top, address.sub));
+        break;
+    case JobAction::Edit:
+        emit sendRequest(RequestBuilder::edit(address.top, address.sub));
+        break;
+    case JobAction::Remove:
+        emit sendRequest(RequestBuilder::remove(address.top, address.sub));
+        break;
+    case JobAction::ToggleStatus:
+        emit sendRequest(RequestBuilder::toggleStatus(address.top, address.sub));
+        break;
+    }
+}
+
+void ServerSession::createJob(const JobDocument &job)
+{
+    emit sendRequest(RequestBuilder::create(job));
+}
+
+void ServerSession::replaceJob(const JobDocument &job, const QString &oldName)
+{
+    emit sendRequest(RequestBuilder::replace(job, oldName));
 }
 
 void ServerSession::onConnectionChanged(bool connected)
@@ -87,7 +115,7 @@ void ServerSession::onConnectionChanged(bool connected)
 void ServerSession::onTimeout()
 {
     if (m_connected)
-        emit sendRequest(RequestText::refresh(RefreshIntervalMs));
+        emit sendRequest(RequestBuilder::refresh(RefreshIntervalMs));
 }
 
 void ServerSession::onHandleResponse(const QString &message)
@@ -109,50 +137,41 @@ void ServerSession::onHandleResponse(const QString &message)
 
 bool ServerSession::dispatch(const QString &message, bool jobListKnown)
 {
-    const std::optional<ServerResponse> response = ServerResponse::read(message);
-    if (!response)
-        return false;
-
-    if (response->type() == ServerResponse::Type::Refresh) {
-        const ServerResponse::Usage usage = response->usage();
-        emit usageReceived(usage.cpu, usage.ram, usage.hdd, usage.net);
+    // The refresh comes four times a second; it is read first, without finding the type.
+    if (const std::optional<RefreshResponse> refresh = ResponseReader::refresh(message)) {
+        emit usageReceived(refresh->cpu, refresh->memory, refresh->disk, refresh->network);
         if (!jobListKnown) {
-            emit jobListChanged(response->jobListText());
+            // Here the message holds no job list (the cache finds every one there is), so
+            // the overview is told that there are no jobs.
+            emit jobListChanged(refresh->hasJobList ? message : QStringLiteral("<JobList/>"));
             m_jobListCache.remember(message);
         }
         return true;
     }
     if (jobListKnown)
         return false;
-    switch (response->type()) {
-    case ServerResponse::Type::Log:
-        emit logLineReceived(response->info());
-        break;
-    case ServerResponse::Type::Edit:
-        emit editReceived(response->editedJob(), response->editedTask());
-        break;
-    case ServerResponse::Type::Occupied:
-        emit serverOccupied(response->info());
-        break;
-    case ServerResponse::Type::AuthorizationRequired:
+    const std::optional<QString> type = ResponseReader::type(message);
+    if (!type)
+        return false;
+    if (*type == MessageType::Log) {
+        emit logLineReceived(ResponseReader::logLine(message).value_or(QString()));
+    } else if (*type == MessageType::Edit) {
+        if (const std::optional<EditResponse> edit = ResponseReader::edit(message))
+            emit editReceived(*edit);
+    } else if (*type == MessageType::Occupied) {
+        emit serverOccupied(ResponseReader::occupiedBy(message).value_or(QString()));
+    } else if (*type == MessageType::AuthorizationRequired) {
         emit authorizationRequired();
-        break;
-    case ServerResponse::Type::AuthorizationFailed:
+    } else if (*type == MessageType::AuthorizationFailed) {
         emit authorizationFailed();
         disconnectLater();
-        break;
-    case ServerResponse::Type::RemoteAccessDisabled:
+    } else if (*type == MessageType::RemoteAccessDisabled) {
         emit remoteAccessDisabled();
-        break;
-    case ServerResponse::Type::ProcessList:
-        emit processListReceived(response->processNames());
-        break;
-    case ServerResponse::Type::Settings:
-        emit settingsReceived(response->settingsData());
-        break;
-    case ServerResponse::Type::Refresh:
-    case ServerResponse::Type::Unknown:
-        break;
+    } else if (*type == MessageType::ProcessList) {
+        emit processListReceived(ResponseReader::processList(message).value_or(QStringList()));
+    } else if (*type == MessageType::Settings) {
+        if (const std::optional<SettingsResponse> settings = ResponseReader::settings(message))
+            emit settingsReceived(*settings);
     }
     return true;
 }

@@ -4,6 +4,8 @@
 #include "net/JobAction.h"
 #include "net/JobAddress.h"
 #include "net/JobListCache.h"
+#include "protocol/EditResponse.h"
+#include "protocol/SettingsResponse.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,6 +44,10 @@ public:
     void refreshProcessList();
     void authorize(const QString &password);
     void requestJobAction(JobAction action, const JobAddress &address);
+    // A new job; the service refuses it when a job of that name exists.
+    void createJob(const JobDocument &job);
+    // The job named oldName, replaced by job (which may carry a new name).
+    void replaceJob(const JobDocument &job, const QString &oldName);
 
 signals:
     void sendRequest(const QString &request);
@@ -53,8 +59,9 @@ signals:
     // Time, TAB, text.
     void logLineReceived(const QString &line);
     void processListReceived(const QStringList &names);
-    void editReceived(const QString &jobDocument, int task);
-    void settingsReceived(const QString &data);
+    // An "Edit" answer; its job is missing when the service no longer has the job asked for.
+    void editReceived(const EditResponse &answer);
+    void settingsReceived(const SettingsResponse &settings);
     void serverOccupied(const QString &byWhom);
     void authorizationRequired();
     // The connection ends right after.

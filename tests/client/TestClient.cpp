@@ -1,5 +1,6 @@
 #include "common/FrameCodec.h"
 #include "net/Client.h"
+#include "protocol/LocalSocketPath.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -69,8 +70,8 @@ void TestClient::cleanupTestCase()
 void TestClient::init()
 {
     m_localServer = std::make_unique<QLocalServer>();
-    QLocalServer::removeServer(Client::localServerPath());
-    QVERIFY(m_localServer->listen(Client::localServerPath()));
+    QLocalServer::removeServer(LocalSocketPath::resolve());
+    QVERIFY(m_localServer->listen(LocalSocketPath::resolve()));
     m_tcpServer = std::make_unique<QTcpServer>();
     QVERIFY(m_tcpServer->listen(QHostAddress::LocalHost, 0));
     m_client = std::make_unique<Client>();
@@ -333,15 +334,15 @@ void TestClient::requestWithoutSocketIsDropped()
 
 void TestClient::localServerPathFollowsTheEnvironment()
 {
-    QCOMPARE(Client::localServerPath(), m_runtime.filePath(QStringLiteral("vslpro_srv")));
+    QCOMPARE(LocalSocketPath::resolve(), m_runtime.filePath(QStringLiteral("vslpro_srv")));
     qunsetenv("VSLPRO_RUNTIME_DIR");
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", "/some/where");
     if (!QFileInfo::exists(QStringLiteral("/run/vslpro/vslpro_srv")))
-        QCOMPARE(Client::localServerPath(), QStringLiteral("/some/where/vslpro_srv"));
+        QCOMPARE(LocalSocketPath::resolve(), QStringLiteral("/some/where/vslpro_srv"));
     qunsetenv("XDG_RUNTIME_DIR");
     if (!QFileInfo::exists(QStringLiteral("/run/vslpro/vslpro_srv")))
-        QVERIFY(Client::localServerPath().isEmpty());
+        QVERIFY(LocalSocketPath::resolve().isEmpty());
     if (!xdg.isNull())
         qputenv("XDG_RUNTIME_DIR", xdg);
     qputenv("VSLPRO_RUNTIME_DIR", m_runtime.path().toUtf8());

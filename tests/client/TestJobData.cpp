@@ -114,7 +114,7 @@ void TestJobData::read_data()
     QTest::newRow("bare job") << "<Job Name='A'/>"
                               << "A" << QVariantMap() << QStringList() << QStringList();
     QTest::newRow("no name") << "<Job/>"
-                             << "Unknown!" << QVariantMap() << QStringList() << QStringList();
+                             << "Unknown Job Name" << QVariantMap() << QStringList() << QStringList();
     QTest::newRow("empty name") << "<Job Name=''/>" << QString() << QVariantMap() << QStringList() << QStringList();
     QTest::newRow("escaped name") << "<Job Name='a &amp; &lt;b&gt; &apos;c&apos;'/>"
                                   << "a & <b> 'c'" << QVariantMap() << QStringList() << QStringList();
@@ -196,6 +196,9 @@ void TestJobData::writesExactly()
                              "  <Enabled>true</Enabled>\n"
                              "  <RunTasksInOrder>false</RunTasksInOrder>\n"
                              " </Main>\n"
+                             " <Stats>\n"
+                             "  <LastRun/>\n"
+                             " </Stats>\n"
                              " <TriggerList>\n"
                              "  <Trigger Type=\"Countdown\">\n"
                              "   <Enabled>true</Enabled>\n"
@@ -217,7 +220,7 @@ void TestJobData::writesExactly()
     replace.replace("<Job Name=\"Backup\">", "<Job Name=\"Backup\" OldName=\"\">");
     QCOMPARE(job.toXml(QString()), replace);
 
-    const QString empty = "<Job Name=\"\">\n <Main/>\n <TriggerList/>\n <TaskList/>\n</Job>\n";
+    const QString empty = "<Job Name=\"\">\n <Main/>\n <Stats>\n  <LastRun/>\n </Stats>\n <TriggerList/>\n <TaskList/>\n</Job>\n";
     QCOMPARE(JobData().toXml(), empty);
 }
 

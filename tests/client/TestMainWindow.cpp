@@ -4,7 +4,7 @@
 #include "app/MainApplication.h"
 #include "mainwindow/ConnectionRules.h"
 #include "mainwindow/EventLogTable.h"
-#include "net/RequestText.h"
+#include "protocol/PasswordDigest.h"
 #include "net/ServerSession.h"
 
 #include "dialogs/ServerSettings.h"
@@ -346,7 +346,7 @@ void TestMainWindow::authorization()
         QCOMPARE(m_requests->size(), 3);
         QCOMPARE(
             m_requests->at(0).at(0).toString(),
-            QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(RequestText::passwordDigest(password)));
+            QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(PasswordDigest::of(password)));
         QTest::qWait(10);
         QCOMPARE(state.size(), 0);
     } else {

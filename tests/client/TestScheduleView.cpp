@@ -2,7 +2,6 @@
 
 #include "common/ValueEncoding.h"
 
-#include <QDomDocument>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -44,10 +43,8 @@ QString task(const QString &attributes)
 
 void update(ScheduleView &view, const QStringList &jobs)
 {
-    QDomDocument document;
-    QVERIFY(document.setContent(
-        QStringLiteral("<Response Type='Refresh'><JobList>%1</JobList></Response>").arg(jobs.join(QString()))));
-    view.updateJobList(document.documentElement().firstChildElement(QStringLiteral("JobList")));
+    view.updateJobList(
+        QStringLiteral("<Response Type='Refresh'><JobList>%1</JobList></Response>").arg(jobs.join(QString())));
 }
 
 QString shortForm(const QString &iso)

@@ -1,6 +1,6 @@
-#include "net/RequestText.h"
 #include "net/ServerSession.h"
 #include "net/UserName.h"
+#include "protocol/PasswordDigest.h"
 
 #include <QDomDocument>
 #include <QHostInfo>
@@ -56,10 +56,17 @@ QStringList heardFrom(ServerSession &session, const QString &message)
     QObject::connect(&session, &ServerSession::processListReceived, &context, [say](const QStringList &names) {
         say(QStringLiteral("processes ") + names.join(QLatin1Char('|')));
     });
-    QObject::connect(&session, &ServerSession::editReceived, &context,
-                     [say](const QString &job, int task) { say(QStringLiteral("edit %1 ").arg(task) + compact(job)); });
-    QObject::connect(&session, &ServerSession::settingsReceived, &context,
-                     [say](const QString &data) { say(QStringLiteral("settings ") + compact(data)); });
+    QObject::connect(&session, &ServerSession::editReceived, &context, [say](const EditResponse &answer) {
+        say(QStringLiteral("edit %1 ").arg(answer.task) +
+            (answer.job ? compact(answer.job->toXml(JobDocument::Layout::Compact)) : QStringLiteral("no job")));
+    });
+    QObject::connect(&session, &ServerSession::settingsReceived, &context, [say](const SettingsResponse &settings) {
+        say(QStringLiteral("settings %1 %2 %3 %4")
+                .arg(settings.bandwidthKbit)
+                .arg(settings.allowRemoteAccess)
+                .arg(settings.portTcp)
+                .arg(settings.passwordSet));
+    });
     QObject::connect(&session, &ServerSession::serverOccupied, &context,
                      [say](const QString &byWhom) { say(QStringLiteral("occupied ") + byWhom); });
     QObject::connect(&session, &ServerSession::authorizationRequired, &context,
@@ -222,8 +229,9 @@ void TestServerSession::answersBecomeSignals_data()
                                 "<Net Value='150'/><JobList><Job Name='a'/><Job Name='b'/></JobList></Response>"
                              << QStringList{"usage 12 34 -1 150", "jobs [a,b]"};
     // Without a list the overview has no jobs to show.
+    // Without a list the overview has no jobs to show; a figure that is missing is unknown.
     QTest::newRow("refresh without a job list")
-        << "<Response Type='Refresh'><Cpu Value='1'/></Response>" << QStringList{"usage 1 0 0 0", "jobs []"};
+        << "<Response Type='Refresh'><Cpu Value='1'/></Response>" << QStringList{"usage 1 -1 -1 -1", "jobs []"};
     QTest::newRow("log") << "<Response Type='Log' Info='12:00:00&#9;Job started'/>"
                          << QStringList{"log 12:00:00\tJob started"};
     QTest::newRow("process list") << "<Response Type='ProcessList' List='init,bash,,bash,'/>"
@@ -237,9 +245,14 @@ void TestServerSession::answersBecomeSignals_data()
     QTest::newRow("remote access disabled")
         << "<Response Type='RemoteAccessDisabled'/>" << QStringList{"remote access disabled"};
     QTest::newRow("edit") << "<Response Type='Edit' Task='2'><Job Name='a'><Main/></Job></Response>"
-                          << QStringList{"edit 2 <Job Name=\"a\"><Main/></Job>"};
-    QTest::newRow("settings") << "<Response Type='Settings'><Data><Port>54210</Port></Data></Response>"
-                              << QStringList{"settings <Data><Port>54210</Port></Data>"};
+                          << QStringList{"edit 2 <Job Name=\"a\"><Main/><Stats><LastRun/></Stats><TriggerList/>"
+                                         "<TaskList/></Job>"};
+    // The service's answer for a position that holds no job.
+    QTest::newRow("edit without a job") << "<Response Type='Edit' Task='-1'/>" << QStringList{"edit -1 no job"};
+    QTest::newRow("settings") << "<Response Type='Settings'><Data><Bandwidth>1000</Bandwidth><AllowRemoteAccess>1"
+                                 "</AllowRemoteAccess><PortTCP>54210</PortTCP><PasswordSet>0</PasswordSet></Data>"
+                                 "</Response>"
+                              << QStringList{"settings 1000 1 54210 0"};
     QTest::newRow("not XML") << "<Response Type='Occupied'" << QStringList();
     QTest::newRow("not a response") << "<Request Type='Occupied'/>" << QStringList();
     QTest::newRow("no type") << "<Response Info='x'/>" << QStringList();
@@ -328,7 +341,7 @@ void TestServerSession::passwordDigest()
 {
     QFETCH(QString, password);
     QFETCH(QString, digest);
-    QCOMPARE(RequestText::passwordDigest(password), digest);
+    QCOMPARE(PasswordDigest::of(password), digest);
 }
 
 QTEST_GUILESS_MAIN(TestServerSession)
