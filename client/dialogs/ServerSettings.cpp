@@ -180,7 +180,14 @@ bool ServerSettings::load(const QString &data)
         ResponseReader::settings(QStringLiteral("<Response Type='Settings'>") + data + QStringLiteral("</Response>"));
     if (!settings)
         return false;
-    m_loaded = *settings;
+    load(*settings);
+    return true;
+}
+
+void ServerSettings::load(const SettingsResponse &loaded)
+{
+    const SettingsResponse *settings = &loaded;
+    m_loaded = loaded;
     m_groupRemote->setChecked(settings->allowRemoteAccess);
     m_spinPort->setValue(qBound(TcpPort::LowestSettable, settings->portTcp, TcpPort::Highest));
     m_loadedPort = m_spinPort->value();
@@ -198,7 +205,6 @@ bool ServerSettings::load(const QString &data)
         m_password->setEnabled(true);
     }
     retranslate();
-    return true;
 }
 
 SettingsChange ServerSettings::change() const

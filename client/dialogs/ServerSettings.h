@@ -32,6 +32,7 @@ public:
     // data: the answer's Data element as text. False when it cannot be read; the dialog
     // is then not to be shown, since its defaults would overwrite the real settings.
     bool load(const QString &data);
+    void load(const SettingsResponse &settings);
     // The elements the user changed; none when nothing was changed.
     SettingsChange change() const;
     static bool isEmpty(const SettingsChange &change);

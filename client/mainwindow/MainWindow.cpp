@@ -128,6 +128,7 @@ void MainWindow::connectSession()
                                            "change them."));
     });
     connect(session, &ServerSession::settingsReceived, this, &MainWindow::openServerSettings);
+    connect(session, &ServerSession::settingsUnreadable, this, &MainWindow::refuseUnreadableSettings);
     // "Edit" answers have no window to go to yet.
 }
 
@@ -152,7 +153,13 @@ void MainWindow::on_pushButtonServerSettings_clicked()
         emit m_session->sendRequest(RequestBuilder::settings());
 }
 
-void MainWindow::openServerSettings(const QString &data)
+void MainWindow::refuseUnreadableSettings()
+{
+    showWarning(tr("Server Settings"), tr("The settings sent by the service cannot be read.") + QLatin1Char('\n') +
+                                           tr("The dialog is not opened, so that nothing is overwritten."));
+}
+
+void MainWindow::openServerSettings(const SettingsResponse &settings)
 {
     // One dialog at a time: a second answer must not stack a second one.
     if (m_serverSettings)
@@ -163,13 +170,7 @@ void MainWindow::openServerSettings(const QString &data)
         emit m_session->sendRequest(RequestBuilder::updateSettings(change));
         return true;
     });
-    if (!dialog->load(data)) {
-        delete dialog;
-        showWarning(tr("Server Settings"), tr("The settings sent by the service cannot be read.") +
-                                               QLatin1Char('\n') +
-                                               tr("The dialog is not opened, so that nothing is overwritten."));
-        return;
-    }
+    dialog->load(settings);
     m_serverSettings = dialog;
     dialog->show();
 }

@@ -86,7 +86,8 @@ private:
     void setUsage(QProgressBar *bar, int value);
     void showProcessList(const QStringList &names);
     void askForAuthorization();
-    void openServerSettings(const QString &data);
+    void openServerSettings(const SettingsResponse &settings);
+    void refuseUnreadableSettings();
     // Sends the action for the job or task of the current row, if there is one.
     void actOnCurrentRow(JobAction action);
     void restoreConnectionSettings();

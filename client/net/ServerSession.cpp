@@ -172,6 +172,8 @@ bool ServerSession::dispatch(const QString &message, bool jobListKnown)
     } else if (*type == MessageType::Settings) {
         if (const std::optional<SettingsResponse> settings = ResponseReader::settings(message))
             emit settingsReceived(*settings);
+        else
+            emit settingsUnreadable();
     }
     return true;
 }

@@ -62,6 +62,8 @@ signals:
     // An "Edit" answer; its job is missing when the service no longer has the job asked for.
     void editReceived(const EditResponse &answer);
     void settingsReceived(const SettingsResponse &settings);
+    // A "Settings" answer without a readable Data block.
+    void settingsUnreadable();
     void serverOccupied(const QString &byWhom);
     void authorizationRequired();
     // The connection ends right after.
