@@ -1,7 +1,6 @@
 #include "dialogs/ServerSettings.h"
 
 #include "protocol/PasswordDigest.h"
-#include "protocol/ResponseReader.h"
 #include "protocol/TcpPort.h"
 
 #include <QCheckBox>
@@ -172,16 +171,6 @@ void ServerSettings::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     QDialog::changeEvent(event);
-}
-
-bool ServerSettings::load(const QString &data)
-{
-    const std::optional<SettingsResponse> settings =
-        ResponseReader::settings(QStringLiteral("<Response Type='Settings'>") + data + QStringLiteral("</Response>"));
-    if (!settings)
-        return false;
-    load(*settings);
-    return true;
 }
 
 void ServerSettings::load(const SettingsResponse &loaded)

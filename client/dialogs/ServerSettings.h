@@ -29,9 +29,8 @@ public:
 
     ServerSettings(QWidget *parent, Sender sender);
 
-    // data: the answer's Data element as text. False when it cannot be read; the dialog
-    // is then not to be shown, since its defaults would overwrite the real settings.
-    bool load(const QString &data);
+    // The settings as a readable "Settings" answer gave them. An unreadable answer opens no
+    // dialog, since its defaults would overwrite the real settings.
     void load(const SettingsResponse &settings);
     // The elements the user changed; none when nothing was changed.
     SettingsChange change() const;

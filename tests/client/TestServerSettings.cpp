@@ -1,4 +1,5 @@
 #include "dialogs/ServerSettings.h"
+#include "protocol/ResponseReader.h"
 #include "protocol/PasswordDigest.h"
 #include "protocol/RequestBuilder.h"
 
@@ -13,6 +14,17 @@
 #include <QToolButton>
 
 namespace {
+
+// The dialog as the window opens it: with the Data block of a Settings answer, read.
+bool loadData(ServerSettings &dialog, const QString &data)
+{
+    const std::optional<SettingsResponse> settings =
+        ResponseReader::settings(QStringLiteral("<Response Type='Settings'>") + data + QStringLiteral("</Response>"));
+    if (!settings)
+        return false;
+    dialog.load(*settings);
+    return true;
+}
 
 // A dialog whose questions answer as told and whose warnings are remembered.
 class QuietServerSettings : public ServerSettings
@@ -109,7 +121,7 @@ void TestServerSettings::submitSendsOnlyChanges()
     Sent sent;
     auto *dialog = new QuietServerSettings(nullptr, sent.sender());
     QPointer<ServerSettings> guard(dialog);
-    QVERIFY(dialog->load(loaded));
+    QVERIFY(loadData(*dialog, loaded));
     for (const QString &step : edit.split(';', Qt::SkipEmptyParts)) {
         const QString name = step.section('=', 0, 0);
         const QString value = step.section('=', 1);
@@ -154,7 +166,7 @@ void TestServerSettings::unreadableDataIsRefused()
     QFETCH(QString, text);
     QuietServerSettings dialog(nullptr, {});
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
-    QVERIFY(!dialog.load(text));
+    QVERIFY(!loadData(dialog, text));
 }
 
 void TestServerSettings::clearingThePasswordAsksFirst()
@@ -162,7 +174,7 @@ void TestServerSettings::clearingThePasswordAsksFirst()
     Sent sent;
     auto *dialog = new QuietServerSettings(nullptr, sent.sender());
     QPointer<ServerSettings> guard(dialog);
-    QVERIFY(dialog->load(data("100", "1", "54210", "1")));
+    QVERIFY(loadData(*dialog, data("100", "1", "54210", "1")));
     QVERIFY(dialog->findChild<QLabel *>("labelNoPassword")->isHidden());
     dialog->findChild<QToolButton *>("toolButtonClearPassword")->click();
     // The dialog says it before anything is sent...
@@ -185,7 +197,7 @@ void TestServerSettings::submitWhileDisconnectedKeepsTheDialog()
     sent.connected = false;
     auto *dialog = new QuietServerSettings(nullptr, sent.sender());
     QPointer<ServerSettings> guard(dialog);
-    QVERIFY(dialog->load(data("100", "1", "54210", "1")));
+    QVERIFY(loadData(*dialog, data("100", "1", "54210", "1")));
     dialog->show();
     dialog->findChild<QGroupBox *>("groupBoxAllowRemote")->setChecked(false);
     dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
@@ -203,7 +215,7 @@ void TestServerSettings::cancelDeletesTheDialog()
     Sent sent;
     auto *dialog = new QuietServerSettings(nullptr, sent.sender());
     QPointer<ServerSettings> guard(dialog);
-    QVERIFY(dialog->load(data("100", "1", "54210", "1")));
+    QVERIFY(loadData(*dialog, data("100", "1", "54210", "1")));
     dialog->show();
     dialog->findChild<QSpinBox *>("spinBoxPort")->setValue(6000);
     dialog->findChild<QPushButton *>("pushButtonCancel")->click();
@@ -215,7 +227,7 @@ void TestServerSettings::clearLogAsksForConfirmation()
 {
     QuietServerSettings dialog(nullptr, {});
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
-    QVERIFY(dialog.load(data("100", "1", "54210", "1")));
+    QVERIFY(loadData(dialog, data("100", "1", "54210", "1")));
     auto *button = dialog.findChild<QPushButton *>("pushButtonClearLogFile");
     dialog.answer = false;
     button->click();
