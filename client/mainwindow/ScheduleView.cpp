@@ -264,13 +264,19 @@ void ScheduleView::updateTask(QTreeWidgetItem *row, const TaskStatus &task)
     if (sourceChanged(row, ColumnLastRun, lastRun))
         showText(row, ColumnLastRun, shortDateTime(lastRun));
 
+    const bool running = task.running;
     const bool performed = task.performed;
     const bool success = performed && task.succeeded;
     const int exitCode = performed ? task.exitCode : 0;
-    const QString result =
-        performed ? QString::number(int(success)) + QLatin1Char(':') + QString::number(exitCode) : QString();
+    // A program still running has no result yet, whatever the record of its start says.
+    const QString result = running     ? QStringLiteral("running")
+                           : performed ? QString::number(int(success)) + QLatin1Char(':') + QString::number(exitCode)
+                                       : QString();
     if (sourceChanged(row, ColumnLastResult, result)) {
-        if (performed) {
+        if (running) {
+            showText(row, ColumnLastResult, tr("Running"));
+            row->setData(ColumnLastResult, Qt::ForegroundRole, QVariant());
+        } else if (performed) {
             // A negative exit code is shown as the 32 bits it is made of, as exit codes
             // and status values are usually written.
             showText(row, ColumnLastResult,
@@ -283,7 +289,6 @@ void ScheduleView::updateTask(QTreeWidgetItem *row, const TaskStatus &task)
         }
     }
 
-    const bool running = task.running;
     const QVariant shownRunning = row->data(ColumnRunning, Qt::UserRole);
     if (!shownRunning.isValid() || shownRunning.toBool() != running) {
         row->setIcon(ColumnRunning, running ? runningIcon() : QIcon());

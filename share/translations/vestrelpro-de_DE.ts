@@ -488,6 +488,10 @@
 <context>
     <name>ScheduleView</name>
     <message>
+        <source>Running</source>
+        <translation>Läuft</translation>
+    </message>
+    <message>
         <source>Name</source>
         <translation>Name</translation>
     </message>

@@ -272,6 +272,11 @@ void TestScheduleView::taskResult_data()
                                          << "Failure [0x1]" << red;
     QTest::newRow("never used") << "LastRun='' LastRes=''" << QString() << QColor();
     QTest::newRow("performed not 1") << "Performed='0' ExitCode='0' LastRes='1'" << QString() << QColor();
+    // The record of a running program's start says nothing of how it will end.
+    QTest::newRow("running, first use") << "Running='1' Performed='1' ExitCode='0' LastRes='0'"
+                                        << "Running" << QColor();
+    QTest::newRow("running again after a success") << "Running='1' Performed='1' ExitCode='0' LastRes='1'"
+                                                   << "Running" << QColor();
 }
 
 void TestScheduleView::taskResult()
@@ -281,7 +286,8 @@ void TestScheduleView::taskResult()
     QFETCH(QColor, colour);
 
     ScheduleView view;
-    update(view, {job("Name='A'", {task("Type='RunProgram' Enabled='1' Running='0' " + attributes)})});
+    const QString running = attributes.contains(QStringLiteral("Running=")) ? QString() : QStringLiteral("Running='0' ");
+    update(view, {job("Name='A'", {task("Type='RunProgram' Enabled='1' " + running + attributes)})});
     const QTreeWidgetItem *row = view.topLevelItem(0)->child(0);
     QCOMPARE(row->text(ScheduleView::ColumnLastResult), text);
     QCOMPARE(foregroundOf(row, ScheduleView::ColumnLastResult), colour);
@@ -370,9 +376,12 @@ void TestScheduleView::oneChangeTouchesOneCell()
     QSignalSpy changed(view.model(), &QAbstractItemModel::dataChanged);
     update(view, {job("Name='A' Enabled='1'", {first, task("Type='Standby' Enabled='1' Running='1'")})});
     QVERIFY(!changed.isEmpty());
-    const QModelIndex cell = view.model()->index(1, ScheduleView::ColumnRunning, view.model()->index(0, 0));
+    // The task's running mark, and its result, which reads "Running" now.
+    const QModelIndex runningCell = view.model()->index(1, ScheduleView::ColumnRunning, view.model()->index(0, 0));
+    const QModelIndex resultCell = view.model()->index(1, ScheduleView::ColumnLastResult, view.model()->index(0, 0));
     for (const QList<QVariant> &signal : std::as_const(changed)) {
-        QCOMPARE(signal.at(0).toModelIndex(), cell);
+        const QModelIndex cell = signal.at(0).toModelIndex();
+        QVERIFY(cell == runningCell || cell == resultCell);
         QCOMPARE(signal.at(1).toModelIndex(), cell);
     }
 }
