@@ -31,6 +31,7 @@ AttributeMap TaskBase::attributes()
 
 void TaskBase::load()
 {
+    ++m_statusRevision;
     m_lastExitCode = 0;
     m_inWindow = true;
     m_running = false;
@@ -57,6 +58,7 @@ void TaskBase::start(bool alone)
             return;
         m_startedAlone = true;
         m_used = true;
+        ++m_statusRevision;
         execute();
         return;
     }
@@ -77,6 +79,7 @@ void TaskBase::start(bool alone)
     if (!m_unlimitedUse)
         m_usesLeft = m_usesLeft > 0 ? m_usesLeft - 1 : 0;
     m_used = true;
+    ++m_statusRevision;
     if (m_usesLeft <= 0 && !m_unlimitedUse) {
         m_enabled = false;
         m_attributes.insert(QStringLiteral("Enabled"), ValueEncoding::writeBool(false));
@@ -90,6 +93,7 @@ void TaskBase::start(bool alone)
 void TaskBase::toggle()
 {
     m_enabled = !m_enabled;
+    ++m_statusRevision;
     m_usesLeft = m_unlimitedUse ? 1 : ValueEncoding::readInt(field(QStringLiteral("NumUsesSet")));
     emit modified();
 }
