@@ -82,6 +82,26 @@ void TriggerBase::check(const EvaluationContext &context)
     emit modified();
 }
 
+qint64 TriggerBase::msUntilDue(const EvaluationContext &context) const
+{
+    if (!m_enabled)
+        return NeverDue;
+    if (m_usesLeft < 1 && !m_unlimitedUse)
+        return 0;
+    qint64 due = NeverDue;
+    // A check disables the trigger once the expiry instant lies behind it.
+    if (m_hasExpire)
+        due = qMax<qint64>(0, m_expireMs - context.nowMs + 1);
+    if (m_reUseWaiting)
+        return qMin(due, qMax<qint64>(0, m_reUseRemaining - m_reUseClock.elapsed(context.monotonicMs)));
+    return qMin(due, qMax<qint64>(0, msUntilConditionDue(context)));
+}
+
+qint64 TriggerBase::msUntilConditionDue(const EvaluationContext &) const
+{
+    return 0;
+}
+
 void TriggerBase::startReUsePause(const EvaluationContext &context)
 {
     m_reUseWaiting = true;

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <limits>
+
 using AttributeMap = QMap<QString, QString>;
 
 // What every trigger kind shares: enabled flag, start and expiry instants, uses,
@@ -31,6 +33,15 @@ public:
 
     // (Re)starts the kind's own timing.
     virtual void arm(const EvaluationContext &context) = 0;
+
+    // Nothing but a change from outside can make a check of this trigger do anything.
+    static constexpr qint64 NeverDue = std::numeric_limits<qint64>::max();
+    // Milliseconds from the context's instant until a check could next fire the trigger,
+    // end its re-use pause or let it expire; 0 when the next check may already do so.
+    // Read after a check with the same context, so that nothing is converted or built.
+    qint64 msUntilDue(const EvaluationContext &context) const;
+    // Usage figures must be sampled for this trigger to see anything.
+    virtual bool needsUsage() const { return false; }
 
     const QString &typeKey() const { return m_typeKey; }
     void setTypeKey(const QString &key) { m_typeKey = key; }
@@ -61,6 +72,8 @@ protected:
     virtual void load();
     // Whether to fire now; may update the next run.
     virtual bool condition(const EvaluationContext &context) = 0;
+    // The kind's part of msUntilDue(); a kind that watches the machine is due at every check.
+    virtual qint64 msUntilConditionDue(const EvaluationContext &context) const;
 
     const AttributeMap &fields() const { return m_attributes; }
     QString field(const QString &name) const { return m_attributes.value(name); }
