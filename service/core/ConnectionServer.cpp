@@ -185,6 +185,7 @@ void ConnectionServer::accept(QIODevice *socket, bool local, const QHostAddress 
     m_authorized = false;
     m_authorizationRequested = false;
     EventLog::instance().resetPending();
+    emit clientConnectedChanged(true);
     EitherSocket::setReadBufferSize(socket, kReadBufferBytes);
     connect(socket, &QIODevice::readyRead, this, &ConnectionServer::onReadyRead);
     EitherSocket::connectDisconnected(socket, this, &ConnectionServer::onDisconnected);
@@ -356,6 +357,7 @@ void ConnectionServer::onDisconnected()
     m_clientBusy = false;
     m_authorized = false;
     m_authorizationRequested = false;
+    emit clientConnectedChanged(false);
     EventLog &log = EventLog::instance();
     log.addLine(m_clientId + QLatin1String(" has disconnected from the server"));
     log.resetPending();
