@@ -1,6 +1,7 @@
 #include "tasks/TaskBase.h"
 
 #include "base/Clock.h"
+#include "base/StringPool.h"
 #include "common/ValueEncoding.h"
 
 TaskBase::TaskBase(QObject *parent) : QObject(parent) {}
@@ -9,7 +10,8 @@ TaskBase::~TaskBase() = default;
 
 void TaskBase::setAttributes(const AttributeMap &attributes)
 {
-    m_attributes = attributes;
+    // Thousands of jobs repeat the same few names and values; they share one copy.
+    m_attributes = StringPool::shared(attributes);
     load();
 }
 

@@ -1,5 +1,6 @@
 #include "triggers/TriggerBase.h"
 
+#include "base/StringPool.h"
 #include "common/ValueEncoding.h"
 
 TriggerBase::TriggerBase(QObject *parent) : QObject(parent) {}
@@ -8,7 +9,8 @@ TriggerBase::~TriggerBase() = default;
 
 void TriggerBase::setAttributes(const AttributeMap &attributes)
 {
-    m_attributes = attributes;
+    // Thousands of jobs repeat the same few names and values; they share one copy.
+    m_attributes = StringPool::shared(attributes);
     load();
 }
 
