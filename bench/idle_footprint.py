@@ -98,16 +98,31 @@ def measure(pid, seconds, during=None):
     return 100.0 * (ns1 - ns0) / 1e9 / elapsed, (sw1 - sw0) / elapsed
 
 
+class ServiceWithJobs(Service):
+    """The load script's service (its waiting and stopping), started on job files written first."""
+
+    def __init__(self, binary, folder, port, jobs):
+        self.data = os.path.join(folder, "data")
+        self.run = os.path.join(folder, "run")
+        os.makedirs(os.path.join(self.data, "jobs"))
+        for index in range(jobs):
+            with open(os.path.join(self.data, "jobs", "%04d.xml" % index), "w") as job:
+                job.write(job_document(index) + "\n")
+        with open(os.path.join(self.data, "settings.xml"), "w") as settings:
+            settings.write("<Settings Version='1.2.0.9'>\n <PortTCP>%d</PortTCP>\n</Settings>\n" % port)
+        env = dict(os.environ, VSLPRO_DATA_DIR=self.data, VSLPRO_RUNTIME_DIR=self.run)
+        env.pop("INVOCATION_ID", None)  # never taken for a systemd service
+        self.log = open(os.path.join(folder, "service.log"), "w")
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([binary, "-f"], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.port = port
+        self.socket_path = os.path.join(self.run, "vslpro_srv")
+
+
 def start_service(binary, jobs):
     folder = tempfile.mkdtemp(prefix="vsl-idle-")
-    port = free_port()
-    jobs_folder = os.path.join(folder, "data", "jobs")
-    os.makedirs(jobs_folder)
-    for index in range(jobs):
-        with open(os.path.join(jobs_folder, "%04d.xml" % index), "w") as job:
-            job.write(job_document(index) + "\n")
-    started = time.monotonic()
-    service = Service(binary, folder, port)
+    service = ServiceWithJobs(binary, folder, free_port(), jobs)
+    started = service.started
     service.wait_ready()
     return service, folder, (time.monotonic() - started) * 1000.0
 
