@@ -36,14 +36,6 @@ QString StringPool::shared(const QString &text)
     return copy;
 }
 
-QMap<QString, QString> StringPool::shared(const QMap<QString, QString> &fields)
-{
-    QMap<QString, QString> result;
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-        result.insert(shared(it.key()), shared(it.value()));
-    return result;
-}
-
 qsizetype StringPool::size()
 {
     Pool &p = pool();

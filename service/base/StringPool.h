@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMap>
 #include <QString>
 
 // One shared copy of the short texts that thousands of job elements repeat: field names
@@ -16,7 +15,5 @@ public:
 
     // The pool's copy of text when it has or takes one; otherwise text itself.
     static QString shared(const QString &text);
-    // The same fields, with names and values from the pool where possible.
-    static QMap<QString, QString> shared(const QMap<QString, QString> &fields);
     static qsizetype size();
 };

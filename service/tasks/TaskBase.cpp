@@ -1,7 +1,6 @@
 #include "tasks/TaskBase.h"
 
 #include "base/Clock.h"
-#include "base/StringPool.h"
 #include "common/ValueEncoding.h"
 
 TaskBase::TaskBase(QObject *parent) : QObject(parent) {}
@@ -10,8 +9,8 @@ TaskBase::~TaskBase() = default;
 
 void TaskBase::setAttributes(const AttributeMap &attributes)
 {
-    // Thousands of jobs repeat the same few names and values; they share one copy.
-    m_attributes = StringPool::shared(attributes);
+    // Kept flat and with shared texts: thousands of jobs repeat the same few fields.
+    m_attributes = FieldStore(attributes);
     load();
 }
 
@@ -28,7 +27,7 @@ AttributeMap TaskBase::attributes()
         m_attributes.remove(QStringLiteral("Begin"));
     if (!m_expire.isValid())
         m_attributes.remove(QStringLiteral("Expire"));
-    return m_attributes;
+    return m_attributes.toMap();
 }
 
 void TaskBase::load()

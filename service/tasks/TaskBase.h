@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/FieldStore.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
@@ -95,7 +97,7 @@ protected:
     void finish(int exitCode);
 
 private:
-    AttributeMap m_attributes;
+    FieldStore m_attributes;
     QString m_typeKey;
     bool m_enabled = false;
     bool m_inWindow = true;

@@ -1,6 +1,5 @@
 #include "triggers/TriggerBase.h"
 
-#include "base/StringPool.h"
 #include "common/ValueEncoding.h"
 
 TriggerBase::TriggerBase(QObject *parent) : QObject(parent) {}
@@ -9,8 +8,8 @@ TriggerBase::~TriggerBase() = default;
 
 void TriggerBase::setAttributes(const AttributeMap &attributes)
 {
-    // Thousands of jobs repeat the same few names and values; they share one copy.
-    m_attributes = StringPool::shared(attributes);
+    // Kept flat and with shared texts: thousands of jobs repeat the same few fields.
+    m_attributes = FieldStore(attributes);
     load();
 }
 
@@ -18,7 +17,7 @@ AttributeMap TriggerBase::attributes()
 {
     m_attributes.insert(QStringLiteral("Enabled"), ValueEncoding::writeBool(m_enabled));
     m_attributes.insert(QStringLiteral("NumUsesLeft"), ValueEncoding::writeInt(m_usesLeft));
-    return m_attributes;
+    return m_attributes.toMap();
 }
 
 void TriggerBase::load()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FieldStore.h"
 #include "base/Stopwatch.h"
 #include "triggers/EvaluationContext.h"
 
@@ -75,7 +76,6 @@ protected:
     // The kind's part of msUntilDue(); a kind that watches the machine is due at every check.
     virtual qint64 msUntilConditionDue(const EvaluationContext &context) const;
 
-    const AttributeMap &fields() const { return m_attributes; }
     QString field(const QString &name) const { return m_attributes.value(name); }
     void setField(const QString &name, const QString &value) { m_attributes.insert(name, value); }
 
@@ -89,7 +89,7 @@ private:
     void startReUsePause(const EvaluationContext &context);
     void setLastTriggerEvent(const QDateTime &value);
 
-    AttributeMap m_attributes;
+    FieldStore m_attributes;
     QString m_typeKey;
     bool m_enabled = false;
     bool m_conditionTrigger = false;

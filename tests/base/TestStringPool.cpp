@@ -9,7 +9,6 @@ class TestStringPool : public QObject
 
 private slots:
     void shortTextsShareOneCopy();
-    void fieldsKeepTheirNamesValuesAndOrder();
     void poolStopsTakingAtItsLimit();
 };
 
@@ -31,18 +30,6 @@ void TestStringPool::shortTextsShareOneCopy()
     const QString long2(StringPool::MaxLength + 1, QLatin1Char('p'));
     QVERIFY(StringPool::shared(long1).constData() != StringPool::shared(long2).constData());
     QVERIFY(StringPool::shared(QString()).isNull());
-}
-
-void TestStringPool::fieldsKeepTheirNamesValuesAndOrder()
-{
-    QMap<QString, QString> fields{{QStringLiteral("Zeta"), QStringLiteral("1")},
-                                  {QStringLiteral("Alpha"), QString()},
-                                  {QStringLiteral("Path"), QString(200, QLatin1Char('/'))},
-                                  {QStringLiteral("Unknown"), QStringLiteral("kept as it was")}};
-    const QMap<QString, QString> shared = StringPool::shared(fields);
-    QCOMPARE(shared, fields);
-    QCOMPARE(shared.keys(), fields.keys());
-    QCOMPARE(shared.firstKey().constData(), StringPool::shared(QStringLiteral("Alpha")).constData());
 }
 
 void TestStringPool::poolStopsTakingAtItsLimit()
