@@ -7,8 +7,10 @@
 #include "host/ServiceHost.h"
 #include "host/SystemdNotifier.h"
 #include "platform/LogindPowerControl.h"
+#include "platform/LogindSleepWatch.h"
 #include "platform/Platform.h"
 #include "platform/ProcProcessTable.h"
+#include "platform/TimerfdWallClockWatch.h"
 #include "platform/TimerfdWakeTimer.h"
 
 #include <QCoreApplication>
@@ -31,10 +33,17 @@ int runServer(QCoreApplication &app, ServiceNotifier &notifier)
     Platform::setPower(&power);
     Platform::setProcessTable(&processes);
     Platform::setWakeTimerFactory(&TimerfdWakeTimer::create);
+    // What ends the service's sleep between due moments early.
+    TimerfdWallClockWatch clockWatch;
+    LogindSleepWatch sleepWatch(QDBusConnection::systemBus());
+    if (!clockWatch.isValid())
+        err.write(Priority::Warning, QStringLiteral("Cannot watch for wall clock changes: ") + clockWatch.errorString());
 
     int code = 0;
     {
         Core core;
+        core.setWallClockWatch(&clockWatch);
+        core.setSleepWatch(&sleepWatch);
         if (!core.startUp()) {
             err.write(Priority::Error, core.errorString());
             code = 1;

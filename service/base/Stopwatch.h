@@ -14,6 +14,8 @@ public:
     qint64 restart();
     qint64 restart(qint64 monotonicMs);
     qint64 elapsed() const;
+    // Milliseconds from the last start or restart to monotonicMs; 0 when never started.
+    qint64 elapsed(qint64 monotonicMs) const { return isValid() ? monotonicMs - m_startMs : 0; }
     bool isValid() const { return m_startMs != Invalid; }
 
 private:

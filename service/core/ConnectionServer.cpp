@@ -284,6 +284,7 @@ void ConnectionServer::accept(QIODevice *socket, bool local, const QHostAddress 
     m_authorized = false;
     m_authorizationRequested = false;
     EventLog::instance().resetPending();
+    emit clientConnectedChanged(true);
     EitherSocket::setReadBufferSize(socket, kReadBufferBytes);
     connect(socket, &QIODevice::readyRead, this, &ConnectionServer::onReadyRead);
     EitherSocket::connectDisconnected(socket, this, &ConnectionServer::onDisconnected);
@@ -447,6 +448,7 @@ void ConnectionServer::onDisconnected()
     m_clientBusy = false;
     m_authorized = false;
     m_authorizationRequested = false;
+    emit clientConnectedChanged(false);
     EventLog &log = EventLog::instance();
     log.addLine(clientName() + QLatin1String(" has disconnected from the server"));
     log.resetPending();

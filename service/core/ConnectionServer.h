@@ -78,6 +78,10 @@ public:
     // port change they provoke never opens a port to the network.
     void setTcpListenAddress(const QHostAddress &address) { m_tcpAddress = address; }
 
+signals:
+    // A client came in or went away: the service watches more closely while one is there.
+    void clientConnectedChanged(bool connected);
+
 private slots:
     void onNewConnectionLNP();
     void onNewConnectionTCP();

@@ -9,13 +9,17 @@
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
+#include "platform/SleepWatch.h"
+#include "platform/WallClockWatch.h"
 #include "triggers/EvaluationContext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <cstring>
 #include <malloc.h>
 #include <unistd.h>
@@ -37,8 +41,13 @@ Core::Core(QObject *parent)
         [handler](const Request &request, QString &clientId) { return handler->handle(request, clientId); });
     connect(handler, &RequestHandler::settingsChanged, this, &Core::onSettingsChanged);
     connect(handler, &RequestHandler::portChangeRequested, m_server.get(), &ConnectionServer::listenTcp);
+    // One shot at a time, each planned by the pass before; precise, because a sleep until
+    // a firing window must not end after the window has closed.
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(HeartbeatMs);
     connect(&m_timer, &QTimer::timeout, this, &Core::onTimeOut);
+    connect(m_server.get(), &ConnectionServer::clientConnectedChanged, this, &Core::onClientConnectedChanged);
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(SaveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &Core::onSaveTimer);
@@ -52,6 +61,7 @@ Core::~Core()
     m_timer.stop();
     m_saveTimer.stop();
     m_retryTimer.stop();
+    disconnect(m_server.get(), nullptr, this, nullptr);
     if (!m_started)
         return;
     EventLog &log = EventLog::instance();
@@ -118,6 +128,13 @@ bool Core::startUp()
 
     connect(m_registry.get(), &JobRegistry::modified, this, &Core::onJobsModified);
     connect(&log, &EventLog::changed, this, &Core::onLogChanged);
+    if (m_wallClockWatch)
+        connect(m_wallClockWatch, &WallClockWatch::wallClockSet, this, &Core::passNow);
+    if (m_sleepWatch)
+        connect(m_sleepWatch, &SleepWatch::resumed, this, &Core::passNow);
+    // The primed figures are as good as a first sample; without priming, the first pass
+    // that needs them starts the rates.
+    m_samplingUsage = m_primeMonitor;
     m_started = true;
     m_timer.start();
     if (m_listen) {
@@ -175,18 +192,75 @@ void Core::onSettingsChanged()
 
 void Core::onTimeOut()
 {
-    UsageMonitor::instance().sample();
+    // Nobody reads the figures between a client's visits unless a usage trigger does;
+    // /proc and /sys are read only then.
+    const bool sampleUsage = m_clientConnected || m_plan.needsUsage;
+    UsageMonitor &monitor = UsageMonitor::instance();
+    if (sampleUsage) {
+        if (!m_samplingUsage)
+            monitor.restartRates();
+        monitor.sample();
+    }
+    m_samplingUsage = sampleUsage;
     m_processes->reset();
     EvaluationContext context = EvaluationContext::fromClock();
-    context.usage = &UsageMonitor::instance();
+    context.usage = &monitor;
     context.processes = m_processes.get();
-    m_registry->evaluate(context);
+    m_inPass = true;
+    m_plan = m_registry->evaluate(context);
+    m_inPass = false;
+    planNextPass(context);
+}
+
+void Core::planNextPass(const EvaluationContext &context)
+{
+    qint64 delay = HeartbeatMs;
+    if (!m_clientConnected && !m_plan.watchesMachine) {
+        // Targets are planned per calendar day, and a change of zone moves them without
+        // setting the clock: a pass at the day's end picks that up.
+        const QDateTime midnight(context.today.addDays(1), QTime(0, 0));
+        const qint64 toMidnight = midnight.isValid() ? midnight.toMSecsSinceEpoch() - context.nowMs : HeartbeatMs;
+        delay = std::clamp<qint64>(std::min(m_plan.msUntilDue, toMidnight), 0, std::numeric_limits<int>::max());
+        // A trigger that stays due after its check would otherwise keep the processor
+        // busy; the heartbeat is the most it gets then.
+        if (delay > 0)
+            m_immediatePasses = 0;
+        else if (++m_immediatePasses > MaxImmediatePasses)
+            delay = HeartbeatMs;
+    }
+    m_nextPassDelayMs = int(delay);
+    if (m_started)
+        m_timer.start(m_nextPassDelayMs);
+}
+
+void Core::passNow()
+{
+    // A pass under way plans when it ends, with whatever changed meanwhile.
+    if (m_inPass || !m_started)
+        return;
+    m_nextPassDelayMs = 0;
+    m_immediatePasses = 0;
+    m_timer.start(0);
+}
+
+void Core::onClientConnectedChanged(bool connected)
+{
+    m_clientConnected = connected;
+    // A client sees fresh figures and countdowns at once; a client leaving lets the
+    // next pass plan a sleep, and the job list kept for its refreshes goes.
+    if (connected)
+        passNow();
+    else
+        m_registry->releaseJobListTexts();
 }
 
 void Core::onJobsModified()
 {
     m_jobsDirty = true;
     scheduleSave();
+    // A new or edited trigger may be due before the planned pass.
+    if (!m_clientConnected && !m_plan.watchesMachine)
+        passNow();
 }
 
 void Core::onLogChanged()

@@ -3,6 +3,7 @@
 #include "core/InstanceLock.h"
 #include "core/JobStore.h"
 #include "core/ServerConfig.h"
+#include "jobs/PassPlan.h"
 
 #include <QObject>
 #include <QTimer>
@@ -13,17 +14,28 @@ class ConnectionServer;
 class JobRegistry;
 class ProcessSnapshot;
 class RequestHandler;
+class SleepWatch;
+class WallClockWatch;
+struct EvaluationContext;
 
 // The object that makes the service a server: data folder, settings, job files, the
-// heartbeat that samples usage and evaluates triggers, and keeping all of it on disk.
+// passes that sample usage and evaluate triggers, and keeping all of it on disk.
 // Every change reaches the disk within about a second (atomically), so a crash, a
 // kill or a power cut loses nothing that was accepted before that.
+//
+// While a client is connected or a trigger watches the machine, a pass runs on every
+// heartbeat. Otherwise the service sleeps until the earliest moment a trigger is due,
+// and plans anew at once when the wall clock is set, the machine resumes, a client
+// connects or a job changes.
 class Core : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int HeartbeatMs = 250;
+    // Passes in a row that may follow at once (a countdown that ran out fires at the
+    // check after, a re-use pause that ended arms anew) before the heartbeat paces them.
+    static constexpr int MaxImmediatePasses = 4;
     static constexpr int SaveDelayMs = 1000;
     // After a failed save (a full disk, say), how long until the next try.
     static constexpr int SaveRetryMs = 10000;
@@ -47,6 +59,9 @@ public:
     bool hasUnsavedChanges() const { return m_settingsDirty || m_jobsDirty || m_logDirty; }
     // Whether startUp opens the listeners (tests open their own).
     void setListening(bool listen) { m_listen = listen; }
+    // Before startUp; not owned. Without them only a job change or a client ends a sleep early.
+    void setWallClockWatch(WallClockWatch *watch) { m_wallClockWatch = watch; }
+    void setSleepWatch(SleepWatch *watch) { m_sleepWatch = watch; }
 
     // False when another service uses the data folder; nothing has been written then.
     bool startUp();
@@ -64,8 +79,17 @@ public:
     // Writes whatever changed since the last save, now.
     void saveNow();
 
+    // Milliseconds from the last pass to the next one as planned; -1 before the first pass.
+    int nextPassDelayMs() const { return m_nextPassDelayMs; }
+    // Whether the coming passes sample the usage figures.
+    bool isSamplingUsage() const { return m_clientConnected || m_plan.needsUsage; }
+
 public slots:
+    // One pass: usage figures when someone looks, every enabled trigger, then the plan.
     void onTimeOut();
+    // Something moved every planned instant or wants a closer watch: a pass now.
+    void passNow();
+    void onClientConnectedChanged(bool connected);
 
 private slots:
     void onSettingsChanged();
@@ -80,6 +104,7 @@ private:
     void reportSave(const QString &what, bool saved, bool &failing);
     void scheduleSave();
     static void releaseFreedMemory();
+    void planNextPass(const EvaluationContext &context);
 
     QString m_dataFolder;
     QString m_runtimeFolder;
@@ -95,7 +120,15 @@ private:
     std::unique_ptr<ProcessSnapshot> m_processes;
     std::unique_ptr<RequestHandler> m_handler;
     std::unique_ptr<ConnectionServer> m_server;
+    WallClockWatch *m_wallClockWatch = nullptr;
+    SleepWatch *m_sleepWatch = nullptr;
     QTimer m_timer;
+    PassPlan m_plan;
+    bool m_inPass = false;
+    bool m_clientConnected = false;
+    bool m_samplingUsage = false;
+    int m_nextPassDelayMs = -1;
+    int m_immediatePasses = 0;
     QTimer m_saveTimer;
     QTimer m_retryTimer;
     bool m_settingsSaveFailing = false;

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 JobRegistry::JobRegistry(QObject *parent) : QObject(parent) {}
 
 JobRegistry::~JobRegistry()
@@ -25,6 +27,7 @@ std::unique_ptr<JobServer> JobRegistry::makeJob() const
 
 void JobRegistry::adopt(JobServer *job)
 {
+    job->setRegistrySerial(m_nextSerial++);
     connect(job, &JobServer::modified, this, &JobRegistry::modified);
 }
 
@@ -44,6 +47,7 @@ bool JobRegistry::create(const QString &text)
     job->setName(uniqueName(job->name()));
     adopt(job.get());
     m_jobs.push_back(std::move(job));
+    ++m_listGeneration;
     emit modified();
     return true;
 }
@@ -81,6 +85,7 @@ bool JobRegistry::replace(const QString &text)
     logCancelledWakeAlarms(previous);
     // The old job (and a program one of its tasks runs) ends after the new one holds its place.
     std::unique_ptr<JobServer> replaced = std::exchange(*old, std::move(job));
+    ++m_listGeneration;
     replaced.reset();
     emit modified();
     return true;
@@ -104,6 +109,12 @@ QString JobRegistry::jobListText() const
         job->appendStatus(out);
     JobListWriter::endList(out);
     return out;
+}
+
+void JobRegistry::releaseJobListTexts() const
+{
+    for (const auto &job : m_jobs)
+        job->releaseStatusText();
 }
 
 void JobRegistry::start(int position, int taskPosition)
@@ -152,6 +163,7 @@ void JobRegistry::remove(int position, int taskPosition)
             const auto it = m_jobs.begin() + position;
             removedJob = std::move(*it);
             m_jobs.erase(it);
+            ++m_listGeneration;
             removedJob->disconnect(this);
         } else {
             removedTask = m_jobs[size_t(position)]->takeTask(taskPosition);
@@ -182,16 +194,45 @@ JobServer *JobRegistry::job(int position) const
     return position >= 0 && position < count() ? m_jobs[size_t(position)].get() : nullptr;
 }
 
-void JobRegistry::evaluate(const EvaluationContext &context)
+PassPlan JobRegistry::evaluate(const EvaluationContext &context)
 {
-    // A firing can do anything a run does; the pass walks a copy of the list and skips a
-    // job that has gone meanwhile.
-    std::vector<QPointer<JobServer>> snapshot;
-    snapshot.reserve(m_jobs.size());
-    for (const auto &job : m_jobs)
-        snapshot.emplace_back(job.get());
-    for (const QPointer<JobServer> &job : snapshot) {
-        if (job && job->isEnabled())
+    PassPlan plan;
+    const quint64 generation = m_listGeneration;
+    const quint64 firstNewSerial = m_nextSerial;
+    ++m_passes;
+    for (size_t i = 0; i < m_jobs.size(); ++i) {
+        JobServer &job = *m_jobs[i];
+        job.setLastPass(m_passes);
+        if (!job.isEnabled())
+            continue;
+        const PassPlan jobPlan = job.evaluate(context);
+        plan.msUntilDue = std::min(plan.msUntilDue, jobPlan.msUntilDue);
+        plan.watchesMachine = plan.watchesMachine || jobPlan.watchesMachine;
+        plan.needsUsage = plan.needsUsage || jobPlan.needsUsage;
+        if (generation != m_listGeneration)
+            return evaluateRest(context, firstNewSerial, plan);
+    }
+    return plan;
+}
+
+PassPlan JobRegistry::evaluateRest(const EvaluationContext &context, quint64 firstNewSerial, PassPlan plan)
+{
+    // A firing added, replaced or removed jobs: rare, so this path may take its time. The
+    // jobs of the list as the pass found it that it has not reached yet get their turn; a
+    // job that has gone does not, and one that came meanwhile waits for the next pass,
+    // which the change asks for and which plans with the list as it now is.
+    std::vector<QPointer<JobServer>> rest;
+    for (const auto &job : m_jobs) {
+        if (job->registrySerial() < firstNewSerial && job->lastPass() != m_passes)
+            rest.emplace_back(job.get());
+    }
+    for (const QPointer<JobServer> &job : rest) {
+        if (!job || job->lastPass() == m_passes)
+            continue;
+        job->setLastPass(m_passes);
+        if (job->isEnabled())
             job->evaluate(context);
     }
+    plan.msUntilDue = 0;
+    return plan;
 }

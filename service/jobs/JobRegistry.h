@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "jobs/PassPlan.h"
+
 class TaskBase;
 
 class JobServer;
@@ -33,6 +35,8 @@ public:
     // Empty text for a position outside the list.
     QString jobDocument(int position) const;
     QString jobListText() const;
+    // The jobs keep their part of the list between two lists; this lets go of it.
+    void releaseJobListTexts() const;
 
     void start(int position, int taskPosition);
     void stop(int position, int taskPosition);
@@ -43,8 +47,9 @@ public:
     int count() const { return int(m_jobs.size()); }
     JobServer *job(int position) const;
 
-    // One pass over the triggers of every enabled job, all with the same instant.
-    void evaluate(const EvaluationContext &context);
+    // One pass over the triggers of every enabled job, all with the same instant; says
+    // when the next pass is needed.
+    PassPlan evaluate(const EvaluationContext &context);
 
     // While the list holds candidate, appends "#" to it.
     QString uniqueName(QString candidate) const;
@@ -54,11 +59,16 @@ signals:
 
 private:
     std::unique_ptr<JobServer> makeJob() const;
+    PassPlan evaluateRest(const EvaluationContext &context, quint64 firstNewSerial, PassPlan plan);
     void adopt(JobServer *job);
     // A wake-up alarm goes with the task that set it; the log says so when it does.
     static void logCancelledWakeAlarm(const TaskBase &task, const QString &jobName);
     static void logCancelledWakeAlarms(const JobServer &job);
 
     std::vector<std::unique_ptr<JobServer>> m_jobs;
+    // Changes whenever a job joins or leaves the list, so a pass notices a firing that did that.
+    quint64 m_listGeneration = 0;
+    quint64 m_nextSerial = 1;
+    quint64 m_passes = 0;
     QMutex m_lock;
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,8 @@ JobServer::JobServer(QObject *parent) : QObject(parent) {}
 
 JobServer::~JobServer()
 {
+    if (m_destroyedFlag)
+        *m_destroyedFlag = true;
     clearTriggersAndTasks();
 }
 
@@ -43,6 +46,7 @@ void JobServer::clearTriggersAndTasks()
     for (const auto &task : m_tasks)
         task->disconnect(this);
     ++m_triggerGeneration;
+    ++m_statusRevision;
     m_triggers.clear();
     m_tasks.clear();
     m_runPosition = -1;
@@ -167,6 +171,35 @@ QString JobServer::nextRunText() const
 
 void JobServer::appendStatus(QString &out) const
 {
+    // The key holds everything the element shows that may change between two lists;
+    // building it costs no conversion of dates and no text.
+    qint64 earliest = 0;
+    const qint64 nextRunSecond = nextRunMs(&earliest) ? (earliest >= 0 ? earliest / 1000 : (earliest - 999) / 1000)
+                                                      : std::numeric_limits<qint64>::min();
+    m_statusKeyNow.clear();
+    m_statusKeyNow.push_back(m_statusRevision);
+    m_statusKeyNow.push_back(triggerState());
+    m_statusKeyNow.push_back(quint64(nextRunSecond));
+    m_statusKeyNow.push_back(m_tasks.size());
+    for (const auto &task : m_tasks)
+        m_statusKeyNow.push_back(task->statusRevision());
+    if (m_statusText.isEmpty() || m_statusKeyNow != m_statusKey) {
+        m_statusText.clear();
+        writeStatus(m_statusText);
+        m_statusKey.swap(m_statusKeyNow);
+    }
+    out += m_statusText;
+}
+
+void JobServer::releaseStatusText() const
+{
+    m_statusText = QString();
+    m_statusKey = {};
+    m_statusKeyNow = {};
+}
+
+void JobServer::writeStatus(QString &out) const
+{
     // A failure count restored from a document comes without the count of finished
     // tasks; the share of successes never reads below nothing.
     const int succeeded = std::max(0, m_finishedCount - m_failedCount);
@@ -194,6 +227,7 @@ void JobServer::toggle(int taskPosition)
 {
     if (taskPosition < 0) {
         m_enabled = !m_enabled;
+        ++m_statusRevision;
         emit modified();
         return;
     }
@@ -218,6 +252,7 @@ std::unique_ptr<TaskBase> JobServer::takeTask(int taskPosition)
     const auto it = m_tasks.begin() + taskPosition;
     std::unique_ptr<TaskBase> removed = std::move(*it);
     m_tasks.erase(it);
+    ++m_statusRevision;
     removed->disconnect(this);
     // An in-order run keeps following the task it started; without it, the run is over.
     if (m_runPosition == taskPosition)
@@ -258,6 +293,7 @@ void JobServer::run()
     m_failedCount = 0;
     m_finishedCount = 0;
     m_lastRun = Clock::current().now();
+    ++m_statusRevision;
     // A task of an earlier run that ends from here on no longer leads anywhere, unless
     // this run starts it again.
     m_runPosition = -1;
@@ -312,20 +348,32 @@ void JobServer::advanceInOrder(int position)
     m_advancing = false;
 }
 
-void JobServer::evaluate(const EvaluationContext &context)
+PassPlan JobServer::evaluate(const EvaluationContext &context)
 {
+    PassPlan plan;
     if (!m_enabled)
-        return;
+        return plan;
     // A firing runs tasks and writes log lines inside check(); the trigger list itself
-    // only changes when the job is rebuilt, which the generation shows.
-    QPointer<JobServer> self(this);
+    // only changes when the job is rebuilt, which the generation shows. Whatever a firing
+    // changes announces itself, and the next pass plans anew.
+    bool destroyed = false;
+    bool *const outerFlag = std::exchange(m_destroyedFlag, &destroyed);
     const quint64 generation = m_triggerGeneration;
     const size_t count = m_triggers.size();
     for (size_t i = 0; i < count; ++i) {
-        m_triggers[i]->check(context);
-        if (!self || generation != m_triggerGeneration)
-            return;
+        TriggerBase &trigger = *m_triggers[i];
+        trigger.check(context);
+        if (destroyed) {
+            if (outerFlag)
+                *outerFlag = true;
+            return plan;
+        }
+        if (generation != m_triggerGeneration)
+            break;
+        plan.add(trigger, context);
     }
+    m_destroyedFlag = outerFlag;
+    return plan;
 }
 
 void JobServer::onTrigger()
@@ -368,6 +416,7 @@ void JobServer::handleTaskFinished(TaskBase *source)
     if (!source->lastUseSuccess())
         ++m_failedCount;
     ++m_finishedCount;
+    ++m_statusRevision;
     QString line = QStringLiteral("Task finished \u00b4%1\u00b4 in \u00b4%2\u00b4 [0x%3]")
                        .arg(source->typeKey(), m_name, exitCodeHex(source->lastExitCode()));
     const QString account = source->runAsAccount();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/PassPlan.h"
 #include "protocol/JobDocument.h"
 
 #include <QDateTime>
@@ -32,11 +33,18 @@ public:
     // The job document of the current state.
     QString toXml();
 
-    // Appends the job's status element (with its tasks) and a line break, as the job list shows it.
+    // Appends the job's status element (with its tasks) and a line break, as the job list
+    // shows it. The text is kept and written again only when something in it changed.
     void appendStatus(QString &out) const;
+    // Lets go of the kept text (nobody asks for the list for a while).
+    void releaseStatusText() const;
 
     const QString &name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    void setName(const QString &name)
+    {
+        m_name = name;
+        ++m_statusRevision;
+    }
     bool isEnabled() const { return m_enabled; }
     bool runTasksInOrder() const { return m_runTasksInOrder; }
     int failedCount() const { return m_failedCount; }
@@ -47,6 +55,13 @@ public:
     // The earliest next run of the enabled triggers that have one; invalid when the job
     // is disabled or none has one.
     QDateTime nextRun() const;
+
+    // Bookkeeping of the registry: when the job joined the list, and the last pass that
+    // reached it.
+    quint64 registrySerial() const { return m_registrySerial; }
+    void setRegistrySerial(quint64 serial) { m_registrySerial = serial; }
+    quint64 lastPass() const { return m_lastPass; }
+    void setLastPass(quint64 pass) { m_lastPass = pass; }
 
     int triggerCount() const { return int(m_triggers.size()); }
     TriggerBase *trigger(int position) const;
@@ -69,8 +84,9 @@ public:
     void stop(int taskPosition);
     void run();
 
-    // Checks every trigger once, in list order, when the job is enabled.
-    void evaluate(const EvaluationContext &context);
+    // Checks every trigger once, in list order, when the job is enabled, and says when
+    // its triggers need the next check.
+    PassPlan evaluate(const EvaluationContext &context);
 
 public slots:
     // For a trigger() or finished(int) of one of the job's own triggers or tasks; the
@@ -94,6 +110,7 @@ private:
     int firstEnabledTask(int from) const;
     bool nextRunMs(qint64 *earliest) const;
     QString nextRunText() const;
+    void writeStatus(QString &out) const;
 
     QString m_name = JobDocument::defaultName();
     bool m_enabled = true;
@@ -111,6 +128,17 @@ private:
     mutable bool m_nextRunTextValid = false;
     mutable qint64 m_nextRunTextSecond = 0;
     mutable QString m_nextRunText;
+    // Changes with everything of the job's own that its status element shows; what its
+    // triggers and tasks show is part of the key beside it.
+    quint64 m_statusRevision = 0;
+    quint64 m_registrySerial = 0;
+    quint64 m_lastPass = 0;
+    mutable QString m_statusText;
+    mutable std::vector<quint64> m_statusKey;
+    mutable std::vector<quint64> m_statusKeyNow;
     // Changes whenever the trigger list is rebuilt, so a pass over it notices.
     quint64 m_triggerGeneration = 0;
+    // Set by the destructor while a pass runs, so the pass learns that a firing ended the
+    // job without a guarded pointer made for every job on every pass.
+    bool *m_destroyedFlag = nullptr;
 };

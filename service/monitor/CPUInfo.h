@@ -16,6 +16,11 @@ public:
 
     bool initialise() override;
     void update() override;
+    void restartRate() override
+    {
+        m_hasPrevious = false;
+        m_value = 0;
+    }
     int value() const override { return m_available ? m_value : -1; }
 
 private:

@@ -13,6 +13,9 @@ public:
     virtual bool initialise() = 0;
     // Reads the current counters and computes the percentage from them.
     virtual void update() = 0;
+    // Forgets the last counters after a pause in sampling: a rate over the whole pause
+    // would say nothing about now, so the next update gives none, as the first one does.
+    virtual void restartRate() {}
     // The last percentage; -1 while the source cannot be read.
     virtual int value() const = 0;
 };

@@ -48,6 +48,14 @@ void UsageMonitor::sample()
     }
 }
 
+void UsageMonitor::restartRates()
+{
+    for (const auto &probe : m_probes) {
+        if (probe)
+            probe->restartRate();
+    }
+}
+
 void UsageMonitor::release()
 {
     for (auto &probe : m_probes)

@@ -11,7 +11,7 @@ class NetInfo;
 
 // The four usage figures of the machine: processor, memory, disk and network, each a
 // percentage, -1 for a probe that does not exist or cannot read its source. Sampled
-// on every heartbeat; read by the "Refresh" answer and by usage triggers. Used on the
+// on every heartbeat while a client or a usage trigger looks at the figures; read by the "Refresh" answer and by usage triggers. Used on the
 // event-loop thread only.
 class UsageMonitor
 {
@@ -33,6 +33,8 @@ public:
     bool initialise();
     // Updates memory, disk, processor and network, in that order.
     void sample();
+    // Before the first sample after a pause: rates start over, as at start-up.
+    void restartRates();
     // Deletes the probes; every figure reads -1 again.
     void release();
 

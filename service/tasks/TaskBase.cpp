@@ -9,7 +9,8 @@ TaskBase::~TaskBase() = default;
 
 void TaskBase::setAttributes(const AttributeMap &attributes)
 {
-    m_attributes = attributes;
+    // Kept flat and with shared texts: thousands of jobs repeat the same few fields.
+    m_attributes = FieldStore(attributes);
     load();
 }
 
@@ -26,11 +27,12 @@ AttributeMap TaskBase::attributes()
         m_attributes.remove(QStringLiteral("Begin"));
     if (!m_expire.isValid())
         m_attributes.remove(QStringLiteral("Expire"));
-    return m_attributes;
+    return m_attributes.toMap();
 }
 
 void TaskBase::load()
 {
+    ++m_statusRevision;
     m_lastExitCode = 0;
     m_inWindow = true;
     m_running = false;
@@ -57,6 +59,7 @@ void TaskBase::start(bool alone)
             return;
         m_startedAlone = true;
         m_used = true;
+        ++m_statusRevision;
         execute();
         return;
     }
@@ -77,6 +80,7 @@ void TaskBase::start(bool alone)
     if (!m_unlimitedUse)
         m_usesLeft = m_usesLeft > 0 ? m_usesLeft - 1 : 0;
     m_used = true;
+    ++m_statusRevision;
     if (m_usesLeft <= 0 && !m_unlimitedUse) {
         m_enabled = false;
         m_attributes.insert(QStringLiteral("Enabled"), ValueEncoding::writeBool(false));
@@ -90,6 +94,7 @@ void TaskBase::start(bool alone)
 void TaskBase::toggle()
 {
     m_enabled = !m_enabled;
+    ++m_statusRevision;
     m_usesLeft = m_unlimitedUse ? 1 : ValueEncoding::readInt(field(QStringLiteral("NumUsesSet")));
     emit modified();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/FieldStore.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
@@ -52,6 +54,8 @@ public:
     int lastExitCode() const { return m_lastExitCode; }
     bool lastUseSuccess() const { return m_lastUseSuccess; }
     bool isRunning() const { return m_running; }
+    // Changes whenever something the job list shows of the task may have changed.
+    quint64 statusRevision() const { return m_statusRevision; }
     bool startedAlone() const { return m_startedAlone; }
     int usesLeft() const { return m_usesLeft; }
     bool unlimitedUse() const { return m_unlimitedUse; }
@@ -70,14 +74,30 @@ protected:
     QString field(const QString &name) const { return m_attributes.value(name); }
 
     // For kinds: record the outcome of a use, then report it.
-    void setLastUse(const QDateTime &when) { m_lastUse = when; }
-    void setLastExitCode(int code) { m_lastExitCode = code; }
-    void setLastUseSuccess(bool success) { m_lastUseSuccess = success; }
-    void setRunning(bool running) { m_running = running; }
+    void setLastUse(const QDateTime &when)
+    {
+        m_lastUse = when;
+        ++m_statusRevision;
+    }
+    void setLastExitCode(int code)
+    {
+        m_lastExitCode = code;
+        ++m_statusRevision;
+    }
+    void setLastUseSuccess(bool success)
+    {
+        m_lastUseSuccess = success;
+        ++m_statusRevision;
+    }
+    void setRunning(bool running)
+    {
+        m_running = running;
+        ++m_statusRevision;
+    }
     void finish(int exitCode);
 
 private:
-    AttributeMap m_attributes;
+    FieldStore m_attributes;
     QString m_typeKey;
     bool m_enabled = false;
     bool m_inWindow = true;
@@ -90,5 +110,6 @@ private:
     int m_lastExitCode = 0;
     bool m_lastUseSuccess = false;
     bool m_running = false;
+    quint64 m_statusRevision = 0;
     bool m_startedAlone = false;
 };

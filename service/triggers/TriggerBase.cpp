@@ -8,7 +8,8 @@ TriggerBase::~TriggerBase() = default;
 
 void TriggerBase::setAttributes(const AttributeMap &attributes)
 {
-    m_attributes = attributes;
+    // Kept flat and with shared texts: thousands of jobs repeat the same few fields.
+    m_attributes = FieldStore(attributes);
     load();
 }
 
@@ -16,7 +17,7 @@ AttributeMap TriggerBase::attributes()
 {
     m_attributes.insert(QStringLiteral("Enabled"), ValueEncoding::writeBool(m_enabled));
     m_attributes.insert(QStringLiteral("NumUsesLeft"), ValueEncoding::writeInt(m_usesLeft));
-    return m_attributes;
+    return m_attributes.toMap();
 }
 
 void TriggerBase::load()
@@ -80,6 +81,26 @@ void TriggerBase::check(const EvaluationContext &context)
     if (!m_unlimitedUse)
         --m_usesLeft;
     emit modified();
+}
+
+qint64 TriggerBase::msUntilDue(const EvaluationContext &context) const
+{
+    if (!m_enabled)
+        return NeverDue;
+    if (m_usesLeft < 1 && !m_unlimitedUse)
+        return 0;
+    qint64 due = NeverDue;
+    // A check disables the trigger once the expiry instant lies behind it.
+    if (m_hasExpire)
+        due = qMax<qint64>(0, m_expireMs - context.nowMs + 1);
+    if (m_reUseWaiting)
+        return qMin(due, qMax<qint64>(0, m_reUseRemaining - m_reUseClock.elapsed(context.monotonicMs)));
+    return qMin(due, qMax<qint64>(0, msUntilConditionDue(context)));
+}
+
+qint64 TriggerBase::msUntilConditionDue(const EvaluationContext &) const
+{
+    return 0;
 }
 
 void TriggerBase::startReUsePause(const EvaluationContext &context)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FieldStore.h"
 #include "base/Stopwatch.h"
 #include "triggers/EvaluationContext.h"
 
@@ -7,6 +8,8 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+
+#include <limits>
 
 using AttributeMap = QMap<QString, QString>;
 
@@ -31,6 +34,15 @@ public:
 
     // (Re)starts the kind's own timing.
     virtual void arm(const EvaluationContext &context) = 0;
+
+    // Nothing but a change from outside can make a check of this trigger do anything.
+    static constexpr qint64 NeverDue = std::numeric_limits<qint64>::max();
+    // Milliseconds from the context's instant until a check could next fire the trigger,
+    // end its re-use pause or let it expire; 0 when the next check may already do so.
+    // Read after a check with the same context, so that nothing is converted or built.
+    qint64 msUntilDue(const EvaluationContext &context) const;
+    // Usage figures must be sampled for this trigger to see anything.
+    virtual bool needsUsage() const { return false; }
 
     const QString &typeKey() const { return m_typeKey; }
     void setTypeKey(const QString &key) { m_typeKey = key; }
@@ -61,8 +73,9 @@ protected:
     virtual void load();
     // Whether to fire now; may update the next run.
     virtual bool condition(const EvaluationContext &context) = 0;
+    // The kind's part of msUntilDue(); a kind that watches the machine is due at every check.
+    virtual qint64 msUntilConditionDue(const EvaluationContext &context) const;
 
-    const AttributeMap &fields() const { return m_attributes; }
     QString field(const QString &name) const { return m_attributes.value(name); }
     void setField(const QString &name, const QString &value) { m_attributes.insert(name, value); }
 
@@ -76,7 +89,7 @@ private:
     void startReUsePause(const EvaluationContext &context);
     void setLastTriggerEvent(const QDateTime &value);
 
-    AttributeMap m_attributes;
+    FieldStore m_attributes;
     QString m_typeKey;
     bool m_enabled = false;
     bool m_conditionTrigger = false;

@@ -43,6 +43,14 @@ bool TriggerCountdown::condition(const EvaluationContext &context)
     return false;
 }
 
+qint64 TriggerCountdown::msUntilConditionDue(const EvaluationContext &context) const
+{
+    // A run-out period fires at the check after the one that counted it down.
+    if (!m_armed)
+        return 0;
+    return m_remaining - m_countdownClock.elapsed(context.monotonicMs);
+}
+
 void TriggerCountdown::restartPeriod(const EvaluationContext &context)
 {
     m_remaining = m_periodMs;

@@ -21,6 +21,7 @@ public:
 protected:
     void load() override;
     bool condition(const EvaluationContext &context) override;
+    qint64 msUntilConditionDue(const EvaluationContext &context) const override;
 
 private:
     void restartPeriod(const EvaluationContext &context);

@@ -79,6 +79,23 @@ bool TriggerSchedule::firedFor(qint64 targetMs) const
            lastTriggerEventMs() <= targetMs + WindowLateMs;
 }
 
+qint64 TriggerSchedule::msUntilConditionDue(const EvaluationContext &context) const
+{
+    if (!m_time.isValid() || (!isWeekly() && !m_date.isValid()) || !context.today.isValid())
+        return NeverDue;
+    // Not planned for this day yet: the next check plans it.
+    if (context.today != m_plannedDay)
+        return 0;
+    // Until the window opens; inside it (held back by Start, say) until it closes, when
+    // the target moves on or a missed moment is made up for. A weekly window opens at
+    // WindowEarlyMs before the target, a one-time window just after that.
+    const qint64 msecsTo = m_targetMs - context.nowMs;
+    const qint64 opensIn = isWeekly() ? msecsTo - WindowEarlyMs : msecsTo - WindowEarlyMs + 1;
+    if (opensIn > 0)
+        return opensIn;
+    return msecsTo + WindowLateMs + (isWeekly() ? 0 : 1);
+}
+
 bool TriggerSchedule::weeklyCondition(const EvaluationContext &context)
 {
     const bool firedToday = hasLastTriggerEvent() && lastTriggerDate() == context.today;
@@ -87,6 +104,7 @@ bool TriggerSchedule::weeklyCondition(const EvaluationContext &context)
     // late still catches it.
     const bool todayOpen = !todayDone && context.nowMs - m_todayTargetMs < WindowLateMs;
     const qint64 targetMs = todayOpen ? m_todayTargetMs : m_laterTargetMs;
+    m_targetMs = targetMs;
     m_msecsTo = targetMs - context.nowMs;
     setNextRunMs(targetMs);
 
@@ -106,6 +124,7 @@ bool TriggerSchedule::weeklyCondition(const EvaluationContext &context)
 bool TriggerSchedule::oneTimeCondition(const EvaluationContext &context)
 {
     const qint64 targetMs = m_oneTimeTargetMs;
+    m_targetMs = targetMs;
     m_msecsTo = targetMs - context.nowMs;
     setNextRunMs(targetMs);
 

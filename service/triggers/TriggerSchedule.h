@@ -40,6 +40,7 @@ public:
 protected:
     void load() override;
     bool condition(const EvaluationContext &context) override;
+    qint64 msUntilConditionDue(const EvaluationContext &context) const override;
 
 private:
     bool weeklyCondition(const EvaluationContext &context);
@@ -62,4 +63,5 @@ private:
     bool m_onlyToday = false;     // no selected weekday other than today: the missed rule applies
     qint64 m_todayTargetMs = 0;
     qint64 m_laterTargetMs = 0; // the first target on a later day
+    qint64 m_targetMs = 0;      // the target the last check looked at
 };

@@ -15,6 +15,7 @@ public:
     explicit TriggerUsage(QObject *parent = nullptr);
 
     void arm(const EvaluationContext &context) override;
+    bool needsUsage() const override { return true; }
 
     qint64 persistence() const { return m_persistence; }
     int thresholdMark() const { return m_thresholdMark; }

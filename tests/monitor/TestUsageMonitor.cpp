@@ -44,6 +44,7 @@ private slots:
     void bandwidthInKilobits();
     void withoutNetworkProbeBandwidthIsMinusOne();
     void machineFiguresStayInRange();
+    void ratesStartOverAfterAPause();
 };
 
 void TestUsageMonitor::missingSourcesReadMinusOne()
@@ -147,6 +148,49 @@ void TestUsageMonitor::machineFiguresStayInRange()
                  qPrintable(QString::number(probe) + QLatin1Char(' ') + QString::number(value)));
     }
     QVERIFY(monitor.detectedBandwidthKbit() > 0);
+}
+
+void TestUsageMonitor::ratesStartOverAfterAPause()
+{
+    FakeClock clock;
+    QTemporaryDir root;
+    const QString stat = root.path() + QStringLiteral("/proc/stat");
+    const QString disks = root.path() + QStringLiteral("/proc/diskstats");
+    const QString net = root.path() + QStringLiteral("/proc/net/dev");
+    const auto write = [&](int cpuBusy, int cpuIdle, int ioTicks, int bytes) {
+        writeFile(stat, QStringLiteral("cpu %1 0 0 %2\n").arg(cpuBusy).arg(cpuIdle).toLatin1());
+        writeFile(disks, QStringLiteral("   8       0 sda 1 0 8 1 1 0 8 1 0 %1 2 0 0 0 0\n").arg(ioTicks).toLatin1());
+        writeFile(net, QStringLiteral("Inter-| Receive | Transmit\n face |bytes packets|bytes packets\n"
+                                      "  eth0: %1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n")
+                           .arg(bytes)
+                           .toLatin1());
+    };
+    write(0, 0, 0, 0);
+    UsageMonitor monitor(root.path());
+    monitor.initialise();
+    monitor.setAdjustedBandwidthKbit(8000); // 1,000,000 bytes/s
+    monitor.sample();
+    clock.advance(1000);
+    write(500, 500, 500, 500'000);
+    monitor.sample();
+    QCOMPARE(monitor.cpuValue(), 50);
+    QCOMPARE(monitor.diskValue(), 50);
+    QCOMPARE(monitor.netValue(), 50);
+
+    // An hour without samples: busy all along, but that is no figure for now.
+    clock.advance(3'600'000);
+    write(1'000'000, 500, 3'600'500, 2'000'000'000);
+    monitor.restartRates();
+    monitor.sample();
+    QCOMPARE(monitor.cpuValue(), 0);
+    QCOMPARE(monitor.diskValue(), 0);
+    QCOMPARE(monitor.netValue(), 0);
+    clock.advance(1000);
+    write(1'000'250, 1250, 3'600'750, 2'000'250'000);
+    monitor.sample();
+    QCOMPARE(monitor.cpuValue(), 25);
+    QCOMPARE(monitor.diskValue(), 25);
+    QCOMPARE(monitor.netValue(), 25);
 }
 
 QTEST_GUILESS_MAIN(TestUsageMonitor)
