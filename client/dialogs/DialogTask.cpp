@@ -382,4 +382,5 @@ void DialogTask::updateState()
     m_problem->setVisible(!m_problem->text().isEmpty());
     const QString preview = argumentsPreview();
     m_argsPreview->setText(preview.isEmpty() ? QString() : tr("Arguments as the program gets them: %1").arg(preview));
+    m_argsPreview->setVisible(!preview.isEmpty());
 }

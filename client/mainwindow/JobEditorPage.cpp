@@ -76,7 +76,9 @@ void JobEditorPage::buildWidgets()
     describe(m_name, tr("Name of the job"));
     nameLabel->setBuddy(m_name);
     nameRow->addWidget(nameLabel);
-    nameRow->addWidget(m_name, 1);
+    m_name->setMinimumWidth(320);
+    nameRow->addWidget(m_name);
+    nameRow->addStretch(1);
     layout->addLayout(nameRow);
 
     m_tabs = new QTabWidget(this);
@@ -224,7 +226,9 @@ void JobEditorPage::updateSubmit()
 {
     QString note;
     if (m_editMode != Closed) {
-        if (m_server.isEmpty())
+        if (m_server.isEmpty() && m_openedFrom.isEmpty())
+            note = tr("Not connected: the job can be submitted once connected.");
+        else if (m_server.isEmpty())
             note = tr("Not connected: the job can be submitted once the connection to %1 is back.").arg(m_openedFrom);
         else if (m_server != m_openedFrom)
             note = tr("This job was opened from %1; connect to it again to submit.").arg(m_openedFrom);

@@ -559,6 +559,10 @@
         <source>A task of &quot;%1&quot; is running. Submitting replaces the job and ends the programs its tasks run. Submit anyway?</source>
         <translation>Eine Aufgabe von &quot;%1&quot; läuft. Senden ersetzt den Auftrag und beendet die Programme seiner Aufgaben. Trotzdem senden?</translation>
     </message>
+    <message>
+        <source>Not connected: the job can be submitted once connected.</source>
+        <translation>Nicht verbunden: der Auftrag kann gesendet werden, sobald eine Verbindung besteht.</translation>
+    </message>
 </context>
 <context>
     <name>LastResort</name>
