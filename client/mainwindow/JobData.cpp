@@ -1,6 +1,7 @@
 #include "mainwindow/JobData.h"
 
 #include "common/ValueEncoding.h"
+#include "mainwindow/ItemSummary.h"
 #include "mainwindow/TypeInfo.h"
 
 #include <QCoreApplication>
@@ -174,6 +175,10 @@ void JobData::fillTree(ItemList list, QTreeWidget *view, const TypeInfo &catalog
                             : QCoreApplication::translate("Various", "Disabled"));
         row->setText(1, entry.name);
         row->setIcon(1, TypeInfo::icon(entry.icon));
+        const QString summary = list == Triggers ? ItemSummary::trigger(item) : ItemSummary::task(item);
+        row->setText(2, summary);
+        row->setToolTip(1, summary);
+        row->setToolTip(2, summary);
         rows.append(row);
     }
     view->addTopLevelItems(rows);

@@ -10,6 +10,7 @@
 #include "mainwindow/ConnectionRules.h"
 #include "mainwindow/ConnectionSettings.h"
 #include "mainwindow/EventLogTable.h"
+#include "mainwindow/JobEditorPage.h"
 #include "mainwindow/OpacityMenu.h"
 #include "mainwindow/TrayIcon.h"
 #include "mainwindow/WindowSettings.h"
@@ -18,13 +19,17 @@
 #include "protocol/TcpPort.h"
 #include "update/VersionCheck.h"
 
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QHostInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <unistd.h>
 
@@ -74,9 +79,6 @@ void MainWindow::setUp()
     m_productLabel->setStyleSheet(QStringLiteral("font-weight:bold;font-size:11pt;color:#aaa;margin-right:10px"));
     m_ui->toolBar->addWidget(m_productLabel);
 
-    // Creating and editing jobs have no window yet: nothing offers them.
-    m_ui->toolButtonCreateJob->hide();
-    m_ui->toolButtonEdit->hide();
 
     EventLogTable::prepare(m_ui->tableWidgetLog);
     m_ui->tabWidgetServer->setTabText(0, QString());
@@ -88,6 +90,7 @@ void MainWindow::setUp()
     m_ui->widgetTCPAddress->setEnabled(m_ui->radioButtonTCP->isChecked());
 
     m_session = new ServerSession(this);
+    setUpJobEditor();
     connectSession();
     connect(m_ui->scheduleView, &ScheduleView::doubleClicked, this, &MainWindow::onScheduleViewDoubleClicked);
 
@@ -129,7 +132,10 @@ void MainWindow::connectSession()
     });
     connect(session, &ServerSession::settingsReceived, this, &MainWindow::openServerSettings);
     connect(session, &ServerSession::settingsUnreadable, this, &MainWindow::refuseUnreadableSettings);
-    // "Edit" answers have no window to go to yet.
+    connect(session, &ServerSession::editReceived, this, &MainWindow::beginEditJob);
+    connect(session, &ServerSession::processListReceived, m_jobEditor, &JobEditorPage::setProcessNames);
+    connect(m_jobEditor, &JobEditorPage::createRequested, session, &ServerSession::createJob);
+    connect(m_jobEditor, &JobEditorPage::replaceRequested, session, &ServerSession::replaceJob);
 }
 
 void MainWindow::on_actionSettings_triggered()
@@ -173,6 +179,93 @@ void MainWindow::openServerSettings(const SettingsResponse &settings)
     dialog->load(settings);
     m_serverSettings = dialog;
     dialog->show();
+}
+
+void MainWindow::setUpJobEditor()
+{
+    auto *layout = new QVBoxLayout(m_ui->widgetJobControl);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_jobEditor = new JobEditorPage(m_ui->widgetJobControl);
+    layout->addWidget(m_jobEditor);
+    m_jobEditor->setQuestion([this](const QString &title, const QString &text) { return askQuestion(title, text); });
+    m_jobEditor->setDialogRunner([this](QDialog *dialog) { return runDialog(dialog); });
+    m_jobEditor->setRunningCheck([this](const QString &name) { return isJobRunning(name); });
+    connect(m_jobEditor, &JobEditorPage::opened, this, [this] {
+        m_ui->stackedWidgetMain->setCurrentIndex(1);
+        m_ui->pushButtonDisconnect->setEnabled(false);
+    });
+    connect(m_jobEditor, &JobEditorPage::closed, this, [this] {
+        m_ui->stackedWidgetMain->setCurrentIndex(0);
+        m_ui->pushButtonDisconnect->setEnabled(true);
+    });
+    connect(m_jobEditor, &JobEditorPage::statusMessage, this,
+            [this](const QString &text, int timeoutMs) { statusBar()->showMessage(text, timeoutMs); });
+    m_ui->toolButtonCreateJob->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_ui->toolButtonCreateJob->setToolTip(tr("Create a new job (Ctrl+N)"));
+    m_ui->toolButtonCreateJob->setAccessibleName(tr("Create job"));
+}
+
+JobEditorPage *MainWindow::jobEditor() const
+{
+    return m_jobEditor;
+}
+
+void MainWindow::on_toolButtonCreateJob_clicked()
+{
+    m_jobEditor->createJob();
+}
+
+void MainWindow::beginEditJob(const EditResponse &answer)
+{
+    if (!answer.job) {
+        showInformation(tr("Info"), tr("The job no longer exists on the server."));
+        return;
+    }
+    m_jobEditor->beginEditJob(answer);
+}
+
+bool MainWindow::isJobRunning(const QString &name) const
+{
+    const ScheduleView *view = m_ui->scheduleView;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *job = view->topLevelItem(i);
+        if (job->text(ScheduleView::ColumnName) != name)
+            continue;
+        for (int t = 0; t < job->childCount(); ++t) {
+            if (job->child(t)->data(ScheduleView::ColumnRunning, Qt::UserRole).toBool())
+                return true;
+        }
+    }
+    return false;
+}
+
+QString MainWindow::serverName() const
+{
+    if (m_ui->radioButtonLNP->isChecked())
+        return QStringLiteral("LOCALHOST");
+    return QStringLiteral("%1:%2")
+        .arg(m_ui->comboBoxServerHost->currentText().trimmed())
+        .arg(m_ui->spinBoxServerPort->value());
+}
+
+bool MainWindow::askQuestion(const QString &title, const QString &text)
+{
+    return QMessageBox::question(this, title, text) == QMessageBox::Yes;
+}
+
+int MainWindow::runDialog(QDialog *dialog)
+{
+    return dialog->exec();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_jobEditor && m_jobEditor->isModified() &&
+        !askQuestion(tr("Job editor"), tr("The open job has changes that were not submitted. Discard them?"))) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::setIcons()
@@ -241,6 +334,8 @@ void MainWindow::on_pushButtonDisconnect_clicked()
 
 void MainWindow::onConnected(bool state)
 {
+    // The editor sends a job only to the server it came from.
+    m_jobEditor->setServer(state ? serverName() : QString());
     m_ui->toolButtonCreateJob->setEnabled(state);
     m_ui->scheduleView->setEnabled(state);
     m_ui->pushButtonConnect->setEnabled(!state);
@@ -340,14 +435,21 @@ void MainWindow::on_toolButtonEdit_clicked()
 
 void MainWindow::on_toolButtonRemove_clicked()
 {
-    actOnCurrentRow(JobAction::Remove);
+    const std::optional<JobAddress> address = m_ui->scheduleView->currentAddress();
+    if (!address)
+        return;
+    const QTreeWidgetItem *row = m_ui->scheduleView->topLevelItem(address->top);
+    const QString name = row ? row->text(ScheduleView::ColumnName) : QString();
+    const QString question = address->sub < 0 ? tr("Remove the job \"%1\"?").arg(name)
+                                              : tr("Remove task %1 of the job \"%2\"?").arg(address->sub + 1).arg(name);
+    if (askQuestion(tr("Remove"), question))
+        m_session->requestJobAction(JobAction::Remove, *address);
 }
 
 void MainWindow::onScheduleViewDoubleClicked()
 {
-    // Only the enabled icon acts for now: editing has no window yet.
-    if (m_ui->scheduleView->doubleClickAction() == JobAction::ToggleStatus)
-        actOnCurrentRow(JobAction::ToggleStatus);
+    if (const std::optional<JobAction> action = m_ui->scheduleView->doubleClickAction())
+        actOnCurrentRow(*action);
 }
 
 void MainWindow::on_scheduleView_itemSelectionChanged()
@@ -362,7 +464,7 @@ void MainWindow::on_scheduleView_itemSelectionChanged()
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Delete && m_ui->scheduleView->hasFocus()) {
-        actOnCurrentRow(JobAction::Remove);
+        on_toolButtonRemove_clicked();
         event->accept();
         return;
     }

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class JobEditorPage;
+class QDialog;
 class QLabel;
 class QProgressBar;
 class ServerSettings;
@@ -40,6 +42,7 @@ public:
 
     ServerSession *session() const { return m_session; }
     VersionCheck *versionCheck() const { return m_versionCheck; }
+    JobEditorPage *jobEditor() const;
     bool isConnectedToServer() const;
     bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
@@ -55,6 +58,9 @@ public slots:
     void on_toolButtonStart_clicked();
     void on_toolButtonStop_clicked();
     void on_toolButtonEdit_clicked();
+    void on_toolButtonCreateJob_clicked();
+    // An "Edit" answer: the job opens in the editor, unless it is gone.
+    void beginEditJob(const EditResponse &answer);
     void on_toolButtonRemove_clicked();
     void on_scheduleView_itemSelectionChanged();
     void on_toolButtonClearLog_clicked();
@@ -76,6 +82,11 @@ protected:
     virtual void showWarning(const QString &title, const QString &text);
     // The password for the service; ok is false when the user cancels.
     virtual QString askPassword(bool *ok);
+    // A yes-or-no question; true for yes.
+    virtual bool askQuestion(const QString &title, const QString &text);
+    // Runs a dialog of the job editor modally.
+    virtual int runDialog(QDialog *dialog);
+    void closeEvent(QCloseEvent *event) override;
     // Whether the desktop shows tray icons; without one the window is never hidden there.
     virtual bool trayAvailable() const;
 
@@ -93,10 +104,15 @@ private:
     void restoreConnectionSettings();
     void saveConnectionSettings();
     void updateConnectionLabel();
+    void setUpJobEditor();
+    bool isJobRunning(const QString &name) const;
+    // The server the window is connected to, as the editor remembers it.
+    QString serverName() const;
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     QPointer<ServerSession> m_session;
     TrayIcon *m_tray = nullptr;
+    JobEditorPage *m_jobEditor = nullptr;
     bool m_isSetUp = false;
     bool m_administrator = false;
     QLabel *m_productLabel = nullptr;

@@ -4,7 +4,7 @@
 #include "base/EventLog.h"
 #include "common/ValueEncoding.h"
 #include "platform/UserAccount.h"
-#include "tasks/CommandLine.h"
+#include "protocol/CommandLine.h"
 
 #include <QFile>
 #include <QFileInfo>

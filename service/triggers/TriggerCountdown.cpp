@@ -1,6 +1,6 @@
 #include "triggers/TriggerCountdown.h"
 
-#include "common/ValueEncoding.h"
+#include "protocol/RunTimes.h"
 
 TriggerCountdown::TriggerCountdown(QObject *parent) : TriggerBase(parent) {}
 
@@ -9,15 +9,9 @@ void TriggerCountdown::load()
     TriggerBase::load();
 
     // The fields change only through a new field map, which loads again, so reading
-    // them once here is the same as reading them at every arming. Each field may hold
-    // any 32-bit value; in 64 bits no product can overflow (2^31 days is about 1.9e17 ms).
-    const qint64 days = ValueEncoding::readInt(field(QStringLiteral("Days")));
-    const qint64 hours = ValueEncoding::readInt(field(QStringLiteral("Hours")));
-    const qint64 minutes = ValueEncoding::readInt(field(QStringLiteral("Minutes")));
-    const qint64 seconds = ValueEncoding::readInt(field(QStringLiteral("Seconds")));
-    const qint64 periodMs = (days * 86'400 + hours * 3'600 + minutes * 60 + seconds) * 1'000;
-    // A negative period would put the next run in the past; it fires like an empty one.
-    m_periodMs = qMax<qint64>(periodMs, 0);
+    // them once here is the same as reading them at every arming. A negative period would
+    // put the next run in the past; it fires like an empty one.
+    m_periodMs = RunTimes::countdownPeriodMs(fields());
     m_armed = false;
 }
 

@@ -1,8 +1,7 @@
 #include "triggers/TriggerSchedule.h"
 
 #include "common/ValueEncoding.h"
-
-#include <algorithm>
+#include "protocol/RunTimes.h"
 
 TriggerSchedule::TriggerSchedule(QObject *parent) : TriggerBase(parent) {}
 
@@ -22,8 +21,7 @@ void TriggerSchedule::load()
                            lastTriggerEventMs() >= target.toMSecsSinceEpoch() - WindowLateMs;
         setUses(fired ? 0 : 1, false);
     }
-    for (int day = 1; day <= 7; ++day)
-        m_days[day - 1] = ValueEncoding::readBool(field(QStringLiteral("Day%1").arg(day)));
+    m_days = RunTimes::weekdays(fields());
     m_plannedDay = QDate();
 }
 
@@ -50,20 +48,15 @@ void TriggerSchedule::planDay(const QDate &today)
         return;
     }
 
-    const bool anyDay = std::find(m_days.begin(), m_days.end(), true) != m_days.end();
     // No weekday selected means every day.
-    const auto selected = [&](int dayOfWeek) { return !anyDay || m_days[dayOfWeek - 1]; };
     const int weekday = today.dayOfWeek();
-    m_todaySelected = selected(weekday);
+    m_todaySelected = RunTimes::isSelected(m_days, weekday);
+    const int laterOffset = RunTimes::nextWeekdayOffset(m_days, weekday);
 
-    int laterOffset = 7;
     m_onlyToday = true;
     for (int offset = 1; offset < 7; ++offset) {
-        const int dayOfWeek = (weekday - 1 + offset) % 7 + 1;
-        if (m_days[dayOfWeek - 1])
+        if (m_days[(weekday - 1 + offset) % 7])
             m_onlyToday = false;
-        if (laterOffset == 7 && selected(dayOfWeek))
-            laterOffset = offset;
     }
     // Resolved through the zone rules of each day, so a target on a day when the clocks
     // change lands on the right instant, and a time the clock skips becomes the jump.

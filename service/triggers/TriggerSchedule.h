@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/RunTimes.h"
 #include "triggers/TriggerBase.h"
 
 #include <QDate>
@@ -50,7 +51,7 @@ private:
     bool firedFor(qint64 targetMs) const;
 
     int m_mode = Weekly;
-    std::array<bool, 7> m_days{};
+    RunTimes::Weekdays m_days{};
     bool m_triggerMissed = false;
     QTime m_time;
     QDate m_date;

@@ -161,6 +161,569 @@
     </message>
 </context>
 <context>
+    <name>DialogParts</name>
+    <message>
+        <source>Seconds</source>
+        <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>Minutes</source>
+        <translation>Minuten</translation>
+    </message>
+    <message>
+        <source>Hours</source>
+        <translation>Stunden</translation>
+    </message>
+    <message>
+        <source>Click here to get more information</source>
+        <translation>Hier klicken für mehr Informationen</translation>
+    </message>
+    <message>
+        <source>Pick</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Pick a running process</source>
+        <translation>Einen laufenden Prozess auswählen</translation>
+    </message>
+    <message>
+        <source>Separate several names with &apos;/&apos;. A name is the program&apos;s file name (or the first 15 characters the kernel keeps), matched whole and case-sensitively.</source>
+        <translation>Mehrere Namen mit &apos;/&apos; trennen. Ein Name ist der Dateiname des Programms (oder die ersten 15 Zeichen, die der Kernel behält); er muss ganz und in gleicher Groß-/Kleinschreibung passen.</translation>
+    </message>
+</context>
+<context>
+    <name>DialogTask</name>
+    <message>
+        <source>Task Settings</source>
+        <translation>Aufgabeneinstellungen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Kind of task</source>
+        <translation>Art der Aufgabe</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Aktiviert</translation>
+    </message>
+    <message>
+        <source>Program path</source>
+        <translation>Programmpfad</translation>
+    </message>
+    <message>
+        <source>Choose the program</source>
+        <translation>Programm auswählen</translation>
+    </message>
+    <message>
+        <source>Arguments</source>
+        <translation>Argumente</translation>
+    </message>
+    <message>
+        <source>Optional</source>
+        <translation>Optional</translation>
+    </message>
+    <message>
+        <source>Working dir</source>
+        <translation>Arbeitsordner</translation>
+    </message>
+    <message>
+        <source>Choose the working folder</source>
+        <translation>Arbeitsordner auswählen</translation>
+    </message>
+    <message>
+        <source>Return Code (Success)</source>
+        <translation>Rückgabewert (Erfolg)</translation>
+    </message>
+    <message>
+        <source>Run as</source>
+        <translation>Ausführen als</translation>
+    </message>
+    <message>
+        <source>No limit</source>
+        <translation>Keine Grenze</translation>
+    </message>
+    <message>
+        <source>Stop after</source>
+        <translation>Beenden nach</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Einheit</translation>
+    </message>
+    <message>
+        <source>Add a time delay of</source>
+        <translation>Verzögerung von</translation>
+    </message>
+    <message>
+        <source>Delay in seconds</source>
+        <translation>Verzögerung in Sekunden</translation>
+    </message>
+    <message>
+        <source>Seconds</source>
+        <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>The service asks the login manager to power off or restart the computer once the delay has passed. Programs still running are then ended as at any shutdown: unsaved work in them is lost.</source>
+        <translation>Nach Ablauf der Verzögerung bittet der Dienst die Sitzungsverwaltung, den Rechner auszuschalten oder neu zu starten. Noch laufende Programme werden dann wie bei jedem Herunterfahren beendet: ungesicherte Arbeit darin geht verloren.</translation>
+    </message>
+    <message>
+        <source>No options available for this task</source>
+        <translation>Für diese Aufgabe gibt es keine Einstellungen</translation>
+    </message>
+    <message>
+        <source>Set wake up time</source>
+        <translation>Weckzeit</translation>
+    </message>
+    <message>
+        <source>Process name(s)</source>
+        <translation>Prozessname(n)</translation>
+    </message>
+    <message>
+        <source>(Use &apos;/&apos; separation for multiple processes)</source>
+        <translation>(Mehrere Prozesse mit &apos;/&apos; trennen)</translation>
+    </message>
+    <message>
+        <source>the service&apos;s account</source>
+        <translation>das Konto des Dienstes</translation>
+    </message>
+    <message>
+        <source>Delay</source>
+        <translation>Verzögerung</translation>
+    </message>
+    <message>
+        <source>Enter the program to run.</source>
+        <translation>Geben Sie das zu startende Programm an.</translation>
+    </message>
+    <message>
+        <source>Enter at least one process name.</source>
+        <translation>Geben Sie mindestens einen Prozessnamen an.</translation>
+    </message>
+    <message>
+        <source>Arguments as the program gets them: %1</source>
+        <translation>Argumente, wie das Programm sie erhält: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogTrigger</name>
+    <message>
+        <source>Trigger Settings</source>
+        <translation>Auslösereinstellungen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Kind of trigger</source>
+        <translation>Art des Auslösers</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Aktiviert</translation>
+    </message>
+    <message>
+        <source>Days</source>
+        <translation>Tage</translation>
+    </message>
+    <message>
+        <source>Hours</source>
+        <translation>Stunden</translation>
+    </message>
+    <message>
+        <source>Minutes</source>
+        <translation>Minuten</translation>
+    </message>
+    <message>
+        <source>Seconds</source>
+        <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>Weekly</source>
+        <translation>Wöchentlich</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>(&quot;Number of trigger events&quot; will be ignored)</source>
+        <translation>(&quot;Anzahl der Auslösungen&quot; wird nicht beachtet)</translation>
+    </message>
+    <message>
+        <source>One time</source>
+        <translation>Einmalig</translation>
+    </message>
+    <message>
+        <source>Set time</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Set the current time</source>
+        <translation>Aktuelle Uhrzeit übernehmen</translation>
+    </message>
+    <message>
+        <source>Trigger if this time is missed</source>
+        <translation>Auslösen, wenn dieser Zeitpunkt verpasst wurde</translation>
+    </message>
+    <message>
+        <source>Threshold</source>
+        <translation>Schwelle</translation>
+    </message>
+    <message>
+        <source>Trigger if above</source>
+        <translation>Auslösen, wenn darüber</translation>
+    </message>
+    <message>
+        <source>Trigger if below</source>
+        <translation>Auslösen, wenn darunter</translation>
+    </message>
+    <message>
+        <source>Condition</source>
+        <translation>Bedingung</translation>
+    </message>
+    <message>
+        <source>Enable if change persists more than</source>
+        <translation>Auslösen, wenn der Zustand länger anhält als</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Einheit</translation>
+    </message>
+    <message>
+        <source>Running</source>
+        <translation>Läuft</translation>
+    </message>
+    <message>
+        <source>Not Running</source>
+        <translation>Läuft nicht</translation>
+    </message>
+    <message>
+        <source>Process name(s)</source>
+        <translation>Prozessname(n)</translation>
+    </message>
+    <message>
+        <source>(Use &apos;/&apos; separation for multiple processes)</source>
+        <translation>(Mehrere Prozesse mit &apos;/&apos; trennen)</translation>
+    </message>
+    <message>
+        <source>Allow trigger when at least one process meet the condition</source>
+        <translation>Auslösen, wenn mindestens ein Prozess die Bedingung erfüllt</translation>
+    </message>
+    <message>
+        <source>Delay between re-use</source>
+        <translation>Pause bis zur nächsten Verwendung</translation>
+    </message>
+    <message>
+        <source>The date lies in the past: the trigger will not fire at it again. Choose a new date to use it once more.</source>
+        <translation>Das Datum liegt in der Vergangenheit: der Auslöser löst dazu nicht noch einmal aus. Wählen Sie ein neues Datum, um ihn wieder zu verwenden.</translation>
+    </message>
+    <message>
+        <source>Select at least one day of the week.</source>
+        <translation>Wählen Sie mindestens einen Wochentag.</translation>
+    </message>
+    <message>
+        <source>Enter at least one process name.</source>
+        <translation>Geben Sie mindestens einen Prozessnamen an.</translation>
+    </message>
+    <message>
+        <source>A countdown of 0 fires at once and then at every check.</source>
+        <translation>Ein Countdown von 0 löst sofort aus und danach bei jeder Prüfung.</translation>
+    </message>
+</context>
+<context>
+    <name>ItemSummary</name>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>Daily</source>
+        <translation>Täglich</translation>
+    </message>
+    <message>
+        <source>%1 d</source>
+        <translation>%1 T</translation>
+    </message>
+    <message>
+        <source>Every %1</source>
+        <translation>Alle %1</translation>
+    </message>
+    <message>
+        <source>moment</source>
+        <translation>Augenblick</translation>
+    </message>
+    <message>
+        <source>CPU</source>
+        <translation>Prozessor</translation>
+    </message>
+    <message>
+        <source>Memory</source>
+        <translation>Speicher</translation>
+    </message>
+    <message>
+        <source>Disk</source>
+        <translation>Festplatte</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Netzwerk</translation>
+    </message>
+    <message>
+        <source>%1 below %2 % for %3</source>
+        <translation>%1 unter %2 % für %3</translation>
+    </message>
+    <message>
+        <source>%1 above %2 % for %3</source>
+        <translation>%1 über %2 % für %3</translation>
+    </message>
+    <message>
+        <source>%1 not running</source>
+        <translation>%1 läuft nicht</translation>
+    </message>
+    <message>
+        <source>%1 running</source>
+        <translation>%1 läuft</translation>
+    </message>
+    <message>
+        <source>(as %1)</source>
+        <translation>(als %1)</translation>
+    </message>
+    <message>
+        <source>(stop after %1)</source>
+        <translation>(beenden nach %1)</translation>
+    </message>
+    <message>
+        <source>End %1</source>
+        <translation>%1 beenden</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Neu starten</translation>
+    </message>
+    <message>
+        <source>Shut down</source>
+        <translation>Herunterfahren</translation>
+    </message>
+    <message>
+        <source>%1 after %2</source>
+        <translation>%1 nach %2</translation>
+    </message>
+    <message>
+        <source>Wake up at %1</source>
+        <translation>Aufwecken um %1</translation>
+    </message>
+    <message>
+        <source>Hibernate</source>
+        <translation>Ruhezustand</translation>
+    </message>
+    <message>
+        <source>Standby</source>
+        <translation>Bereitschaft</translation>
+    </message>
+    <message>
+        <source>Next runs: none</source>
+        <translation>Nächste Läufe: keine</translation>
+    </message>
+    <message>
+        <source>Next runs: %1</source>
+        <translation>Nächste Läufe: %1</translation>
+    </message>
+</context>
+<context>
+    <name>JobEditorPage</name>
+    <message>
+        <source>Job Settings</source>
+        <translation>Auftragseinstellungen</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Name of the job</source>
+        <translation>Name des Auftrags</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Aktiviert</translation>
+    </message>
+    <message>
+        <source>Job enabled</source>
+        <translation>Auftrag aktiviert</translation>
+    </message>
+    <message>
+        <source>Perform tasks in order</source>
+        <translation>Aufgaben der Reihe nach ausführen</translation>
+    </message>
+    <message>
+        <source>Main</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Trigger</source>
+        <translation>Auslöser</translation>
+    </message>
+    <message>
+        <source>Triggers</source>
+        <translation>Auslöser</translation>
+    </message>
+    <message>
+        <source>Task</source>
+        <translation>Aufgabe</translation>
+    </message>
+    <message>
+        <source>Tasks</source>
+        <translation>Aufgaben</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>Submit the job (Ctrl+S)</source>
+        <translation>Auftrag senden (Strg+S)</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Cancel editing (Esc)</source>
+        <translation>Bearbeitung abbrechen (Esc)</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>Anlegen</translation>
+    </message>
+    <message>
+        <source>Create a task</source>
+        <translation>Aufgabe anlegen</translation>
+    </message>
+    <message>
+        <source>Create a trigger</source>
+        <translation>Auslöser anlegen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Remove the task (Delete)</source>
+        <translation>Aufgabe entfernen (Entf)</translation>
+    </message>
+    <message>
+        <source>Remove the trigger (Delete)</source>
+        <translation>Auslöser entfernen (Entf)</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Edit the task</source>
+        <translation>Aufgabe bearbeiten</translation>
+    </message>
+    <message>
+        <source>Edit the trigger</source>
+        <translation>Auslöser bearbeiten</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>Tasks of the job</source>
+        <translation>Aufgaben des Auftrags</translation>
+    </message>
+    <message>
+        <source>Triggers of the job</source>
+        <translation>Auslöser des Auftrags</translation>
+    </message>
+    <message>
+        <source>Move the task up</source>
+        <translation>Aufgabe nach oben</translation>
+    </message>
+    <message>
+        <source>Move the task down</source>
+        <translation>Aufgabe nach unten</translation>
+    </message>
+    <message>
+        <source>Set task order</source>
+        <translation>Reihenfolge der Aufgaben festlegen</translation>
+    </message>
+    <message>
+        <source>Not connected: the job can be submitted once the connection to %1 is back.</source>
+        <translation>Nicht verbunden: der Auftrag kann gesendet werden, sobald die Verbindung zu %1 wieder besteht.</translation>
+    </message>
+    <message>
+        <source>This job was opened from %1; connect to it again to submit.</source>
+        <translation>Dieser Auftrag wurde von %1 geöffnet; verbinden Sie sich wieder damit, um ihn zu senden.</translation>
+    </message>
+    <message>
+        <source>Job editor</source>
+        <translation>Auftragseditor</translation>
+    </message>
+    <message>
+        <source>The open job has changes that were not submitted. Discard them?</source>
+        <translation>Der offene Auftrag hat ungesendete Änderungen. Verwerfen?</translation>
+    </message>
+    <message>
+        <source>The job no longer exists on the server.</source>
+        <translation>Den Auftrag gibt es auf dem Server nicht mehr.</translation>
+    </message>
+    <message>
+        <source>The open job has changes that were not submitted. Discard them and open &quot;%1&quot;?</source>
+        <translation>Der offene Auftrag hat ungesendete Änderungen. Verwerfen und &quot;%1&quot; öffnen?</translation>
+    </message>
+    <message>
+        <source>Discard the changes to this job?</source>
+        <translation>Die Änderungen an diesem Auftrag verwerfen?</translation>
+    </message>
+    <message>
+        <source>This kind of trigger cannot be edited here.</source>
+        <translation>Diese Art von Auslöser kann hier nicht bearbeitet werden.</translation>
+    </message>
+    <message>
+        <source>This kind of task cannot be edited here.</source>
+        <translation>Diese Art von Aufgabe kann hier nicht bearbeitet werden.</translation>
+    </message>
+    <message>
+        <source>Please enter a job name</source>
+        <translation>Bitte geben Sie einen Auftragsnamen ein</translation>
+    </message>
+    <message>
+        <source>A task of &quot;%1&quot; is running. Submitting replaces the job and ends the programs its tasks run. Submit anyway?</source>
+        <translation>Eine Aufgabe von &quot;%1&quot; läuft. Senden ersetzt den Auftrag und beendet die Programme seiner Aufgaben. Trotzdem senden?</translation>
+    </message>
+    <message>
+        <source>Not connected: the job can be submitted once connected.</source>
+        <translation>Nicht verbunden: der Auftrag kann gesendet werden, sobald eine Verbindung besteht.</translation>
+    </message>
+</context>
+<context>
     <name>LastResort</name>
     <message>
         <source>We are sorry, but an error has occurred</source>
@@ -181,6 +744,13 @@
     <message>
         <source>Please contact us at: </source>
         <translation>Bitte schreiben Sie uns: </translation>
+    </message>
+</context>
+<context>
+    <name>LoadedValue</name>
+    <message>
+        <source>%1 was loaded as %2, outside %3 to %4.</source>
+        <translation>%1 wurde als %2 geladen, außerhalb von %3 bis %4.</translation>
     </message>
 </context>
 <context>
@@ -472,6 +1042,50 @@
     <message>
         <source>Show and change the service&apos;s settings</source>
         <translation>Die Einstellungen des Dienstes zeigen und ändern</translation>
+    </message>
+    <message>
+        <source>Local Named Pipes</source>
+        <translation type="vanished">Lokaler Socket</translation>
+    </message>
+    <message>
+        <source>Requires admin rights</source>
+        <translation type="vanished">Erfordert Administratorrechte</translation>
+    </message>
+    <message>
+        <source>You can choose between TCP/IP and Local Named Pipes protocol for communication with the server. TCP/IP enables remote access. Make sure the server application can communicate through firewall and/or router.</source>
+        <translation type="vanished">Sie können mit dem Server über TCP/IP oder über den lokalen Socket sprechen. TCP/IP erlaubt den Fernzugriff. Achten Sie darauf, dass Firewall und Router die Verbindung zum Server zulassen.</translation>
+    </message>
+    <message>
+        <source>Administrator rights are required to access service.</source>
+        <translation type="vanished">Für den Zugriff auf den Dienst sind Administratorrechte nötig.</translation>
+    </message>
+    <message>
+        <source>The server admits clients from other computers only when a password is set. Set a password in the server&apos;s settings to allow remote clients.</source>
+        <translation type="vanished">Der Server lässt Clients von anderen Rechnern nur zu, wenn ein Passwort gesetzt ist. Setzen Sie in den Servereinstellungen ein Passwort, um Fernzugriff zu erlauben.</translation>
+    </message>
+    <message>
+        <source>Create a new job (Ctrl+N)</source>
+        <translation>Neuen Auftrag anlegen (Strg+N)</translation>
+    </message>
+    <message>
+        <source>The job no longer exists on the server.</source>
+        <translation>Den Auftrag gibt es auf dem Server nicht mehr.</translation>
+    </message>
+    <message>
+        <source>Job editor</source>
+        <translation>Auftragseditor</translation>
+    </message>
+    <message>
+        <source>The open job has changes that were not submitted. Discard them?</source>
+        <translation>Der offene Auftrag hat ungesendete Änderungen. Verwerfen?</translation>
+    </message>
+    <message>
+        <source>Remove the job &quot;%1&quot;?</source>
+        <translation>Den Auftrag &quot;%1&quot; entfernen?</translation>
+    </message>
+    <message>
+        <source>Remove task %1 of the job &quot;%2&quot;?</source>
+        <translation>Aufgabe %1 des Auftrags &quot;%2&quot; entfernen?</translation>
     </message>
 </context>
 <context>
@@ -773,6 +1387,37 @@
     <message>
         <source>Wake up Computer</source>
         <translation>Rechner aufwecken</translation>
+    </message>
+</context>
+<context>
+    <name>UsePeriodBox</name>
+    <message>
+        <source>Number of uses</source>
+        <translation>Anzahl der Verwendungen</translation>
+    </message>
+    <message>
+        <source>Unlimited uses</source>
+        <translation>Unbegrenzt oft</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Beginn</translation>
+    </message>
+    <message>
+        <source>Expire</source>
+        <translation>Ablauf</translation>
+    </message>
+    <message>
+        <source>%1 time</source>
+        <translation>%1 (Uhrzeit)</translation>
+    </message>
+    <message>
+        <source>%1 date</source>
+        <translation>%1 (Datum)</translation>
+    </message>
+    <message>
+        <source>Expire must come after Start.</source>
+        <translation>Der Ablauf muss nach dem Beginn liegen.</translation>
     </message>
 </context>
 <context>

@@ -2,10 +2,14 @@
 
 #include "mainwindow/MainWindow.h"
 
+#include <QDialog>
 #include <QStringList>
 
+#include <functional>
+
 // A main window whose boxes answer themselves and are remembered, whose password
-// dialog answers as told, and whose desktop has a tray only when told so.
+// dialog and questions answer as told, whose editor dialogs are filled in by the test,
+// and whose desktop has a tray only when told so.
 class QuietWindow : public MainWindow
 {
 public:
@@ -14,6 +18,10 @@ public:
     QString password;
     int passwordAsked = 0;
     bool tray = false;
+    QStringList questions;
+    bool answerYes = true;
+    // Without a runner every editor dialog is cancelled.
+    std::function<int(QDialog *)> dialogRunner;
 
 protected:
     bool trayAvailable() const override { return tray; }
@@ -22,6 +30,12 @@ protected:
         boxes << title + QLatin1Char('|') + text;
     }
     void showWarning(const QString &title, const QString &text) override { boxes << title + QLatin1Char('|') + text; }
+    bool askQuestion(const QString &title, const QString &text) override
+    {
+        questions << title + QLatin1Char('|') + text;
+        return answerYes;
+    }
+    int runDialog(QDialog *dialog) override { return dialogRunner ? dialogRunner(dialog) : int(QDialog::Rejected); }
     QString askPassword(bool *ok) override
     {
         ++passwordAsked;

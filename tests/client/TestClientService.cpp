@@ -4,10 +4,12 @@
 
 #include "app/MainApplication.h"
 #include "dialogs/ServerSettings.h"
+#include "mainwindow/JobEditorPage.h"
 #include "net/ServerSession.h"
 #include "protocol/PasswordDigest.h"
 
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -39,6 +41,7 @@ private slots:
     void jobAndLogLineAppear_data();
     void jobAndLogLineAppear();
     void serverSettingsReadChangedAndReadBack();
+    void jobMadeInTheEditorIsReplacedInPlace();
 
 private:
     QTemporaryDir m_config;
@@ -156,6 +159,79 @@ void TestClientService::serverSettingsReadChangedAndReadBack()
     dialog->findChild<QGroupBox *>("groupBoxAllowRemote")->setChecked(remote);
     dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
     QTRY_VERIFY(!window.findChild<ServerSettings *>());
+    QVERIFY(window.boxes.isEmpty());
+}
+
+namespace {
+
+int rowNamed(const ScheduleView *view, const QString &name)
+{
+    for (int row = 0; row < view->topLevelItemCount(); ++row) {
+        if (view->topLevelItem(row)->text(ScheduleView::ColumnName) == name)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+void TestClientService::jobMadeInTheEditorIsReplacedInPlace()
+{
+    QuietWindow window;
+    window.passwordAccepted = true;
+    window.password = QString::fromLatin1(kPassword);
+    window.setUp();
+    window.restoreSettings();
+    const WindowWidgets ui(&window);
+    ui.radioButtonTCP()->setChecked(true);
+    ui.comboBoxServerHost()->setEditText(QStringLiteral("localhost"));
+    ui.spinBoxServerPort()->setValue(m_port);
+    window.startRefresh();
+    window.on_pushButtonConnect_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isConnectedToServer(), 10000);
+    // Past the password: what is sent before it is lost.
+    QTRY_VERIFY_WITH_TIMEOUT(ui.listWidgetProc()->count() > 0, 10000);
+
+    // A countdown of 30 minutes and a program, filled in as a user would.
+    window.dialogRunner = [](QDialog *dialog) {
+        if (auto *minutes = dialog->findChild<QSpinBox *>(QStringLiteral("spinBoxMin")))
+            minutes->setValue(30);
+        if (auto *path = dialog->findChild<QLineEdit *>(QStringLiteral("lineEditRunProgPath")))
+            path->setText(QStringLiteral("/bin/true"));
+        return int(QDialog::Accepted);
+    };
+    JobEditorPage *editor = window.jobEditor();
+    window.on_toolButtonCreateJob_clicked();
+    QCOMPARE(ui.find<QStackedWidget>("stackedWidgetMain")->currentIndex(), 1);
+    ui.find<QLineEdit>("lineEditJobName")->setText(QStringLiteral("Made in the editor"));
+    editor->on_buttonCreateTrigger_clicked();
+    editor->on_buttonCreateTask_clicked();
+    const QDateTime submitted = QDateTime::currentDateTime();
+    editor->on_pushButtonSubmitJob_clicked();
+    QCOMPARE(ui.find<QStackedWidget>("stackedWidgetMain")->currentIndex(), 0);
+
+    ScheduleView *view = ui.scheduleView();
+    QTRY_VERIFY_WITH_TIMEOUT(rowNamed(view, QStringLiteral("Made in the editor")) >= 0, 10000);
+    const int row = rowNamed(view, QStringLiteral("Made in the editor"));
+    const int jobs = view->topLevelItemCount();
+    QCOMPARE(view->topLevelItem(row)->childCount(), 1);
+    const QLocale locale = QLocale::system();
+    QStringList expected;
+    for (int minutes = 29; minutes <= 31; ++minutes)
+        expected << locale.toString(submitted.addSecs(minutes * 60), QLocale::ShortFormat);
+    QTRY_VERIFY_WITH_TIMEOUT(expected.contains(view->topLevelItem(row)->text(ScheduleView::ColumnNextRun)), 5000);
+
+    // Edited and renamed, it keeps its place.
+    view->setCurrentItem(view->topLevelItem(row), ScheduleView::ColumnName);
+    window.on_toolButtonEdit_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(editor->editMode(), int(JobEditorPage::Editing), 5000);
+    QCOMPARE(ui.find<QLineEdit>("lineEditJobName")->text(), QStringLiteral("Made in the editor"));
+    ui.find<QLineEdit>("lineEditJobName")->setText(QStringLiteral("Renamed in the editor"));
+    editor->on_pushButtonSubmitJob_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(view->topLevelItem(row)->text(ScheduleView::ColumnName),
+                              QStringLiteral("Renamed in the editor"), 10000);
+    QCOMPARE(view->topLevelItemCount(), jobs);
+    QCOMPARE(rowNamed(view, QStringLiteral("Made in the editor")), -1);
     QVERIFY(window.boxes.isEmpty());
 }
 

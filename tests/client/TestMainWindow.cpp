@@ -4,8 +4,8 @@
 #include "app/MainApplication.h"
 #include "mainwindow/ConnectionRules.h"
 #include "mainwindow/EventLogTable.h"
-#include "protocol/PasswordDigest.h"
 #include "net/ServerSession.h"
+#include "protocol/PasswordDigest.h"
 
 #include "dialogs/ServerSettings.h"
 
@@ -377,8 +377,10 @@ void TestMainWindow::informationBoxes_data()
     QTest::newRow("not a response") << "<Request Type='Occupied'/>" << QString() << false;
     QTest::newRow("no type") << "<Response Info='x'/>" << QString() << false;
     QTest::newRow("unknown type") << "<Response Type='occupied'/>" << QString() << false;
-    QTest::newRow("edit has no window yet")
-        << "<Response Type='Edit' Task='-1'><Job Name='a'/></Response>" << QString() << false;
+    // The job opens in the editor, with no box.
+    QTest::newRow("edit") << "<Response Type='Edit' Task='-1'><Job Name='a'/></Response>" << QString() << false;
+    QTest::newRow("edit of a job that is gone") << "<Response Type='Edit' Task='-1'/>"
+                                                << "Info|The job no longer exists on the server." << false;
 }
 
 void TestMainWindow::informationBoxes()
@@ -525,14 +527,23 @@ void TestMainWindow::overviewButtonsAddressRows()
     view->setCurrentItem(view->topLevelItem(0)->child(1), 1);
     m_window->onScheduleViewDoubleClicked();
     view->setCurrentItem(view->topLevelItem(0), 2);
-    m_window->onScheduleViewDoubleClicked(); // editing has no window yet: nothing
+    m_window->onScheduleViewDoubleClicked();
 
     QStringList sent;
     for (const QList<QVariant> &request : std::as_const(*m_requests))
         sent << request.at(0).toString();
-    QCOMPARE(sent, (QStringList{"<Request Type='Start' Top='1' Sub='2'/>", "<Request Type='Stop' Top='1' Sub='2'/>",
-                                "<Request Type='Remove' Top='1' Sub='-1'/>",
-                                "<Request Type='ToggleStatus' Top='0' Sub='1'/>"}));
+    QCOMPARE(sent,
+             (QStringList{"<Request Type='Start' Top='1' Sub='2'/>", "<Request Type='Stop' Top='1' Sub='2'/>",
+                          "<Request Type='Remove' Top='1' Sub='-1'/>", "<Request Type='ToggleStatus' Top='0' Sub='1'/>",
+                          "<Request Type='Edit' Top='0' Sub='-1'/>"}));
+    // Removing asks first; a no sends nothing.
+    QCOMPARE(m_window->questions.size(), 1);
+    QVERIFY(m_window->questions.at(0).startsWith(QStringLiteral("Remove|Remove the job ")));
+    m_requests->clear();
+    m_window->answerYes = false;
+    m_window->on_toolButtonRemove_clicked();
+    QCOMPARE(m_requests->size(), 0);
+    m_window->answerYes = true;
 
     // Delete in the overview removes the current row; elsewhere it does nothing.
     m_requests->clear();

@@ -1,4 +1,4 @@
-#include "tasks/CommandLine.h"
+#include "protocol/CommandLine.h"
 
 namespace {
 

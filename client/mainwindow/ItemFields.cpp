@@ -1,0 +1,69 @@
+#include "mainwindow/ItemFields.h"
+
+#include "common/ValueEncoding.h"
+
+QString ItemFields::text(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return ValueEncoding::writeBool(value.toBool());
+    case QMetaType::QDateTime:
+        return ValueEncoding::writeDateTime(value.toDateTime());
+    case QMetaType::QDate:
+        return ValueEncoding::writeDate(value.toDate());
+    case QMetaType::QTime:
+        return ValueEncoding::writeTime(value.toTime());
+    default:
+        return value.toString();
+    }
+}
+
+int ItemFields::integer(const QVariantMap &map, const QString &key)
+{
+    return exactInteger(map, key).value_or(0);
+}
+
+std::optional<int> ItemFields::exactInteger(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+        return value.toInt();
+    bool ok = false;
+    const int number = value.toString().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+bool ItemFields::truth(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    return ValueEncoding::readBool(value.toString());
+}
+
+QDate ItemFields::date(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    return ValueEncoding::readDate(value.toString());
+}
+
+QTime ItemFields::time(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    if (value.typeId() == QMetaType::QTime)
+        return value.toTime();
+    return ValueEncoding::readTime(value.toString());
+}
+
+QDateTime ItemFields::dateTime(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    return ValueEncoding::readDateTime(value.toString());
+}

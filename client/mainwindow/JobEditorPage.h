@@ -1,0 +1,120 @@
+#pragma once
+
+#include "mainwindow/JobData.h"
+#include "protocol/EditResponse.h"
+
+#include <QModelIndex>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+
+// The job editor: one job's name, switches, triggers and ordered tasks, edited in the
+// trigger and task dialogs and sent back whole. It keeps the job in a JobData while open and
+// remembers which server the job came from, so that it is never sent anywhere else.
+class JobEditorPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum EditMode { Closed = 0, Creating = 1, Editing = 2 };
+
+    // How the page asks the user; the window answers, and tests answer without a user.
+    using Question = std::function<bool(const QString &title, const QString &text)>;
+    using DialogRunner = std::function<int(QDialog *dialog)>;
+
+    explicit JobEditorPage(QWidget *parent = nullptr);
+
+    void setQuestion(Question question) { m_question = std::move(question); }
+    void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
+
+    int editMode() const { return m_editMode; }
+    const JobData &editedJob() const { return m_editedJob; }
+    // The job as the widgets show it now.
+    JobData currentJob() const;
+    bool isModified() const;
+
+    // Which server the window is connected to now; empty while not connected.
+    void setServer(const QString &server);
+    void setProcessNames(const QStringList &names) { m_processNames = names; }
+    void setServiceAccount(const QString &account) { m_serviceAccount = account; }
+    // Whether the overview shows a task of the job of this name running.
+    void setRunningCheck(std::function<bool(const QString &jobName)> check) { m_isRunning = std::move(check); }
+
+    // False when the user keeps the open job's unsaved changes instead.
+    bool createJob();
+    // An "Edit" answer. False when it opens nothing: unsaved changes were kept, or the job
+    // is gone (then the user is told).
+    bool beginEditJob(const EditResponse &answer);
+    // Closes the editor; with unsaved changes only when the user agrees. True when closed.
+    bool cancel();
+
+signals:
+    void createRequested(const JobDocument &job);
+    void replaceRequested(const JobDocument &job, const QString &oldName);
+    // Page 0 comes back; the connection may be ended again.
+    void closed();
+    void opened();
+    void statusMessage(const QString &text, int timeoutMs);
+
+public slots:
+    void on_buttonCreateTrigger_clicked();
+    void on_buttonEditTrigger_clicked();
+    void on_buttonRemoveTrigger_clicked();
+    void on_treeWidgetTriggers_doubleClicked(const QModelIndex &index);
+    void editTrigger(int row);
+    void on_buttonCreateTask_clicked();
+    void on_buttonEditTask_clicked();
+    void on_buttonRemoveTask_clicked();
+    void on_treeWidgetTasks_doubleClicked(const QModelIndex &index);
+    void editTask(int row);
+    void on_toolButtonUp_clicked();
+    void on_toolButtonDown_clicked();
+    void on_pushButtonSubmitJob_clicked();
+    void on_pushButtonCancelJob_clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWidgets();
+    QWidget *makeItemTab(const QString &kind, QTreeWidget *&tree, const QString &treeName, const QString &column);
+    void reset();
+    void open(const JobData &job, EditMode mode);
+    void refill(JobData::ItemList list, int currentRow = -1);
+    void removeItem(JobData::ItemList list);
+    void updateSubmit();
+    bool ask(const QString &title, const QString &text);
+    int run(QDialog *dialog);
+    void writeSwitches(JobData &job) const;
+
+    EditMode m_editMode = Closed;
+    JobData m_editedJob;
+    QString m_baseline; // the job as opened, to tell whether it was changed
+    QString m_openedFrom;
+    QString m_server;
+    QStringList m_processNames;
+    QString m_serviceAccount;
+    std::function<bool(const QString &)> m_isRunning;
+    Question m_question;
+    DialogRunner m_runDialog;
+
+    QLineEdit *m_name = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QCheckBox *m_enabled = nullptr;
+    QCheckBox *m_inOrder = nullptr;
+    QTreeWidget *m_triggers = nullptr;
+    QTreeWidget *m_tasks = nullptr;
+    QPushButton *m_submit = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QLabel *m_connectionNote = nullptr;
+};
