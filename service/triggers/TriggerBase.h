@@ -77,6 +77,8 @@ protected:
     virtual qint64 msUntilConditionDue(const EvaluationContext &context) const;
 
     QString field(const QString &name) const { return m_attributes.value(name); }
+    // The whole field map, as the rules shared with the client read it; built anew each call.
+    AttributeMap fields() const { return m_attributes.toMap(); }
     void setField(const QString &name, const QString &value) { m_attributes.insert(name, value); }
 
     void setEnabled(bool enabled);
