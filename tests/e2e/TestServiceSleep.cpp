@@ -58,6 +58,12 @@ void TestServiceSleep::weeklyMomentFiresAfterATenMinuteSleep()
     QVERIFY(rig.writeFile(QStringLiteral("data/jobs/0000.xml"), weeklyJob()));
     rig.setServiceEnvironment(QStringLiteral("TZ"), QStringLiteral("UTC"));
     rig.setServiceEnvironment(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(kFakeTimeLibrary));
+    // A service built with AddressSanitizer refuses to start when another library is
+    // loaded before the sanitizer's runtime; the preloaded clock is harmless to it.
+    QString sanitizerOptions = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!sanitizerOptions.isEmpty())
+        sanitizerOptions += QLatin1Char(':');
+    rig.setServiceEnvironment(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions + QStringLiteral("verify_asan_link_order=0"));
     rig.setServiceEnvironment(QStringLiteral("FAKETIME"),
                               QStringLiteral("@%1 x%2").arg(FakeStart.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
                                   .arg(SpeedUp));
