@@ -1,22 +1,11 @@
 #include "mainwindow/ItemFields.h"
 
 #include "common/ValueEncoding.h"
+#include "mainwindow/JobData.h"
 
 QString ItemFields::text(const QVariantMap &map, const QString &key)
 {
-    const QVariant value = map.value(key);
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return ValueEncoding::writeBool(value.toBool());
-    case QMetaType::QDateTime:
-        return ValueEncoding::writeDateTime(value.toDateTime());
-    case QMetaType::QDate:
-        return ValueEncoding::writeDate(value.toDate());
-    case QMetaType::QTime:
-        return ValueEncoding::writeTime(value.toTime());
-    default:
-        return value.toString();
-    }
+    return JobData::textOf(map.value(key));
 }
 
 int ItemFields::integer(const QVariantMap &map, const QString &key)
@@ -38,10 +27,7 @@ std::optional<int> ItemFields::exactInteger(const QVariantMap &map, const QStrin
 
 bool ItemFields::truth(const QVariantMap &map, const QString &key)
 {
-    const QVariant value = map.value(key);
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    return ValueEncoding::readBool(value.toString());
+    return JobData::truthOf(map.value(key));
 }
 
 QDate ItemFields::date(const QVariantMap &map, const QString &key)
