@@ -22,30 +22,6 @@ QByteArray dayFileStamp(const QString &path)
     return QByteArray::number(qulonglong(info.st_ino)) + ' ' + QByteArray::number(qlonglong(info.st_size));
 }
 
-bool appendDurably(const QString &path, const QByteArray &content, bool truncate)
-{
-    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0);
-    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0640);
-    if (fd < 0)
-        return false;
-    const char *data = content.constData();
-    qsizetype left = content.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (ok) {
-            data += written;
-            left -= written;
-        }
-    }
-    ok = ok && ::fdatasync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    return ok;
-}
-
 const QByteArray JournalMark = QByteArrayLiteral("#continues ");
 
 } // namespace
@@ -188,7 +164,8 @@ bool EventLog::flush()
         content += '\n';
     }
     // A failed append may have left part of a line: the next try writes the journal anew.
-    if (!appendDurably(journalPath(m_currentDate), content, !m_journalStarted)) {
+    if (!AtomicFile::writeDurably(journalPath(m_currentDate), O_CREAT | O_APPEND | (m_journalStarted ? 0 : O_TRUNC),
+                                  content)) {
         m_journalStarted = false;
         m_flushedCount = m_dayFileCount;
         return false;

@@ -1,5 +1,7 @@
 #include "core/JobStore.h"
 
+#include "base/AtomicFile.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
@@ -34,40 +36,8 @@ bool exists(const QString &path)
     return ::lstat(encoded(path).constData(), &info) == 0;
 }
 
-bool syncFolder(const QString &path)
-{
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// A new file, written and made durable. The folder is the service's own, so nothing else
-// may have put a file of that name there first.
-bool writeNewFile(const QString &path, const QByteArray &content)
-{
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const char *data = content.constData();
-    qsizetype left = content.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (ok) {
-            data += written;
-            left -= written;
-        }
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    return ok;
-}
+// The folder is the service's own: nothing else may have put a file of that name there first.
+constexpr int NewFile = O_CREAT | O_EXCL;
 
 // Files are never changed in place (every write makes a new file), so a file that already
 // holds the right text can simply appear in the next set too.
@@ -76,7 +46,7 @@ bool linkOrCopy(const QString &from, const QString &to)
     if (::link(encoded(from).constData(), encoded(to).constData()) == 0)
         return true;
     QFile source(from);
-    return source.open(QIODevice::ReadOnly) && writeNewFile(to, source.readAll());
+    return source.open(QIODevice::ReadOnly) && AtomicFile::writeDurably(to, NewFile, source.readAll());
 }
 
 bool isNumberName(const QString &name, qulonglong &number)
@@ -192,7 +162,7 @@ bool JobStore::buildStaging(const QStringList &documents, QList<QByteArray> &dig
         if (!step())
             return false;
         const bool unchanged = i < m_written.size() && m_written.at(i) == digests.at(i) && jobs.exists(name);
-        if (unchanged ? !linkOrCopy(jobs.filePath(name), target) : !writeNewFile(target, content)) {
+        if (unchanged ? !linkOrCopy(jobs.filePath(name), target) : !AtomicFile::writeDurably(target, NewFile, content)) {
             qWarning().noquote() << "could not write file: " + name;
             return false;
         }
@@ -207,13 +177,13 @@ bool JobStore::buildStaging(const QStringList &documents, QList<QByteArray> &dig
         for (const QString &name : jobs.entryList(kXmlFilter, QDir::Files)) {
             QFile source(jobs.filePath(name));
             if (!step() || !source.open(QIODevice::ReadOnly) ||
-                !writeNewFile(backup + QLatin1Char('/') + name, source.readAll()))
+                !AtomicFile::writeDurably(backup + QLatin1Char('/') + name, NewFile, source.readAll()))
                 return false;
         }
-        if (!step() || !syncFolder(backup))
+        if (!step() || !AtomicFile::syncFolder(backup))
             return false;
     }
-    return step() && syncFolder(staging);
+    return step() && AtomicFile::syncFolder(staging);
 }
 
 bool JobStore::carryOver(const QString &from, const QString &to)
@@ -257,7 +227,7 @@ bool JobStore::save(const QStringList &documents)
 {
     const QString parent = QFileInfo(m_jobsFolder).absolutePath();
     // With a jobs folder always there, a folder beside it is never mistaken for the set.
-    if (!exists(m_jobsFolder) && (!QDir().mkpath(m_jobsFolder) || !syncFolder(parent)))
+    if (!exists(m_jobsFolder) && (!QDir().mkpath(m_jobsFolder) || !AtomicFile::syncFolder(parent)))
         return false;
 
     QList<QByteArray> digests;
@@ -268,7 +238,7 @@ bool JobStore::save(const QStringList &documents)
             recover();
         return false;
     }
-    syncFolder(parent);
+    AtomicFile::syncFolder(parent);
     m_written = std::move(digests);
     m_backupRotated = true;
     // The previous set, now beside the jobs folder.
