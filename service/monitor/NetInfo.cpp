@@ -1,11 +1,14 @@
 #include "monitor/NetInfo.h"
 
 #include "base/Clock.h"
+#include "monitor/DefaultRoutes.h"
 #include "monitor/ProcText.h"
 
 #include <QFile>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +24,13 @@ constexpr quint64 kUnknownSpeed16 = 65535;
 bool equals(const QByteArray &name, std::string_view text)
 {
     return std::string_view(name.constData(), std::size_t(name.size())) == text;
+}
+
+// The name becomes part of a /sys path: nothing that could leave the interface's folder.
+bool isValidName(std::string_view name)
+{
+    return !name.empty() && name.size() <= kMaxNameLength && name != "." && name != ".." &&
+           name.find_first_of(std::string_view(" /\0", 3)) == std::string_view::npos;
 }
 
 } // namespace
@@ -60,7 +70,7 @@ bool NetInfo::parse(std::string_view text)
         }
         ++interfaceLines;
         const std::string_view name = ProcText::trimmed(line.substr(0, colon));
-        if (name.empty() || name.size() > kMaxNameLength || name.find(' ') != std::string_view::npos)
+        if (!isValidName(name))
             continue;
         std::string_view columns = line.substr(colon + 1);
         quint64 received = 0;
@@ -72,10 +82,9 @@ bool NetInfo::parse(std::string_view text)
             continue;
         Interface interface;
         if (const Interface *known = find(m_previous, name)) {
-            interface = *known; // keeps the name's storage, speed and loopback flag
+            interface = *known; // keeps the name's storage and what the last refresh found
         } else {
             interface.name = QByteArray(name.data(), qsizetype(name.size()));
-            interface.speedBits = 0;
             interface.loopback = name == "lo";
         }
         // Both counters may be near 2^64 in a broken file; the sum saturates instead of wrapping.
@@ -87,44 +96,68 @@ bool NetInfo::parse(std::string_view text)
     return !m_current.empty() || (interfaceLines == 0 && headingLines > 0);
 }
 
-void NetInfo::readLinkInfo(Interface &interface) const
+QByteArray NetInfo::sysFolder(const Interface &interface) const
 {
-    const QByteArray folder = QFile::encodeName(m_root + QStringLiteral("/sys/class/net/")) + interface.name;
+    return QFile::encodeName(m_root + QStringLiteral("/sys/class/net/")) + interface.name;
+}
+
+void NetInfo::readLinks()
+{
     char buffer[64];
-
-    interface.speedBits = 0;
-    const qint64 speedLength = ProcFile::readOnce((folder + "/speed").constData(), buffer, sizeof buffer);
-    qint64 speed = 0;
-    if (speedLength > 0 && ProcText::toInt64(ProcText::trimmed({buffer, std::size_t(speedLength)}), speed) &&
-        speed > 0 && quint64(speed) <= kMaxSpeedMbit && quint64(speed) != kUnknownSpeed16)
-        interface.speedBits = quint64(speed) * 1'000'000;
-
-    // The flags are hexadecimal ("0x1003"); without them the name tells.
-    const qint64 flagsLength = ProcFile::readOnce((folder + "/flags").constData(), buffer, sizeof buffer);
-    if (flagsLength > 0) {
-        bool ok = false;
-        const quint64 flags = QByteArray(buffer, qsizetype(flagsLength)).trimmed().toULongLong(&ok, 16);
-        if (ok)
+    bool anyDevice = false;
+    for (Interface &interface : m_current) {
+        const QByteArray folder = sysFolder(interface);
+        // The flags are hexadecimal ("0x1003"); without them the name tells.
+        const qint64 flagsLength = ProcFile::readOnce((folder + "/flags").constData(), buffer, sizeof buffer);
+        quint64 flags = 0;
+        if (flagsLength > 0 && ProcText::hexToUInt64(ProcText::trimmed({buffer, std::size_t(flagsLength)}), flags))
             interface.loopback = (flags & kLoopbackFlag) != 0;
+        interface.counted = !interface.loopback && ::access((folder + "/device").constData(), F_OK) == 0;
+        anyDevice = anyDevice || interface.counted;
+    }
+    if (!anyDevice) {
+        const QList<QByteArray> routed = DefaultRoutes::interfaces(m_root);
+        for (Interface &interface : m_current)
+            interface.counted = !interface.loopback && routed.contains(interface.name);
+    }
+
+    for (Interface &interface : m_current) {
+        interface.speedBits = 0;
+        if (!interface.counted)
+            continue;
+        const qint64 length = ProcFile::readOnce((sysFolder(interface) + "/speed").constData(), buffer, sizeof buffer);
+        qint64 speed = 0;
+        if (length > 0 && ProcText::toInt64(ProcText::trimmed({buffer, std::size_t(length)}), speed) && speed > 0 &&
+            quint64(speed) <= kMaxSpeedMbit && quint64(speed) != kUnknownSpeed16)
+            interface.speedBits = quint64(speed) * 1'000'000;
     }
 }
 
-void NetInfo::refreshSpeeds(bool force)
+void NetInfo::refreshLinks(bool force, qint64 nowMs)
 {
-    bool changed = force || m_current.size() != m_previous.size() || ++m_updatesSinceSpeeds >= SpeedRefreshUpdates;
+    bool changed = force || m_current.size() != m_previous.size() || nowMs - m_linksReadMs >= LinkRefreshMs;
     for (std::size_t i = 0; !changed && i < m_current.size(); ++i)
         changed = !equals(m_current[i].name,
                           std::string_view(m_previous[i].name.constData(), std::size_t(m_previous[i].name.size())));
     if (changed) {
-        m_updatesSinceSpeeds = 0;
-        for (Interface &interface : m_current)
-            readLinkInfo(interface);
+        m_linksReadMs = nowMs;
+        readLinks();
     }
 
     quint64 highest = 0;
     for (const Interface &interface : m_current)
         highest = std::max(highest, interface.speedBits);
     m_detectedBandwidth = highest > 0 ? highest : UnknownBandwidth;
+}
+
+QList<QByteArray> NetInfo::countedInterfaces() const
+{
+    QList<QByteArray> names;
+    for (const Interface &interface : m_previous) {
+        if (interface.counted)
+            names.append(interface.name);
+    }
+    return names;
 }
 
 void NetInfo::update()
@@ -139,7 +172,7 @@ void NetInfo::update()
         return;
     if (!parse(m_netDev.text()))
         return;
-    refreshSpeeds(!m_hasPrevious);
+    refreshLinks(!m_hasPrevious, nowMs);
 
     if (m_adjustedBandwidth == 0)
         m_adjustedBandwidth = 100;
@@ -147,7 +180,7 @@ void NetInfo::update()
     if (m_hasPrevious) {
         unsigned __int128 bytes = 0;
         for (const Interface &interface : m_current) {
-            if (interface.loopback)
+            if (!interface.counted)
                 continue;
             const Interface *before =
                 find(m_previous, std::string_view(interface.name.constData(), std::size_t(interface.name.size())));

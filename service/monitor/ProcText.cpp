@@ -80,3 +80,29 @@ bool ProcText::toInt64(std::string_view text, qint64 &value)
     value = negative ? qint64(0 - magnitude) : qint64(magnitude);
     return true;
 }
+
+bool ProcText::hexToUInt64(std::string_view text, quint64 &value)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    // Sixteen digits fill 64 bits; leading zeros beyond them are harmless.
+    while (text.size() > 16 && text.front() == '0')
+        text.remove_prefix(1);
+    if (text.empty() || text.size() > 16)
+        return false;
+    quint64 result = 0;
+    for (const char c : text) {
+        quint64 digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = quint64(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = quint64(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = quint64(c - 'A' + 10);
+        else
+            return false;
+        result = result << 4 | digit;
+    }
+    value = result;
+    return true;
+}

@@ -18,4 +18,6 @@ public:
     static bool toUInt64(std::string_view text, quint64 &value);
     // Like toUInt64, with an optional leading minus sign.
     static bool toInt64(std::string_view text, qint64 &value);
+    // Hexadecimal digits of either case, with or without "0x"; false like toUInt64.
+    static bool hexToUInt64(std::string_view text, quint64 &value);
 };

@@ -111,6 +111,7 @@ void TestUsageMonitor::bandwidthInKilobits()
     writeFile(root.path() + QStringLiteral("/proc/net/dev"),
               "Inter-|\n face |\n  eth0: 1 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n");
     writeFile(root.path() + QStringLiteral("/sys/class/net/eth0/speed"), "100\n");
+    QVERIFY(QDir().mkpath(root.path() + QStringLiteral("/sys/class/net/eth0/device")));
     UsageMonitor monitor(root.path());
     monitor.initialise();
     QCOMPARE(monitor.detectedBandwidthKbit(), NetInfo::UnknownBandwidth / 1000); // not sampled yet
@@ -166,6 +167,7 @@ void TestUsageMonitor::ratesStartOverAfterAPause()
                            .toLatin1());
     };
     write(0, 0, 0, 0);
+    QVERIFY(QDir().mkpath(root.path() + QStringLiteral("/sys/class/net/eth0/device")));
     UsageMonitor monitor(root.path());
     monitor.initialise();
     monitor.setAdjustedBandwidthKbit(8000); // 1,000,000 bytes/s

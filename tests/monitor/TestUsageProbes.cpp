@@ -4,6 +4,7 @@
 #include "monitor/NetInfo.h"
 
 #include "FakeClock.h"
+#include "ProcFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,40 +13,6 @@
 #include <QTest>
 
 namespace {
-
-// A fixture root: proc/ and sys/ files written in place, so a probe that keeps its
-// file open sees every new content, as it does with the kernel's files.
-class Fixture
-{
-public:
-    QString root() const { return m_dir.path(); }
-
-    void write(const QString &relative, const QByteArray &text)
-    {
-        const QString path = m_dir.path() + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(text), text.size());
-    }
-
-    void mkdir(const QString &relative) { QVERIFY(QDir().mkpath(m_dir.path() + QLatin1Char('/') + relative)); }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-QByteArray netDev(const QList<std::tuple<QByteArray, quint64, quint64>> &interfaces)
-{
-    QByteArray text = "Inter-|   Receive                                                |  Transmit\n"
-                      " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs "
-                      "drop fifo colls carrier compressed\n";
-    for (const auto &[name, received, sent] : interfaces) {
-        text += name.rightJustified(6) + ": " + QByteArray::number(received) + " 0 0 0 0 0 0 0 " +
-                QByteArray::number(sent) + " 0 0 0 0 0 0 0\n";
-    }
-    return text;
-}
 
 QByteArray diskLine(int major, int minor, const QByteArray &name, const QByteArray &ioTicks)
 {
@@ -103,7 +70,7 @@ void TestUsageProbes::cpuShareBetweenTwoSamples()
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, second);
     QFETCH(int, expected);
-    Fixture fixture;
+    ProcFixture fixture;
     fixture.write(QStringLiteral("proc/stat"), first);
     CPUInfo cpu(fixture.root());
     QVERIFY(cpu.initialise());
@@ -116,7 +83,7 @@ void TestUsageProbes::cpuShareBetweenTwoSamples()
 
 void TestUsageProbes::cpuFileMissingThenAppearing()
 {
-    Fixture fixture;
+    ProcFixture fixture;
     CPUInfo cpu(fixture.root());
     QVERIFY(!cpu.initialise());
     cpu.update();
@@ -145,11 +112,12 @@ void TestUsageProbes::brokenTextKeepsTheLastValue()
 {
     QFETCH(QByteArray, broken);
     FakeClock clock;
-    Fixture fixture;
+    ProcFixture fixture;
     fixture.write(QStringLiteral("proc/stat"), "cpu 0 0 0 0\n");
     fixture.write(QStringLiteral("proc/meminfo"), "MemTotal: 100 kB\nMemAvailable: 40 kB\n");
     fixture.write(QStringLiteral("proc/diskstats"), diskLine(8, 0, "sda", "0"));
-    fixture.write(QStringLiteral("proc/net/dev"), netDev({{"eth0", 0, 0}}));
+    fixture.write(QStringLiteral("proc/net/dev"), ProcFixture::netDev({{"eth0", 0, 0}}));
+    fixture.mkdir(QStringLiteral("sys/class/net/eth0/device"));
     CPUInfo cpu(fixture.root());
     MemInfo mem(fixture.root());
     DiskInfo disk(fixture.root());
@@ -163,7 +131,7 @@ void TestUsageProbes::brokenTextKeepsTheLastValue()
     clock.advance(1000);
     fixture.write(QStringLiteral("proc/stat"), "cpu 30 0 0 70\n");
     fixture.write(QStringLiteral("proc/diskstats"), diskLine(8, 0, "sda", "250"));
-    fixture.write(QStringLiteral("proc/net/dev"), netDev({{"eth0", 300, 200}}));
+    fixture.write(QStringLiteral("proc/net/dev"), ProcFixture::netDev({{"eth0", 300, 200}}));
     for (InfoInterface *probe : probes)
         probe->update();
     const QList<int> before{30, 60, 25, 50};
@@ -199,7 +167,7 @@ void TestUsageProbes::memoryInUse()
 {
     QFETCH(QByteArray, meminfo);
     QFETCH(int, expected);
-    Fixture fixture;
+    ProcFixture fixture;
     fixture.write(QStringLiteral("proc/meminfo"), meminfo);
     MemInfo mem(fixture.root());
     QVERIFY(mem.initialise());
@@ -240,7 +208,7 @@ void TestUsageProbes::busiestWholeDisk()
     QFETCH(QByteArray, second);
     QFETCH(int, expected);
     FakeClock clock;
-    Fixture fixture;
+    ProcFixture fixture;
     if (withSysfs) {
         for (const char *disk : {"loop0", "ram0", "sda", "nvme0n1", "dm-1", "dm-10"})
             fixture.mkdir(QStringLiteral("sys/class/block/") + QLatin1String(disk));
@@ -261,7 +229,7 @@ void TestUsageProbes::busiestWholeDisk()
 void TestUsageProbes::diskCounterGoingBackKeepsTheLastValue()
 {
     FakeClock clock;
-    Fixture fixture;
+    ProcFixture fixture;
     fixture.write(QStringLiteral("proc/diskstats"), diskLine(8, 0, "sda", "4294967000"));
     DiskInfo disk(fixture.root());
     QVERIFY(disk.initialise());
@@ -315,15 +283,17 @@ void TestUsageProbes::networkShareOfBandwidth()
     QFETCH(int, expected);
     QFETCH(quint64, adjustedAfter);
     FakeClock clock;
-    Fixture fixture;
+    ProcFixture fixture;
     fixture.write(QStringLiteral("sys/class/net/eth0/speed"), "1000\n");
     fixture.write(QStringLiteral("sys/class/net/eth0/flags"), "0x1003\n");
     fixture.write(QStringLiteral("sys/class/net/eth1/speed"), "100\n");
+    fixture.mkdir(QStringLiteral("sys/class/net/eth0/device"));
+    fixture.mkdir(QStringLiteral("sys/class/net/eth1/device"));
     fixture.write(QStringLiteral("sys/class/net/lo/flags"), "0x9\n");
     // A loopback under another name: the flags tell.
     fixture.write(QStringLiteral("sys/class/net/lo2/flags"), "0x9\n");
     fixture.write(QStringLiteral("proc/net/dev"),
-                  netDev({{"lo", 5, 5}, {"lo2", 5, 5}, {"eth0", 1000, 1000}, {"eth1", 0, 0}}));
+                  ProcFixture::netDev({{"lo", 5, 5}, {"lo2", 5, 5}, {"eth0", 1000, 1000}, {"eth1", 0, 0}}));
     NetInfo net(fixture.root());
     net.setAdjustedBandwidth(adjusted);
     QVERIFY(net.initialise());
@@ -334,10 +304,10 @@ void TestUsageProbes::networkShareOfBandwidth()
     // Four seconds; the traffic is shared by both interfaces, received and sent.
     clock.advance(4000);
     const quint64 total = bytesPerSecond * 4;
-    fixture.write(QStringLiteral("proc/net/dev"), netDev({{"lo", 9'000'000'000, 9'000'000'000},
-                                                          {"lo2", 9'000'000'000, 9'000'000'000},
-                                                          {"eth0", 1000 + total / 4, 1000 + total / 4},
-                                                          {"eth1", total - 2 * (total / 4), 0}}));
+    fixture.write(QStringLiteral("proc/net/dev"), ProcFixture::netDev({{"lo", 9'000'000'000, 9'000'000'000},
+                                                                       {"lo2", 9'000'000'000, 9'000'000'000},
+                                                                       {"eth0", 1000 + total / 4, 1000 + total / 4},
+                                                                       {"eth1", total - 2 * (total / 4), 0}}));
     net.update();
     QCOMPARE(net.value(), expected);
     QCOMPARE(net.adjustedBandwidth(), adjustedAfter);
@@ -346,47 +316,56 @@ void TestUsageProbes::networkShareOfBandwidth()
 void TestUsageProbes::networkSpeedUnknownCountsAsOneGigabit()
 {
     FakeClock clock;
-    Fixture fixture;
-    // Virtual interfaces: no speed file, "-1", or the 16-bit "unknown" of old drivers.
-    fixture.write(QStringLiteral("sys/class/net/veth0/speed"), "-1\n");
-    fixture.write(QStringLiteral("sys/class/net/tun0/speed"), "65535\n");
-    fixture.write(QStringLiteral("sys/class/net/bond0/speed"), "garbage\n");
-    fixture.write(QStringLiteral("proc/net/dev"), netDev({{"veth0", 1, 1}, {"tun0", 1, 1}, {"bond0", 1, 1}}));
+    ProcFixture fixture;
+    // Links without a cable or without a driver's answer: no speed file, "-1", or the
+    // 16-bit "unknown" of old drivers.
+    fixture.write(QStringLiteral("sys/class/net/eth0/speed"), "-1\n");
+    fixture.write(QStringLiteral("sys/class/net/eth1/speed"), "65535\n");
+    fixture.write(QStringLiteral("sys/class/net/eth2/speed"), "garbage\n");
+    for (const char *name : {"eth0", "eth1", "eth2", "wlan0"})
+        fixture.mkdir(QStringLiteral("sys/class/net/%1/device").arg(QLatin1String(name)));
+    fixture.write(QStringLiteral("proc/net/dev"),
+                  ProcFixture::netDev({{"eth0", 1, 1}, {"eth1", 1, 1}, {"eth2", 1, 1}, {"wlan0", 1, 1}}));
     NetInfo net(fixture.root());
     QVERIFY(net.initialise());
     net.update();
     QCOMPARE(net.detectedBandwidth(), NetInfo::UnknownBandwidth);
 
-    // A speed that turns up later is taken at the next refresh of link speeds.
-    fixture.write(QStringLiteral("sys/class/net/bond0/speed"), "2500\n");
-    for (int i = 0; i < NetInfo::SpeedRefreshUpdates; ++i) {
+    // A speed that turns up later is taken at the next refresh of the links, not at once.
+    fixture.write(QStringLiteral("sys/class/net/eth2/speed"), "2500\n");
+    for (qint64 elapsed = 250; elapsed < NetInfo::LinkRefreshMs; elapsed += 250) {
         clock.advance(250);
         net.update();
     }
+    QCOMPARE(net.detectedBandwidth(), NetInfo::UnknownBandwidth);
+    clock.advance(250);
+    net.update();
     QCOMPARE(net.detectedBandwidth(), quint64(2'500'000'000));
 }
 
 void TestUsageProbes::networkCounterWrapSkipsTheInterval()
 {
     FakeClock clock;
-    Fixture fixture;
-    fixture.write(QStringLiteral("proc/net/dev"), netDev({{"eth0", 4294967000, 0}, {"wlan0", 0, 0}}));
+    ProcFixture fixture;
+    fixture.write(QStringLiteral("proc/net/dev"), ProcFixture::netDev({{"eth0", 4294967000, 0}, {"wlan0", 0, 0}}));
+    fixture.mkdir(QStringLiteral("sys/class/net/eth0/device"));
+    fixture.mkdir(QStringLiteral("sys/class/net/wlan0/device"));
     NetInfo net(fixture.root());
     net.setAdjustedBandwidth(8000); // 1000 bytes per second are 100 %
     QVERIFY(net.initialise());
     net.update();
     clock.advance(1000);
     // eth0 wrapped at 32 bits: only wlan0 counts in this interval.
-    fixture.write(QStringLiteral("proc/net/dev"), netDev({{"eth0", 100, 0}, {"wlan0", 300, 0}}));
+    fixture.write(QStringLiteral("proc/net/dev"), ProcFixture::netDev({{"eth0", 100, 0}, {"wlan0", 300, 0}}));
     net.update();
     QCOMPARE(net.value(), 30);
     clock.advance(1000);
     fixture.write(QStringLiteral("proc/net/dev"),
-                  netDev({{"eth0", 18446744073709551615ull, 18446744073709551615ull}, {"wlan0", 300, 0}}));
+                  ProcFixture::netDev({{"eth0", 18446744073709551615ull, 18446744073709551615ull}, {"wlan0", 300, 0}}));
     net.update();
     QCOMPARE(net.value(), 100);
     clock.advance(1000);
-    fixture.write(QStringLiteral("proc/net/dev"), netDev({{"eth0", 200, 0}, {"wlan0", 700, 0}}));
+    fixture.write(QStringLiteral("proc/net/dev"), ProcFixture::netDev({{"eth0", 200, 0}, {"wlan0", 700, 0}}));
     net.update();
     QCOMPARE(net.value(), 40);
 }
@@ -394,13 +373,13 @@ void TestUsageProbes::networkCounterWrapSkipsTheInterval()
 void TestUsageProbes::networkWithoutInterfacesReadsZero()
 {
     FakeClock clock;
-    Fixture fixture;
-    fixture.write(QStringLiteral("proc/net/dev"), netDev({{"lo", 0, 0}}));
+    ProcFixture fixture;
+    fixture.write(QStringLiteral("proc/net/dev"), ProcFixture::netDev({{"lo", 0, 0}}));
     NetInfo net(fixture.root());
     QVERIFY(net.initialise());
     net.update();
     clock.advance(1000);
-    fixture.write(QStringLiteral("proc/net/dev"), netDev({{"lo", 1'000'000'000, 1'000'000'000}}));
+    fixture.write(QStringLiteral("proc/net/dev"), ProcFixture::netDev({{"lo", 1'000'000'000, 1'000'000'000}}));
     net.update();
     QCOMPARE(net.value(), 0);
     QCOMPARE(net.detectedBandwidth(), NetInfo::UnknownBandwidth);
@@ -416,17 +395,18 @@ void TestUsageProbes::damagedTextNeverGivesOddFigures()
     // Real-looking files, cut, overwritten and stuffed with huge numbers at random
     // (seeded, so a failure repeats): every figure stays a percentage or -1.
     FakeClock clock;
-    Fixture fixture;
+    ProcFixture fixture;
     const QList<std::pair<QString, QByteArray>> files{
         {QStringLiteral("proc/stat"), "cpu  9903 0 3562 202431 380 0 371 277 0 0\ncpu0 4453 0 1474 102267 23 0 162\n"},
         {QStringLiteral("proc/meminfo"), "MemTotal: 4000000 kB\nMemFree: 10 kB\nMemAvailable: 3000000 kB\n"},
         {QStringLiteral("proc/diskstats"),
          diskLine(254, 0, "vda", "6920") + diskLine(254, 1, "vda1", "6000") + diskLine(7, 0, "loop0", "0")},
-        {QStringLiteral("proc/net/dev"), netDev({{"lo", 3267, 3267}, {"eth0", 87559353, 82259}})},
+        {QStringLiteral("proc/net/dev"), ProcFixture::netDev({{"lo", 3267, 3267}, {"eth0", 87559353, 82259}})},
         {QStringLiteral("sys/class/net/eth0/speed"), "1000\n"},
     };
     for (const auto &[name, text] : files)
         fixture.write(name, text);
+    fixture.mkdir(QStringLiteral("sys/class/net/eth0/device"));
     CPUInfo cpu(fixture.root());
     MemInfo mem(fixture.root());
     DiskInfo disk(fixture.root());
