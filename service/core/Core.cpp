@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <limits>
+#include <cstring>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -171,8 +171,8 @@ void Core::loadSettingsAndJobs()
     for (const JobStore::Entry &entry : entries) {
         if (!entry.readable || !m_registry->create(entry.text)) {
             m_store->keepRejected(entry.fileName);
-            EventLog::instance().addLine(
-                QStringLiteral("Job file rejected: %1, kept in %2").arg(entry.fileName, m_store->rejectedFolder()));
+            EventLog::instance().addLine(QStringLiteral("Job file rejected: %1, kept in %2")
+                                             .arg(entry.fileName, m_store->rejectedFolder()));
         }
     }
     EventLog::instance().addLine(QStringLiteral("Jobs found: %1").arg(entries.size()));

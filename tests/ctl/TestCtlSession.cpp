@@ -187,8 +187,8 @@ void TestCtlSession::passwordWhenAsked()
     QCOMPARE(m_fake->lastRequest("Authorization").attribute("Hash"), PasswordDigest::of(password));
     if (code == ExitOk) {
         // The requests dropped before the password go again.
-        QCOMPARE(m_fake->requestTypes(), QStringList({"ClientInfo", "Settings", "Authorization", "ClientInfo",
-                                                      "Settings", "Refresh", "Settings"}));
+        QCOMPARE(m_fake->requestTypes(),
+                 QStringList({"ClientInfo", "Settings", "Authorization", "ClientInfo", "Settings", "Refresh", "Settings"}));
         QVERIFY(result.out.contains(QStringLiteral("Beta")));
     } else {
         QVERIFY2(result.err.contains(QStringLiteral("wrong password")), qPrintable(result.err));
