@@ -234,8 +234,11 @@ void Core::planNextPass(const EvaluationContext &context)
     else if (++m_immediatePasses > MaxImmediatePasses)
         delay = HeartbeatMs;
     m_nextPassDelayMs = int(delay);
+    // The clocks of the plan are read in whole milliseconds, cut short: a timer of exactly
+    // the plan may end up to a millisecond before the moment, and the pass then finds it
+    // not yet due and sleeps once more. Rounded up, the first pass is the one.
     if (m_started)
-        m_timer.start(m_nextPassDelayMs);
+        m_timer.start(delay > 0 && delay < std::numeric_limits<int>::max() ? m_nextPassDelayMs + 1 : m_nextPassDelayMs);
 }
 
 void Core::passNow()
