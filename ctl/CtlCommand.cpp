@@ -93,7 +93,9 @@ and handed back with 'vestrelctl replace'.
 Adds the job in the job document FILE (UTF-8, a byte-order mark allowed; - reads
 standard input) at the end of the job list. When a job of that name exists, the
 service appends '#' to the new job's name. Prints the new job's position and name,
-and warns when the service left out triggers or tasks of a kind it does not know.
+and warns when the service left out triggers or tasks of a kind it does not know, and
+about a countdown of 0 (it fires at once and then after every delay between re-use, at
+most four times a second).
 )",
      .handler = jobCommand<&JobCommands::create>},
     {.name = "replace",
@@ -107,7 +109,7 @@ and warns when the service left out triggers or tasks of a kind it does not know
 Replaces a job, at its position, with the job document in FILE. The job replaced is
 the one named by --old-name, else by the document's OldName attribute, else by the
 document's own Name. The new job starts afresh: its countdowns run from now.
-Checks afterwards that the service holds the new job.
+Checks afterwards that the service holds the new job, and warns as 'create' does.
 
   --old-name NAME   the current name of the job to replace (for renaming a job)
 )",

@@ -113,6 +113,8 @@ bool JobCommands::create()
         m_out << " (the name '" << ConsoleText::clean(file->name()) << "' was taken)";
     m_out << '\n';
     warnDropped(*file, position);
+    for (const QString &warning : file->warnings())
+        m_err << "vestrelctl: warning: " << warning << '\n';
     return !m_session.failed();
 }
 
@@ -158,6 +160,8 @@ bool JobCommands::replace()
         m_out << ", now named '" << ConsoleText::clean(expected) << "'";
     m_out << '\n';
     warnDropped(*file, position);
+    for (const QString &warning : file->warnings())
+        m_err << "vestrelctl: warning: " << warning << '\n';
     return !m_session.failed();
 }
 

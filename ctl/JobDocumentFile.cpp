@@ -2,6 +2,7 @@
 
 #include "ctl/InputFile.h"
 #include "protocol/RequestBuilder.h"
+#include "protocol/RunTimes.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -61,4 +62,17 @@ QStringList JobDocumentFile::kinds(const QList<JobDocument::Item> &items)
     for (const JobDocument::Item &item : items)
         types.append(item.type);
     return types;
+}
+
+QStringList JobDocumentFile::warnings() const
+{
+    QStringList warnings;
+    for (qsizetype i = 0; i < m_document.triggers.size(); ++i) {
+        const JobDocument::Item &trigger = m_document.triggers.at(i);
+        if (trigger.type == QLatin1String("Countdown") && RunTimes::countdownPeriodMs(trigger.fields) == 0)
+            warnings << QStringLiteral("trigger %1 is a countdown of 0: it fires at once and then after every "
+                                       "delay between re-use, at most four times a second")
+                            .arg(i);
+    }
+    return warnings;
 }

@@ -32,6 +32,8 @@ public:
 
     QStringList triggerKinds() const { return kinds(m_document.triggers); }
     QStringList taskKinds() const { return kinds(m_document.tasks); }
+    // What the service takes but the user may not mean, one sentence each.
+    QStringList warnings() const;
     // The Type of every item, in order; empty where an item has none.
     static QStringList kinds(const QList<JobDocument::Item> &items);
 

@@ -76,9 +76,8 @@ QList<QDateTime> RunTimes::upcoming(const QString &type, const AttributeMap &fie
     };
 
     if (type == QLatin1String("Countdown")) {
-        // The pause after a firing runs while the countdown starts over, so whichever is
-        // longer sets the step.
-        const qint64 stepMs = qMax(countdownPeriodMs(fields), qMax<qint64>(pauseMs, 1'000));
+        // The period starts over when the pause after a firing has ended.
+        const qint64 stepMs = qMax(countdownPeriodMs(fields) + qMax<qint64>(pauseMs, 0), MinFiringGapMs);
         QDateTime moment = now.addMSecs(countdownPeriodMs(fields));
         if (start.isValid() && moment < start)
             moment = start;

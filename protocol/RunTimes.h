@@ -14,6 +14,10 @@ class RunTimes
 public:
     using Weekdays = std::array<bool, 7>; // Monday first
 
+    // However short its period and pause, a trigger fires no more often than the service's
+    // heartbeat checks a watched machine: a countdown of 0 must not keep the processor busy.
+    static constexpr qint64 MinFiringGapMs = 250;
+
     // Days, Hours, Minutes and Seconds as one period; a negative sum counts as 0. Any 32-bit
     // field values fit: 2^31 days are about 1.9e17 ms.
     static qint64 countdownPeriodMs(const AttributeMap &fields);

@@ -465,7 +465,8 @@ QString DialogTrigger::notes() const
     if (currentKind() == QLatin1String("Countdown") &&
         std::all_of(std::begin(m_countdown), std::end(m_countdown),
                     [](const QSpinBox *box) { return box->value() == 0; }))
-        notes << tr("A countdown of 0 fires at once and then at every check.");
+        notes << tr(
+            "A countdown of 0 fires at once and then after every delay between re-use, at most four times a second.");
     return notes.join(QLatin1Char('\n'));
 }
 

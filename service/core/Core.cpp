@@ -214,23 +214,31 @@ void Core::onTimeOut()
 
 void Core::planNextPass(const EvaluationContext &context)
 {
-    qint64 delay = HeartbeatMs;
+    // A client or a watching trigger wants a pass every heartbeat; a time trigger due
+    // sooner gets a pass at its moment all the same, not at the heartbeat after it.
+    qint64 delay = std::min<qint64>(m_plan.msUntilDue, HeartbeatMs);
     if (!m_clientConnected && !m_plan.watchesMachine) {
         // Targets are planned per calendar day, and a change of zone moves them without
         // setting the clock: a pass at the day's end picks that up.
         const QDateTime midnight(context.today.addDays(1), QTime(0, 0));
         const qint64 toMidnight = midnight.isValid() ? midnight.toMSecsSinceEpoch() - context.nowMs : HeartbeatMs;
-        delay = std::clamp<qint64>(std::min(m_plan.msUntilDue, toMidnight), 0, std::numeric_limits<int>::max());
-        // A trigger that stays due after its check would otherwise keep the processor
-        // busy; the heartbeat is the most it gets then.
-        if (delay > 0)
-            m_immediatePasses = 0;
-        else if (++m_immediatePasses > MaxImmediatePasses)
-            delay = HeartbeatMs;
+        delay = std::min(m_plan.msUntilDue, toMidnight);
     }
+    // The plan counts from the pass's instant; a long pass has used some of it already.
+    delay -= std::max<qint64>(0, Clock::current().monotonicMs() - context.monotonicMs);
+    delay = std::clamp<qint64>(delay, 0, std::numeric_limits<int>::max());
+    // A trigger that stays due after its check would otherwise keep the processor
+    // busy; the heartbeat is the most it gets then.
+    if (delay > 0)
+        m_immediatePasses = 0;
+    else if (++m_immediatePasses > MaxImmediatePasses)
+        delay = HeartbeatMs;
     m_nextPassDelayMs = int(delay);
+    // The clocks of the plan are read in whole milliseconds, cut short: a timer of exactly
+    // the plan may end up to a millisecond before the moment, and the pass then finds it
+    // not yet due and sleeps once more. Rounded up, the first pass is the one.
     if (m_started)
-        m_timer.start(m_nextPassDelayMs);
+        m_timer.start(delay > 0 && delay < std::numeric_limits<int>::max() ? m_nextPassDelayMs + 1 : m_nextPassDelayMs);
 }
 
 void Core::passNow()

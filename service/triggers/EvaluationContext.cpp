@@ -16,5 +16,11 @@ EvaluationContext EvaluationContext::at(const QDateTime &now, qint64 monotonicMs
     context.today = now.date();
     context.timeOfDay = now.time();
     context.monotonicMs = monotonicMs;
+    // From the fields already at hand rather than through another zone lookup.
+    constexpr qint64 DayMs = 86'400'000;
+    constexpr qint64 UnixEpochJulianDay = 2'440'588;
+    if (context.today.isValid())
+        context.utcOffsetMs = (context.today.toJulianDay() - UnixEpochJulianDay) * DayMs +
+                              context.timeOfDay.msecsSinceStartOfDay() - context.nowMs;
     return context;
 }

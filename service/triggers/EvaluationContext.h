@@ -17,6 +17,10 @@ struct EvaluationContext
     QDate today;            // now.date()
     QTime timeOfDay;        // now.time()
     qint64 monotonicMs = 0; // steady clock for stopwatches
+    // Local time minus UTC at this instant. When it changes other than across midnight, the
+    // machine's zone (or its daylight saving time) has changed, and instants planned from
+    // local times are planned anew.
+    qint64 utcOffsetMs = 0;
 
     // Usage figures sampled on this heartbeat; nullptr when no monitor runs.
     const UsageMonitor *usage = nullptr;

@@ -25,12 +25,8 @@ void TriggerBase::load()
     m_reUseWaiting = false;
     m_conditionTrigger = false;
     m_enabled = ValueEncoding::readBool(field(QStringLiteral("Enabled")));
-    const QDateTime start = ValueEncoding::readDateTime(field(QStringLiteral("Start")));
-    const QDateTime expire = ValueEncoding::readDateTime(field(QStringLiteral("Expire")));
-    m_hasStart = start.isValid();
-    m_startMs = m_hasStart ? start.toMSecsSinceEpoch() : 0;
-    m_hasExpire = expire.isValid();
-    m_expireMs = m_hasExpire ? expire.toMSecsSinceEpoch() : 0;
+    resolveStartAndExpire();
+    m_resolvedOffsetMs = std::numeric_limits<qint64>::min();
     setLastTriggerEvent(ValueEncoding::readDateTime(field(QStringLiteral("LastTriggerEvent"))));
     m_unlimitedUse = ValueEncoding::readBool(field(QStringLiteral("UnlimitedUse")));
     m_usesLeft = ValueEncoding::readInt(field(QStringLiteral("NumUsesLeft")));
@@ -50,17 +46,24 @@ void TriggerBase::check(const EvaluationContext &context)
         return;
     }
 
+    if (context.utcOffsetMs != m_resolvedOffsetMs) {
+        // Only the offset at load is unknown; without either field there is nothing to redo.
+        if (m_resolvedOffsetMs != std::numeric_limits<qint64>::min() && (m_hasStart || m_hasExpire))
+            resolveStartAndExpire();
+        m_resolvedOffsetMs = context.utcOffsetMs;
+    }
+
     if (m_hasExpire && m_expireMs < context.nowMs) {
         setEnabled(false);
         return;
     }
 
     if (m_reUseWaiting) {
-        m_reUseRemaining -= m_reUseClock.restart(context.monotonicMs);
-        if (m_reUseRemaining > 0)
+        const qint64 pausedMs = m_reUseClock.elapsed(context.monotonicMs);
+        if (pausedMs < qMax(m_reUsePauseMs, MinFiringGapMs))
             return;
         m_reUseWaiting = false;
-        arm(context);
+        rearmAfterPause(context, pausedMs - m_reUsePauseMs);
     }
 
     const bool fired = condition(context);
@@ -93,8 +96,13 @@ qint64 TriggerBase::msUntilDue(const EvaluationContext &context) const
     // A check disables the trigger once the expiry instant lies behind it.
     if (m_hasExpire)
         due = qMax<qint64>(0, m_expireMs - context.nowMs + 1);
-    if (m_reUseWaiting)
-        return qMin(due, qMax<qint64>(0, m_reUseRemaining - m_reUseClock.elapsed(context.monotonicMs)));
+    if (m_reUseWaiting) {
+        // A kind that knows its next moment already need not be checked when the pause ends.
+        const qint64 pausedMs = m_reUseClock.elapsed(context.monotonicMs);
+        const qint64 holdLeft = qMax(m_reUsePauseMs, MinFiringGapMs) - pausedMs;
+        const qint64 firesIn = msUntilDueAfterPause(context, qMax<qint64>(0, m_reUsePauseMs - pausedMs));
+        return qMin(due, qMax<qint64>(0, qMax(holdLeft, firesIn)));
+    }
     return qMin(due, qMax<qint64>(0, msUntilConditionDue(context)));
 }
 
@@ -103,13 +111,33 @@ qint64 TriggerBase::msUntilConditionDue(const EvaluationContext &) const
     return 0;
 }
 
+qint64 TriggerBase::msUntilDueAfterPause(const EvaluationContext &, qint64 pauseLeftMs) const
+{
+    return pauseLeftMs;
+}
+
+void TriggerBase::rearmAfterPause(const EvaluationContext &context, qint64)
+{
+    arm(context);
+}
+
+void TriggerBase::resolveStartAndExpire()
+{
+    const QDateTime start = ValueEncoding::readDateTime(field(QStringLiteral("Start")));
+    const QDateTime expire = ValueEncoding::readDateTime(field(QStringLiteral("Expire")));
+    m_hasStart = start.isValid();
+    m_startMs = m_hasStart ? start.toMSecsSinceEpoch() : 0;
+    m_hasExpire = expire.isValid();
+    m_expireMs = m_hasExpire ? expire.toMSecsSinceEpoch() : 0;
+}
+
 void TriggerBase::startReUsePause(const EvaluationContext &context)
 {
     m_reUseWaiting = true;
     m_reUseClock.start(context.monotonicMs);
     const qint64 value = ValueEncoding::readInt(field(QStringLiteral("ReUseTimeValue")));
     const auto unit = ValueEncoding::readTimeUnit(field(QStringLiteral("ReUseTimeUnit")));
-    m_reUseRemaining = ValueEncoding::durationMs(value, unit);
+    m_reUsePauseMs = qMax<qint64>(0, ValueEncoding::durationMs(value, unit));
 }
 
 void TriggerBase::setLastTriggerEvent(const QDateTime &value)

@@ -2,6 +2,7 @@
 
 #include "base/FieldStore.h"
 #include "base/Stopwatch.h"
+#include "protocol/RunTimes.h"
 #include "triggers/EvaluationContext.h"
 
 #include <QDateTime>
@@ -34,6 +35,8 @@ public:
 
     // (Re)starts the kind's own timing.
     virtual void arm(const EvaluationContext &context) = 0;
+
+    static constexpr qint64 MinFiringGapMs = RunTimes::MinFiringGapMs;
 
     // Nothing but a change from outside can make a check of this trigger do anything.
     static constexpr qint64 NeverDue = std::numeric_limits<qint64>::max();
@@ -75,6 +78,12 @@ protected:
     virtual bool condition(const EvaluationContext &context) = 0;
     // The kind's part of msUntilDue(); a kind that watches the machine is due at every check.
     virtual qint64 msUntilConditionDue(const EvaluationContext &context) const;
+    // While the re-use pause has pauseLeftMs to go: when a check could next fire the trigger.
+    // By default the check that ends the pause, which re-arms and tests the condition.
+    virtual qint64 msUntilDueAfterPause(const EvaluationContext &context, qint64 pauseLeftMs) const;
+    // Arms again after the re-use pause, which ended sinceMs before the check that saw it
+    // end. A kind that measures time from the end of the pause counts those too.
+    virtual void rearmAfterPause(const EvaluationContext &context, qint64 sinceMs);
 
     QString field(const QString &name) const { return m_attributes.value(name); }
     // The whole field map, as the rules shared with the client read it; built anew each call.
@@ -89,6 +98,8 @@ protected:
 
 private:
     void startReUsePause(const EvaluationContext &context);
+    // Start and Expire are local times: their instants follow the zone's offset.
+    void resolveStartAndExpire();
     void setLastTriggerEvent(const QDateTime &value);
 
     FieldStore m_attributes;
@@ -101,6 +112,8 @@ private:
     bool m_hasExpire = false;
     qint64 m_startMs = 0;
     qint64 m_expireMs = 0;
+    // The offset the instants above were resolved with; unknown until the first check.
+    qint64 m_resolvedOffsetMs = std::numeric_limits<qint64>::min();
     QDateTime m_lastTriggerEvent;
     bool m_hasLastTriggerEvent = false;
     qint64 m_lastTriggerEventMs = 0;
@@ -108,6 +121,6 @@ private:
     bool m_unlimitedUse = false;
     int m_usesLeft = 0;
     bool m_reUseWaiting = false;
-    qint64 m_reUseRemaining = 0;
+    qint64 m_reUsePauseMs = 0; // as read at the firing
     Stopwatch m_reUseClock;
 };

@@ -22,6 +22,20 @@ void TriggerCountdown::arm(const EvaluationContext &context)
     m_armed = true;
 }
 
+qint64 TriggerCountdown::msUntilDueAfterPause(const EvaluationContext &, qint64 pauseLeftMs) const
+{
+    // A whole period after the pause; the check that comes then re-arms and fires at once.
+    return pauseLeftMs + m_periodMs;
+}
+
+void TriggerCountdown::rearmAfterPause(const EvaluationContext &context, qint64 sinceMs)
+{
+    // The cycle is the period plus the pause, whenever the check that ends the pause comes.
+    arm(context);
+    m_remaining -= sinceMs;
+    setNextRunMs(context.nowMs + m_remaining);
+}
+
 bool TriggerCountdown::condition(const EvaluationContext &context)
 {
     // Never armed: count from now rather than fire at once.

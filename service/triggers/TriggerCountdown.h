@@ -22,6 +22,8 @@ protected:
     void load() override;
     bool condition(const EvaluationContext &context) override;
     qint64 msUntilConditionDue(const EvaluationContext &context) const override;
+    qint64 msUntilDueAfterPause(const EvaluationContext &context, qint64 pauseLeftMs) const override;
+    void rearmAfterPause(const EvaluationContext &context, qint64 sinceMs) override;
 
 private:
     void restartPeriod(const EvaluationContext &context);

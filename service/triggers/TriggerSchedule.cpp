@@ -34,15 +34,18 @@ bool TriggerSchedule::condition(const EvaluationContext &context)
         clearNextRun();
         return false;
     }
-    // Re-planned daily rather than once: the targets follow a change of the machine's zone.
-    if (context.today != m_plannedDay)
-        planDay(context.today);
+    // Re-planned daily, and whenever the zone moves local time against UTC: the targets
+    // are local times, so a change of the machine's zone moves them.
+    if (!isPlannedFor(context))
+        planDay(context);
     return isWeekly() ? weeklyCondition(context) : oneTimeCondition(context);
 }
 
-void TriggerSchedule::planDay(const QDate &today)
+void TriggerSchedule::planDay(const EvaluationContext &context)
 {
+    const QDate &today = context.today;
     m_plannedDay = today;
+    m_plannedOffsetMs = context.utcOffsetMs;
     if (!isWeekly()) {
         m_oneTimeTargetMs = ValueEncoding::localDateTime(m_date, m_time).toMSecsSinceEpoch();
         return;
@@ -76,8 +79,8 @@ qint64 TriggerSchedule::msUntilConditionDue(const EvaluationContext &context) co
 {
     if (!m_time.isValid() || (!isWeekly() && !m_date.isValid()) || !context.today.isValid())
         return NeverDue;
-    // Not planned for this day yet: the next check plans it.
-    if (context.today != m_plannedDay)
+    // Not planned for this day or this zone yet: the next check plans it.
+    if (!isPlannedFor(context))
         return 0;
     // Until the window opens; inside it (held back by Start, say) until it closes, when
     // the target moves on or a missed moment is made up for. A weekly window opens at
@@ -87,6 +90,15 @@ qint64 TriggerSchedule::msUntilConditionDue(const EvaluationContext &context) co
     if (opensIn > 0)
         return opensIn;
     return msecsTo + WindowLateMs + (isWeekly() ? 0 : 1);
+}
+
+qint64 TriggerSchedule::msUntilDueAfterPause(const EvaluationContext &context, qint64 pauseLeftMs) const
+{
+    // Fired for the moment it looked at: the next is on a later day, and a sleeping service
+    // need not wake before its window just to see that.
+    if (isWeekly() && isPlannedFor(context) && m_targetMs != m_laterTargetMs && firedFor(m_targetMs))
+        return qMax(pauseLeftMs, m_laterTargetMs - WindowEarlyMs - context.nowMs);
+    return TriggerBase::msUntilDueAfterPause(context, pauseLeftMs);
 }
 
 bool TriggerSchedule::weeklyCondition(const EvaluationContext &context)

@@ -42,11 +42,16 @@ protected:
     void load() override;
     bool condition(const EvaluationContext &context) override;
     qint64 msUntilConditionDue(const EvaluationContext &context) const override;
+    qint64 msUntilDueAfterPause(const EvaluationContext &context, qint64 pauseLeftMs) const override;
 
 private:
     bool weeklyCondition(const EvaluationContext &context);
     bool oneTimeCondition(const EvaluationContext &context);
-    void planDay(const QDate &today);
+    void planDay(const EvaluationContext &context);
+    bool isPlannedFor(const EvaluationContext &context) const
+    {
+        return context.today == m_plannedDay && context.utcOffsetMs == m_plannedOffsetMs;
+    }
     // Whether the last firing belongs to the window of the target at targetMs.
     bool firedFor(qint64 targetMs) const;
 
@@ -59,6 +64,7 @@ private:
 
     // Targets as planned for m_plannedDay.
     QDate m_plannedDay;
+    qint64 m_plannedOffsetMs = 0;
     qint64 m_oneTimeTargetMs = 0;
     bool m_todaySelected = false; // today's time is a target (no weekday selected counts as all)
     bool m_onlyToday = false;     // no selected weekday other than today: the missed rule applies

@@ -437,8 +437,8 @@
         <translation>Geben Sie mindestens einen Prozessnamen an.</translation>
     </message>
     <message>
-        <source>A countdown of 0 fires at once and then at every check.</source>
-        <translation>Ein Countdown von 0 löst sofort aus und danach bei jeder Prüfung.</translation>
+        <source>A countdown of 0 fires at once and then after every delay between re-use, at most four times a second.</source>
+        <translation>Ein Countdown von 0 löst sofort aus und danach nach jeder Pause bis zur nächsten Verwendung, höchstens viermal pro Sekunde.</translation>
     </message>
 </context>
 <context>

@@ -5,12 +5,16 @@
 #include "jobs/JobServer.h"
 #include "platform/SleepWatch.h"
 #include "platform/WallClockWatch.h"
+#include "triggers/TriggerBase.h"
 
 #include "CoreFixture.h"
 #include "FakeClock.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <ctime>
 
 namespace {
 
@@ -41,6 +45,21 @@ QString daily(const QString &time)
         .arg(time);
 }
 
+QString seconds(int value, int reUseSeconds = 0)
+{
+    return QStringLiteral("<Trigger Type='Countdown'><Enabled>true</Enabled><UnlimitedUse>true</UnlimitedUse>"
+                          "<Seconds>%1</Seconds><ReUseTimeValue>%2</ReUseTimeValue><ReUseTimeUnit>0</ReUseTimeUnit>"
+                          "</Trigger>")
+        .arg(value)
+        .arg(reUseSeconds);
+}
+
+void setZone(const QByteArray &zone)
+{
+    qputenv("TZ", zone);
+    ::tzset();
+}
+
 QString usage(const QString &type)
 {
     return QStringLiteral("<Trigger Type='%1'><Enabled>true</Enabled><UnlimitedUse>true</UnlimitedUse>"
@@ -67,6 +86,11 @@ private slots:
     void machineWatchingTriggersKeepTheHeartbeat_data();
     void machineWatchingTriggersKeepTheHeartbeat();
     void newJobEndsTheSleep();
+    void countdownOfZeroDoesNotSpin_data();
+    void countdownOfZeroDoesNotSpin();
+    void heartbeatPassComesAtTheDueMoment();
+    void zoneChangeReplansAtWakeUp_data();
+    void zoneChangeReplansAtWakeUp();
 
 private:
     JobServer &onlyJob() const { return *m_core->jobRegistry().job(0); }
@@ -129,9 +153,8 @@ void TestCoreSleep::asleepUntilDue_data()
         << countdown(2) << 2 * Hour << Noon.addMSecs(2 * Hour) << 2 * Hour;
     // The window opens a second before the moment; after a firing the next moment is
     // tomorrow, but the day's end comes first.
-    QTest::newRow("daily: until its window opens")
-        << daily(QStringLiteral("12:30:00")) << Hour / 2 - 1000 << Noon.addMSecs(Hour / 2 - 1000)
-        << ToMidnight - Hour / 2 + 1000;
+    QTest::newRow("daily: until its window opens") << daily(QStringLiteral("12:30:00")) << Hour / 2 - 1000
+                                                   << Noon.addMSecs(Hour / 2 - 1000) << ToMidnight - Hour / 2 + 1000;
 }
 
 void TestCoreSleep::asleepUntilDue()
@@ -216,8 +239,9 @@ void TestCoreSleep::machineWatchingTriggersKeepTheHeartbeat_data()
     QTest::addColumn<bool>("samples");
 
     QTest::newRow("usage") << usage(QStringLiteral("CpuUsage")) << true;
-    QTest::newRow("process") << QStringLiteral("<Trigger Type='ProcessState'><Enabled>true</Enabled>"
-                                               "<UnlimitedUse>true</UnlimitedUse><ProcessName>x</ProcessName></Trigger>")
+    QTest::newRow("process") << QStringLiteral(
+                                    "<Trigger Type='ProcessState'><Enabled>true</Enabled>"
+                                    "<UnlimitedUse>true</UnlimitedUse><ProcessName>x</ProcessName></Trigger>")
                              << false;
 }
 
@@ -243,6 +267,81 @@ void TestCoreSleep::newJobEndsTheSleep()
     QCOMPARE(m_core->nextPassDelayMs(), ToMidnight);
     QVERIFY(m_core->jobRegistry().create(jobWith(countdown(1))));
     QTRY_COMPARE(m_core->nextPassDelayMs(), Hour);
+}
+
+void TestCoreSleep::countdownOfZeroDoesNotSpin_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("asleep") << false;
+    QTest::newRow("client connected") << true;
+}
+
+void TestCoreSleep::countdownOfZeroDoesNotSpin()
+{
+    QFETCH(bool, connected);
+    start(jobWith(seconds(0)));
+    if (connected)
+        emit m_core->server().clientConnectedChanged(true);
+    int firings = 0;
+    connect(onlyJob().trigger(0), &TriggerBase::trigger, this, [&] { ++firings; });
+
+    // A simulated second of passes, each when the one before planned it.
+    int passes = 0;
+    for (qint64 spent = 0; spent < 1000; ++passes) {
+        const int delay = m_core->nextPassDelayMs();
+        spent += delay;
+        m_clock->advance(delay);
+        m_core->onTimeOut();
+        QVERIFY2(passes < 100, "the passes follow each other without a pause");
+    }
+    QVERIFY2(firings <= 1000 / TriggerBase::MinFiringGapMs, qPrintable(QString::number(firings)));
+    QVERIFY2(passes <= 2 * 1000 / Core::HeartbeatMs, qPrintable(QString::number(passes)));
+}
+
+void TestCoreSleep::heartbeatPassComesAtTheDueMoment()
+{
+    start(jobWith(seconds(90)));
+    emit m_core->server().clientConnectedChanged(true);
+    QTRY_COMPARE(m_core->nextPassDelayMs(), Core::HeartbeatMs);
+
+    // Heartbeats up to 100 ms before the countdown runs out; the next pass is at its moment.
+    m_clock->advance(90'000 - 100);
+    m_core->onTimeOut();
+    QCOMPARE(m_core->nextPassDelayMs(), 100);
+    m_clock->advance(100);
+    m_core->onTimeOut();
+    QCOMPARE(m_core->nextPassDelayMs(), 0);
+    m_core->onTimeOut();
+    QCOMPARE(onlyJob().lastRun(), Noon.addSecs(90));
+}
+
+void TestCoreSleep::zoneChangeReplansAtWakeUp_data()
+{
+    QTest::addColumn<bool>("resume");
+    QTest::newRow("clock set") << false;
+    QTest::newRow("resume") << true;
+}
+
+void TestCoreSleep::zoneChangeReplansAtWakeUp()
+{
+    QFETCH(bool, resume);
+    const QByteArray testZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] { setZone(testZone); });
+    setZone("UTC");
+    const qint64 twoAm = QDateTime(QDate(2024, 3, 4), QTime(2, 0), Qt::UTC).toMSecsSinceEpoch();
+    m_clock->set(QDateTime::fromMSecsSinceEpoch(twoAm));
+    start(jobWith(daily(QStringLiteral("09:00:00"))));
+    QCOMPARE(m_core->nextPassDelayMs(), 7 * Hour - 1000);
+
+    // 09:00 in Kolkata is 03:30 UTC.
+    setZone("Asia/Kolkata");
+    m_clock->set(QDateTime::fromMSecsSinceEpoch(twoAm));
+    if (resume)
+        emit m_sleepWatch->resumed();
+    else
+        emit m_clockWatch->wallClockSet();
+    QTRY_COMPARE(m_core->nextPassDelayMs(), 3 * Hour / 2 - 1000);
+    QCOMPARE(onlyJob().nextRun().toMSecsSinceEpoch(), twoAm + 3 * Hour / 2);
 }
 
 QTEST_GUILESS_MAIN(TestCoreSleep)

@@ -42,6 +42,8 @@ private slots:
     void jobFileRejected_data();
     void jobFileRejected();
     void requestsCarryTheDocumentIntact();
+    void countdownOfZeroIsWarnedAbout_data();
+    void countdownOfZeroIsWarnedAbout();
     void passwordFile_data();
     void passwordFile();
     void statusReport();
@@ -160,6 +162,35 @@ void TestCtlFormats::requestsCarryTheDocumentIntact()
     job = request.firstChildElement("Job");
     QCOMPARE(job.attribute("OldName"), QStringLiteral("Old 'one'"));
     QCOMPARE(kinds(job, "TaskList", "Task"), file->taskKinds());
+}
+
+void TestCtlFormats::countdownOfZeroIsWarnedAbout_data()
+{
+    QTest::addColumn<QString>("triggers");
+    QTest::addColumn<QList<int>>("warned");
+
+    QTest::newRow("empty countdown") << "<Trigger Type='Countdown'/>" << QList<int>{0};
+    QTest::newRow("negative sum") << "<Trigger Type='Countdown'><Minutes>1</Minutes><Seconds>-60</Seconds></Trigger>"
+                                  << QList<int>{0};
+    QTest::newRow("one second") << "<Trigger Type='Countdown'><Seconds>1</Seconds></Trigger>" << QList<int>{};
+    QTest::newRow("second of two") << "<Trigger Type='ScheduleTime'/><Trigger Type='Countdown'><Days>0</Days></Trigger>"
+                                   << QList<int>{1};
+}
+
+void TestCtlFormats::countdownOfZeroIsWarnedAbout()
+{
+    QFETCH(QString, triggers);
+    QFETCH(QList<int>, warned);
+    QString error;
+    const std::optional<JobDocumentFile> file = JobDocumentFile::fromText(
+        QStringLiteral("<Job Name='J'><TriggerList>%1</TriggerList></Job>").arg(triggers), &error);
+    QVERIFY2(file, qPrintable(error));
+    const QStringList warnings = file->warnings();
+    QCOMPARE(warnings.size(), warned.size());
+    for (int i = 0; i < warned.size(); ++i) {
+        QVERIFY2(warnings.at(i).startsWith(QStringLiteral("trigger %1 is a countdown of 0").arg(warned.at(i))),
+                 qPrintable(warnings.at(i)));
+    }
 }
 
 void TestCtlFormats::passwordFile_data()

@@ -325,9 +325,11 @@ void TestCtlSession::createAndReplace()
     QCOMPARE(m_fake->jobs.size(), 3);
 
     // Without --old-name the file's OldName names the job to replace.
-    const QString renamed = write("<Job Name='Gamma' OldName='Beta'><TaskList/></Job>");
+    const QString renamed = write("<Job Name='Gamma' OldName='Beta'><TriggerList><Trigger Type='Countdown'/>"
+                                  "</TriggerList><TaskList/></Job>");
     result = run({"replace", renamed});
     QCOMPARE(result.code, int(ExitOk));
+    QVERIFY2(result.err.contains(QStringLiteral("warning: trigger 0 is a countdown of 0")), qPrintable(result.err));
     QVERIFY2(result.out.contains(QStringLiteral("Replaced job 1 'Beta', now named 'Gamma'")), qPrintable(result.out));
     QCOMPARE(m_fake->lastRequest("Replace").firstChildElement("Job").attribute("OldName"), QStringLiteral("Beta"));
 

@@ -82,11 +82,24 @@ void TestRunTimes::upcoming_data()
         << "Countdown" << with(unlimited, {{"Hours", "1"}, {"Minutes", "30"}})
         << QStringList{"Mon 2026-03-02 10:30:00", "Mon 2026-03-02 12:00:00", "Mon 2026-03-02 13:30:00",
                        "Mon 2026-03-02 15:00:00", "Mon 2026-03-02 16:30:00"};
-    // The pause after a use runs while the countdown starts over: the longer one counts.
+    // The period starts over once the pause after a use has ended.
     QTest::newRow("countdown with a longer pause")
         << "Countdown" << with(unlimited, {{"Minutes", "10"}, {"ReUseTimeValue", "1"}, {"ReUseTimeUnit", "2"}})
-        << QStringList{"Mon 2026-03-02 09:10:00", "Mon 2026-03-02 10:10:00", "Mon 2026-03-02 11:10:00",
-                       "Mon 2026-03-02 12:10:00", "Mon 2026-03-02 13:10:00"};
+        << QStringList{"Mon 2026-03-02 09:10:00", "Mon 2026-03-02 10:20:00", "Mon 2026-03-02 11:30:00",
+                       "Mon 2026-03-02 12:40:00", "Mon 2026-03-02 13:50:00"};
+    QTest::newRow("countdown with a shorter pause")
+        << "Countdown" << with(unlimited, {{"Minutes", "10"}, {"ReUseTimeValue", "2"}, {"ReUseTimeUnit", "1"}})
+        << QStringList{"Mon 2026-03-02 09:10:00", "Mon 2026-03-02 09:22:00", "Mon 2026-03-02 09:34:00",
+                       "Mon 2026-03-02 09:46:00", "Mon 2026-03-02 09:58:00"};
+    QTest::newRow("countdown of 0 with a pause")
+        << "Countdown" << with(unlimited, {{"ReUseTimeValue", "5"}, {"ReUseTimeUnit", "0"}})
+        << QStringList{"Mon 2026-03-02 09:00:00", "Mon 2026-03-02 09:00:05", "Mon 2026-03-02 09:00:10",
+                       "Mon 2026-03-02 09:00:15", "Mon 2026-03-02 09:00:20"};
+    // Four times a second at most, as the service fires it.
+    QTest::newRow("countdown of 0 without a pause")
+        << "Countdown" << with(unlimited, {{"ReUseTimeValue", "0"}})
+        << QStringList{"Mon 2026-03-02 09:00:00", "Mon 2026-03-02 09:00:00", "Mon 2026-03-02 09:00:00",
+                       "Mon 2026-03-02 09:00:00", "Mon 2026-03-02 09:00:01"};
     QTest::newRow("countdown used up") << "Countdown" << AttributeMap{{"Minutes", "5"}, {"NumUsesLeft", "0"}}
                                        << QStringList();
     QTest::newRow("usage trigger has no times") << "CpuUsage" << unlimited << QStringList();

@@ -31,6 +31,8 @@ private slots:
     void periodFromFields();
     void firesOnePassAfterRunningOut();
     void reUsePauseLengthensTheCycle();
+    void cycleIsPeriodPlusPause_data();
+    void cycleIsPeriodPlusPause();
     void emptyPeriodFiresAtFirstPassAndAfterEachPause();
     void timeWithoutChecksCounts();
     void startHoldsItBack();
@@ -115,9 +117,40 @@ void TestCountdown::firesOnePassAfterRunningOut()
     QCOMPARE(rig.firings, QList<QDateTime>{Monday.addMSecs(60'250)});
     QCOMPARE(rig->nextRun(), Monday.addMSecs(120'250));
 
-    // No pause: the pass after the firing arms the full period afresh.
+    // No pause: the full period again from the firing.
     rig.runUntil(Monday.addSecs(180));
-    QCOMPARE(rig.firings, (QList<QDateTime>{Monday.addMSecs(60'250), Monday.addMSecs(120'750)}));
+    QCOMPARE(rig.firings, (QList<QDateTime>{Monday.addMSecs(60'250), Monday.addMSecs(120'500)}));
+}
+
+void TestCountdown::cycleIsPeriodPlusPause_data()
+{
+    QTest::addColumn<QString>("reUseMinutes");
+    QTest::addColumn<qint64>("checkEveryMs");
+
+    QTest::newRow("no pause, every heartbeat") << "0" << qint64(250);
+    QTest::newRow("no pause, checks far apart") << "0" << qint64(7 * Second);
+    QTest::newRow("pause, every heartbeat") << "1" << qint64(250);
+    QTest::newRow("pause, checks far apart") << "1" << qint64(7 * Second);
+}
+
+void TestCountdown::cycleIsPeriodPlusPause()
+{
+    QFETCH(QString, reUseMinutes);
+    QFETCH(qint64, checkEveryMs);
+
+    FakeClock clock(Monday);
+    TriggerRig<TriggerCountdown> rig(clock, countdown(QStringLiteral("1"), reUseMinutes));
+    while (rig.firings.isEmpty()) {
+        clock.advance(checkEveryMs);
+        rig.check();
+    }
+    const QDateTime fired = rig.firings.first();
+    // However late the check that ends the pause comes, the period counts from its end.
+    while (rig->reUseWaiting()) {
+        clock.advance(checkEveryMs);
+        rig.check();
+    }
+    QCOMPARE(rig->nextRun(), fired.addSecs(60 + reUseMinutes.toInt() * 60));
 }
 
 void TestCountdown::reUsePauseLengthensTheCycle()

@@ -1,9 +1,14 @@
 #include "triggers/TriggerSchedule.h"
 
+#include "triggers/TriggerFactory.h"
+
 #include "FakeClock.h"
 #include "TriggerRig.h"
 
+#include <QScopeGuard>
 #include <QTest>
+
+#include <ctime>
 
 namespace {
 
@@ -44,6 +49,18 @@ AttributeMap oneTime(const QString &date, const QString &time, bool missed = fal
                      {"TriggerMissed", missed ? QStringLiteral("true") : QStringLiteral("false")}});
 }
 
+// As a change of the machine's zone does it: the process's zone rules change under it.
+void setZone(const QByteArray &zone)
+{
+    qputenv("TZ", zone);
+    ::tzset();
+}
+
+QDateTime utc(int h, int m, int s = 0)
+{
+    return QDateTime(Monday, QTime(h, m, s), Qt::UTC);
+}
+
 } // namespace
 
 class TestSchedule : public QObject
@@ -75,6 +92,8 @@ private slots:
     void skippedHour();
     void repeatedHour_data();
     void repeatedHour();
+    void zoneChangeMovesLocalMoments_data();
+    void zoneChangeMovesLocalMoments();
 };
 
 void TestSchedule::loadReadsFields()
@@ -501,6 +520,63 @@ void TestSchedule::repeatedHour()
     TriggerRig<TriggerSchedule> restarted(clock, rig->attributes());
     restarted.runUntil(at(FallBack, 4, 0));
     QVERIFY(restarted.firings.isEmpty());
+}
+
+void TestSchedule::zoneChangeMovesLocalMoments_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<AttributeMap>("fields");
+    QTest::addColumn<QByteArray>("fromZone");
+    QTest::addColumn<QByteArray>("toZone");
+    QTest::addColumn<QDateTime>("firstFiring");
+
+    // The zone changes at 02:00 UTC, before any of the moments. A schedule fires as its
+    // window opens, a second before its time.
+    const QString schedule = QStringLiteral("ScheduleTime");
+    QTest::newRow("daily, UTC to Kolkata") << schedule << weekly(QString(), QStringLiteral("09:00"))
+                                           << QByteArray("UTC") << QByteArray("Asia/Kolkata") << utc(3, 29, 59);
+    QTest::newRow("daily, Kolkata to UTC") << schedule << weekly(QString(), QStringLiteral("09:00"))
+                                           << QByteArray("Asia/Kolkata") << QByteArray("UTC") << utc(8, 59, 59);
+    // A one-time window opens just after that: at the check after, 250 ms later.
+    QTest::newRow("one time, UTC to Kolkata")
+        << schedule << oneTime(QStringLiteral("2024-03-04"), QStringLiteral("09:00")) << QByteArray("UTC")
+        << QByteArray("Asia/Kolkata") << utc(3, 29, 59).addMSecs(250);
+    // Expire is a local time too: 05:00 in Kolkata has gone by at 02:00 UTC.
+    QTest::newRow("countdown's expiry, UTC to Kolkata")
+        << QStringLiteral("Countdown")
+        << fieldMap({{"Enabled", QStringLiteral("true")},
+                     {"UnlimitedUse", QStringLiteral("true")},
+                     {"Minutes", QStringLiteral("90")},
+                     {"Expire", QStringLiteral("2024-03-04T05:00:00")}})
+        << QByteArray("UTC") << QByteArray("Asia/Kolkata") << QDateTime();
+}
+
+void TestSchedule::zoneChangeMovesLocalMoments()
+{
+    QFETCH(QString, type);
+    QFETCH(AttributeMap, fields);
+    QFETCH(QByteArray, fromZone);
+    QFETCH(QByteArray, toZone);
+    QFETCH(QDateTime, firstFiring);
+
+    const QByteArray testZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] { setZone(testZone); });
+    setZone(fromZone);
+    const qint64 changeMs = utc(2, 0).toMSecsSinceEpoch();
+    FakeClock clock(QDateTime::fromMSecsSinceEpoch(changeMs - Hour));
+    TriggerRig<TriggerBase> rig(clock, fields, TriggerFactory::create(type));
+    rig.runUntil(QDateTime::fromMSecsSinceEpoch(changeMs));
+    QVERIFY(rig.firings.isEmpty());
+
+    setZone(toZone);
+    clock.set(QDateTime::fromMSecsSinceEpoch(changeMs));
+    rig.runUntil(QDateTime::fromMSecsSinceEpoch(changeMs + 8 * Hour));
+    if (!firstFiring.isValid()) {
+        QVERIFY(rig.firings.isEmpty());
+        return;
+    }
+    QVERIFY(!rig.firings.isEmpty());
+    QCOMPARE(rig.firings.first().toUTC(), firstFiring);
 }
 
 QTEST_GUILESS_MAIN(TestSchedule)

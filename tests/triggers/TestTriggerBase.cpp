@@ -1,5 +1,7 @@
 #include "triggers/TriggerBase.h"
 
+#include "triggers/TriggerFactory.h"
+
 #include "FakeClock.h"
 #include "TriggerRig.h"
 
@@ -56,6 +58,8 @@ private slots:
     void reUsePause_data();
     void reUsePause();
     void pauseCountsTimeWithoutChecks();
+    void firesNoMoreOftenThanTheHeartbeat_data();
+    void firesNoMoreOftenThanTheHeartbeat();
     void startHoldsBackTimeTriggersOnly_data();
     void startHoldsBackTimeTriggersOnly();
     void firingIsWrittenBackWithUnknownFields();
@@ -210,6 +214,48 @@ void TestTriggerBase::pauseCountsTimeWithoutChecks()
     rig.check();
     QVERIFY(!rig->reUseWaiting());
     QCOMPARE(rig->conditions, 2);
+}
+
+void TestTriggerBase::firesNoMoreOftenThanTheHeartbeat_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("pause");
+
+    QTest::newRow("countdown of 0") << "Countdown"
+                                    << "0";
+    QTest::newRow("countdown of 0, negative pause") << "Countdown"
+                                                    << "-3";
+    QTest::newRow("time kind that always fires") << "probe"
+                                                 << "0";
+    QTest::newRow("watching kind that always fires") << "watching probe"
+                                                     << "0";
+}
+
+void TestTriggerBase::firesNoMoreOftenThanTheHeartbeat()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, pause);
+
+    FakeClock clock(Monday);
+    std::unique_ptr<TriggerBase> trigger;
+    if (type.endsWith(QLatin1String("probe")))
+        trigger = std::make_unique<ProbeTrigger>(type.startsWith(QLatin1String("watching")));
+    else
+        trigger = TriggerFactory::create(type);
+    const QString on = QStringLiteral("true");
+    TriggerRig<TriggerBase> rig(clock, fieldMap({{"Enabled", on}, {"UnlimitedUse", on}, {"ReUseTimeValue", pause}}),
+                                std::move(trigger));
+    // Checked every millisecond for a second, as a pass that follows a pass at once would.
+    for (int ms = 0; ms < 1000; ++ms) {
+        rig.check();
+        // A sleeping service plans no pass before the trigger may fire again.
+        if (rig->reUseWaiting())
+            QVERIFY(rig->msUntilDue(EvaluationContext::fromClock()) > 0);
+        clock.advance(1);
+    }
+    QCOMPARE(rig.firings.size(), 4);
+    for (int i = 1; i < rig.firings.size(); ++i)
+        QCOMPARE(rig.firings.at(i - 1).msecsTo(rig.firings.at(i)), TriggerBase::MinFiringGapMs);
 }
 
 void TestTriggerBase::startHoldsBackTimeTriggersOnly_data()
