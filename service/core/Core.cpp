@@ -117,6 +117,9 @@ bool Core::startUp()
     log.setLogsFolder(DataPaths::logsFolder(m_dataFolder));
     log.setCurrentDate(Clock::current().now().date());
     log.loadCurrentDay();
+    // A crash before the end of a day left that day in its journal; the day's own file gets it.
+    if (m_folderUsable)
+        log.mergeLeftoverJournals();
     log.addLine(QStringLiteral("Server Start up ++"));
     log.resetPending();
 
