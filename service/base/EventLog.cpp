@@ -238,17 +238,21 @@ bool EventLog::flushToday()
         return true;
     if (!SafeFile::makeFolder(m_logsFolder))
         return false;
+    const QString journal = journalPath(m_currentDate);
     QByteArray content;
-    if (!m_journalStarted)
+    if (!m_journalStarted) {
         content = JournalMark + dayFileStamp(dayFilePath(m_currentDate)) + '\n';
-    if (!m_journalStarted)
         m_flushedCount = m_dayFileCount;
+        // A journal begins anew anyway: whatever else took its name (a FIFO, a link) goes.
+        if (!SafeFile::isRegular(journal))
+            ::unlink(QFile::encodeName(journal).constData());
+    }
     for (qsizetype i = m_flushedCount; i < m_todayLines.size(); ++i) {
         content += m_todayLines.at(i).toUtf8();
         content += '\n';
     }
     // A failed append may have left part of a line: the next try writes the journal anew.
-    if (!AtomicFile::writeDurably(journalPath(m_currentDate), O_CREAT | O_APPEND | (m_journalStarted ? 0 : O_TRUNC),
+    if (!AtomicFile::writeDurably(journal, O_CREAT | O_APPEND | (m_journalStarted ? 0 : O_TRUNC),
                                   content)) {
         m_journalStarted = false;
         m_flushedCount = m_dayFileCount;

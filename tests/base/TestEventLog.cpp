@@ -344,8 +344,8 @@ void TestEventLog::aFullDiskAtTheDayChangeKeepsTheOldDay()
     QVERIFY(!QFileInfo::exists(log.journalPath(day)));
 }
 
-// A link or a FIFO in place of a day file or journal is neither followed nor waited on, and a
-// save replaces the link instead of writing through it.
+// A link or a FIFO in place of a day file or journal is neither followed nor waited on, and
+// saves replace them instead of writing through them.
 void TestEventLog::linksAndFifosAreNotRead()
 {
     QTemporaryDir dir;
@@ -368,7 +368,8 @@ void TestEventLog::linksAndFifosAreNotRead()
     QVERIFY(log.mergeLeftoverJournals());
     QVERIFY(log.todayLines().isEmpty());
     log.addLine(QStringLiteral("own"));
-    QVERIFY(!log.flush()); // the journal's place is taken
+    QVERIFY(log.flush());
+    QVERIFY(QFileInfo(log.journalPath(day)).isFile());
     QVERIFY(log.saveCurrentDay());
     QCOMPARE(fileContent(elsewhere), QByteArray("10:00:00\tplanted\n"));
     QVERIFY(!QFileInfo(log.dayFilePath(day)).isSymLink());
