@@ -44,11 +44,10 @@ QString FolderCheck::problem(const QString &label, const QString &path, uid_t ac
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
-    if (::lstat(native.constData(), &info) != 0) {
-        if (errno == ENOENT)
-            return QString();
-        return QStringLiteral("%1 %2 cannot be checked: %3").arg(label, path, QString::fromLocal8Bit(std::strerror(errno)));
-    }
+    // Missing, or out of reach: then the service cannot make or use it either, and says so
+    // when it tries.
+    if (::lstat(native.constData(), &info) != 0)
+        return QString();
     QString folder = path;
     if (S_ISLNK(info.st_mode)) {
         if (info.st_uid != account && info.st_uid != 0)
@@ -73,7 +72,8 @@ QString FolderCheck::problem(const QString &label, const QString &path, uid_t ac
                 .arg(label, path, holder, quoted(holder));
         folder = QFileInfo(path).canonicalFilePath();
         if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &info) != 0)
-            return QStringLiteral("%1 %2 is a symbolic link to nothing; fix with: rm %3").arg(label, path, quoted(path));
+            return QStringLiteral("%1 %2 is a symbolic link to nothing; fix with: rm %3")
+                .arg(label, path, quoted(path));
     }
     if (!S_ISDIR(info.st_mode))
         return QStringLiteral("%1 %2 is not a folder; fix with: mv %3 %4")

@@ -38,6 +38,11 @@ bool exists(const QString &path)
     return ::lstat(encoded(path).constData(), &info) == 0;
 }
 
+bool moveEntry(const QString &from, const QString &to)
+{
+    return ::rename(encoded(from).constData(), encoded(to).constData()) == 0;
+}
+
 bool isFolder(const QString &path)
 {
     struct stat info {};
@@ -192,7 +197,7 @@ void JobStore::keepRejected(const QString &fileName) const
         target += QLatin1Char('.') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
     const QString source = m_jobsFolder + QLatin1Char('/') + fileName;
     if (!SafeFile::isRegular(source)) {
-        ::rename(encoded(source).constData(), encoded(target).constData());
+        moveEntry(source, target);
         return;
     }
     const SafeFile::Content content = SafeFile::read(source);
@@ -218,7 +223,8 @@ bool JobStore::buildStaging(const QStringList &documents, QList<QByteArray> &dig
         if (!step())
             return false;
         const bool unchanged = i < m_written.size() && m_written.at(i) == digests.at(i) && jobs.exists(name);
-        if (unchanged ? !linkOrCopy(jobs.filePath(name), target) : !AtomicFile::writeDurably(target, NewFile, content)) {
+        if (unchanged ? !linkOrCopy(jobs.filePath(name), target)
+                      : !AtomicFile::writeDurably(target, NewFile, content)) {
             qWarning().noquote() << "could not write file: " + name;
             return false;
         }
@@ -240,7 +246,8 @@ bool JobStore::backUpInto(const QString &backup)
         if (!SafeFile::isRegular(jobs.filePath(name)))
             continue;
         const SafeFile::Content source = SafeFile::read(jobs.filePath(name));
-        if (!step() || !source.ok() || !AtomicFile::writeDurably(backup + QLatin1Char('/') + name, NewFile, source.bytes))
+        if (!step() || !source.ok() ||
+            !AtomicFile::writeDurably(backup + QLatin1Char('/') + name, NewFile, source.bytes))
             return false;
     }
     return step() && AtomicFile::syncFolder(backup);
@@ -249,7 +256,8 @@ bool JobStore::backUpInto(const QString &backup)
 bool JobStore::carryOver(const QString &from, const QString &to)
 {
     const QDir source(from);
-    for (const QString &name : source.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString &name :
+         source.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         if (name.endsWith(QLatin1String(".xml")) && SafeFile::isRegular(source.filePath(name)))
             continue;
         const QString target = to + QLatin1Char('/') + name;
@@ -324,8 +332,11 @@ bool JobStore::save(const QStringList &documents)
     }
     if (m_inPlace) {
         digests.clear();
-        if (!saveInPlace(documents, digests))
+        if (!saveInPlace(documents, digests)) {
+            // A commit completed later may have changed files this run thinks it knows.
+            m_written.clear();
             return false;
+        }
     } else {
         AtomicFile::syncFolder(parent);
     }
@@ -393,7 +404,8 @@ bool JobStore::saveInPlace(const QStringList &documents, QList<QByteArray> &dige
     if (m_stopped)
         return false;
     // From here on the new set counts: a crash is completed by the next load.
-    written = written && step() && AtomicFile::write(dir.filePath(kCommitName), commitText(documents.size(), withBackup));
+    written =
+        written && step() && AtomicFile::write(dir.filePath(kCommitName), commitText(documents.size(), withBackup));
     if (m_stopped)
         return false;
     if (!written) {
@@ -423,7 +435,7 @@ bool JobStore::finishInPlace(const QString &folder)
             continue;
         if (!step())
             return false;
-        done = ::rename(encoded(dir.filePath(name + kNextSuffix)).constData(), encoded(dir.filePath(name)).constData()) == 0 && done;
+        done = moveEntry(dir.filePath(name + kNextSuffix), dir.filePath(name)) && done;
     }
     for (const QString &name : xmlEntries(folder)) {
         qulonglong number = 0;
@@ -436,7 +448,7 @@ bool JobStore::finishInPlace(const QString &folder)
     if (withBackup && exists(dir.filePath(kNextBackupName))) {
         if (!step() || !SafeFile::removeTree(dir.filePath(kBackupName)) || !step())
             return false;
-        done = ::rename(encoded(dir.filePath(kNextBackupName)).constData(), encoded(dir.filePath(kBackupName)).constData()) == 0 && done;
+        done = moveEntry(dir.filePath(kNextBackupName), dir.filePath(kBackupName)) && done;
     }
     if (!done || !step() || !AtomicFile::syncFolder(folder) || !step())
         return false;
@@ -446,7 +458,8 @@ bool JobStore::finishInPlace(const QString &folder)
 void JobStore::undoInPlace(const QString &folder)
 {
     const QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*.xml") + kNextSuffix}, QDir::AllEntries | QDir::System | QDir::Hidden)) {
+    for (const QString &name :
+         dir.entryList({QStringLiteral("*.xml") + kNextSuffix}, QDir::AllEntries | QDir::System | QDir::Hidden)) {
         if (!isFolder(dir.filePath(name)))
             ::unlink(encoded(dir.filePath(name)).constData());
     }

@@ -460,9 +460,9 @@ void TestStorage::foldersOthersControlAreRefused()
         if (setup == QLatin1String("quote"))
             path = holder + QStringLiteral("/it's data");
         QVERIFY(QDir().mkpath(path));
-        setMode(path, setup == QLatin1String("quote") || setup == QLatin1String("chown") ? 0777 : setup.toUInt(nullptr, 8));
+        const bool named = setup == QLatin1String("quote") || setup == QLatin1String("chown");
+        setMode(path, setup == QLatin1String("quote") ? 0777 : named ? 0700 : setup.toUInt(nullptr, 8));
         if (setup == QLatin1String("chown")) {
-            setMode(path, 0700);
             if (::geteuid() != 0)
                 QSKIP("needs root to give a folder away");
             QCOMPARE(::chown(QFile::encodeName(path).constData(), 4321, gid_t(-1)), 0);
@@ -477,7 +477,8 @@ void TestStorage::foldersOthersControlAreRefused()
     QVERIFY2(found.startsWith(QStringLiteral("Data folder ") + shown + QLatin1Char(' ')), qPrintable(found));
     QString quotedPath = shown;
     quotedPath.replace(QLatin1String("'"), QLatin1String("'\\''"));
-    QVERIFY2(found.contains(problem.contains(QLatin1String("%1")) ? problem.arg(quotedPath) : problem), qPrintable(found));
+    QVERIFY2(found.contains(problem.contains(QLatin1String("%1")) ? problem.arg(quotedPath) : problem),
+             qPrintable(found));
 }
 
 // Whatever the umask, what the service makes for itself it trusts at the next start.
