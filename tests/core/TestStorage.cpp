@@ -1,3 +1,4 @@
+#include "base/EventLog.h"
 #include "core/DataPaths.h"
 #include "core/FolderCheck.h"
 #include "core/InstanceLock.h"
@@ -69,6 +70,8 @@ class TestStorage : public QObject
     Q_OBJECT
 
 private slots:
+    // The log outlives every Core of the tests.
+    void init() { EventLog::instance().reset(); }
     void settingsValues_data();
     void settingsValues();
     void settingsThatAreNotSettingsChangeNothing_data();
@@ -88,6 +91,7 @@ private slots:
     void foldersOthersControlAreRefused_data();
     void foldersOthersControlAreRefused();
     void foldersTheServiceMakesPassItsOwnCheck();
+    void startUpWritesTheDayACrashLeftInItsJournal();
     void secondInstanceIsRefused();
     void dataFolderFromEnvironment();
     void runtimeFolderFromEnvironment_data();
@@ -563,6 +567,23 @@ void TestStorage::runtimeFolderFromEnvironment()
     if (expected == QLatin1String("default"))
         expected = ::geteuid() == 0 ? QStringLiteral("/run/vslpro") : userRuntime.path();
     QCOMPARE(folder, expected);
+}
+
+// Killed before midnight, started after it: yesterday's lines reach yesterday's file.
+void TestStorage::startUpWritesTheDayACrashLeftInItsJournal()
+{
+    QTemporaryDir dir;
+    const QString logs = DataPaths::logsFolder(dir.path());
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const QString day = yesterday.toString(Qt::ISODate);
+    QVERIFY(QDir().mkpath(logs));
+    writeFile(logs + QStringLiteral("/.") + day + QStringLiteral(".journal"),
+              "#continues none\n23:59:58\tServer Start up ++\n23:59:59\tlast words\n");
+    std::unique_ptr<Core> core = CoreFixture::create(dir.path());
+    QVERIFY(core->startUp());
+    QCOMPARE(readFile(logs + QStringLiteral("/") + day + QStringLiteral(".txt")),
+             QByteArray("23:59:59\tlast words\n23:59:58\tServer Start up ++\n"));
+    QVERIFY(!QFileInfo::exists(logs + QStringLiteral("/.") + day + QStringLiteral(".journal")));
 }
 
 QTEST_GUILESS_MAIN(TestStorage)
