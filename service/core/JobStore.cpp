@@ -464,4 +464,7 @@ void JobStore::undoInPlace(const QString &folder)
             ::unlink(encoded(dir.filePath(name)).constData());
     }
     SafeFile::removeTree(dir.filePath(kNextBackupName));
+    // A commit file that a crash caught before its rename.
+    for (const QString &name : dir.entryList({kCommitName + QLatin1String(".*")}, QDir::Files | QDir::Hidden))
+        ::unlink(encoded(dir.filePath(name)).constData());
 }
