@@ -92,6 +92,8 @@ private slots:
     void foldersOthersControlAreRefused();
     void foldersTheServiceMakesPassItsOwnCheck();
     void startUpWritesTheDayACrashLeftInItsJournal();
+    void settingsThatAreNoFileAreSetAside_data();
+    void settingsThatAreNoFileAreSetAside();
     void secondInstanceIsRefused();
     void dataFolderFromEnvironment();
     void runtimeFolderFromEnvironment_data();
@@ -584,6 +586,35 @@ void TestStorage::startUpWritesTheDayACrashLeftInItsJournal()
     QCOMPARE(readFile(logs + QStringLiteral("/") + day + QStringLiteral(".txt")),
              QByteArray("23:59:59\tlast words\n23:59:58\tServer Start up ++\n"));
     QVERIFY(!QFileInfo::exists(logs + QStringLiteral("/.") + day + QStringLiteral(".journal")));
+}
+
+void TestStorage::settingsThatAreNoFileAreSetAside_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("link to settings elsewhere") << false;
+}
+
+void TestStorage::settingsThatAreNoFileAreSetAside()
+{
+    QFETCH(bool, fifo);
+    QTemporaryDir dir;
+    const QString settings = DataPaths::settingsFile(dir.path());
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.xml"));
+    writeFile(elsewhere, "<Settings><PortTCP>2000</PortTCP></Settings>");
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(elsewhere, settings));
+    std::unique_ptr<Core> core = CoreFixture::create(dir.path());
+    QVERIFY(core->startUp());
+    QCOMPARE(core->config().portTcp, 54210);
+    QVERIFY(EventLog::instance().todayLines().join('\n').contains(
+        QStringLiteral("Settings file unreadable, defaults in use; kept as ") + settings + QStringLiteral(".rejected")));
+    QVERIFY(!QFileInfo::exists(settings) || QFileInfo(settings).isFile());
+    core.reset();
+    QCOMPARE(readFile(elsewhere), QByteArray("<Settings><PortTCP>2000</PortTCP></Settings>"));
+    QVERIFY(QFileInfo(settings).isFile() && !QFileInfo(settings).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestStorage)
