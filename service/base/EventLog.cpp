@@ -2,10 +2,13 @@
 
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
+#include "base/SafeFile.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +20,7 @@ namespace {
 QByteArray dayFileStamp(const QString &path)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return QByteArrayLiteral("none");
     return QByteArray::number(qulonglong(info.st_ino)) + ' ' + QByteArray::number(qlonglong(info.st_size));
 }
@@ -62,14 +65,10 @@ void EventLog::addLine(const QString &text)
     if (!m_currentDate.isValid()) {
         m_currentDate = today;
     } else if (today > m_currentDate) {
-        saveCurrentDay();
-        m_currentDate = today;
-        m_pendingLines.clear();
-        m_todayLines.clear();
-        m_dayFileCount = 0;
-        m_flushedCount = 0;
-        m_journalStarted = false;
-        m_needsRewrite = false;
+        // The day's lines are dropped only once its file holds them: a full disk keeps them.
+        m_finishedDays[m_currentDate] += m_todayLines;
+        saveFinishedDays();
+        startDay(today);
     }
     const QString line = now.time().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char('\t') + oneLine(text);
     m_pendingLines.append(line);
@@ -77,66 +76,145 @@ void EventLog::addLine(const QString &text)
     emit changed();
 }
 
+void EventLog::startDay(const QDate &date)
+{
+    m_currentDate = date;
+    m_pendingLines.clear();
+    m_todayLines.clear();
+    m_dayFileCount = 0;
+    m_flushedCount = 0;
+    m_journalStarted = false;
+    m_needsRewrite = false;
+    if (m_finishedDays.contains(date)) {
+        // A day kept in memory (the clock went back, say) already holds what its files held.
+        m_todayLines = m_finishedDays.take(date);
+        m_needsRewrite = true;
+    } else {
+        // A day that has a file already (the clock was set back before) goes on from it.
+        loadCurrentDay();
+    }
+}
+
+namespace {
+
+QStringList linesOf(const QByteArray &content)
+{
+    QStringList lines;
+    for (const QByteArray &raw : content.split('\n')) {
+        QString line = QString::fromUtf8(raw);
+        while (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+EventLog::DayOnDisk EventLog::readDay(const QDate &date) const
+{
+    DayOnDisk day;
+    const QString dayPath = dayFilePath(date);
+    const SafeFile::Content dayFile = SafeFile::read(dayPath);
+    day.haveDayFile = dayFile.ok();
+    if (day.haveDayFile) {
+        day.lines = linesOf(dayFile.bytes);
+        std::reverse(day.lines.begin(), day.lines.end());
+    } else if (dayFile.status != SafeFile::Status::Missing) {
+        qWarning().noquote() << "could not read " + dayPath + ": " + SafeFile::describe(dayFile.status);
+    }
+    day.dayFileLines = day.lines.size();
+
+    const QString journalFile = journalPath(date);
+    const SafeFile::Content journal = SafeFile::read(journalFile);
+    if (journal.ok()) {
+        const qsizetype markEnd = journal.bytes.indexOf('\n');
+        const QByteArray mark = journal.bytes.left(markEnd < 0 ? journal.bytes.size() : markEnd).trimmed();
+        // A journal that continues an older version of the day file was taken in by the rewrite.
+        if (mark == JournalMark + dayFileStamp(dayPath)) {
+            day.haveJournal = true;
+            if (markEnd >= 0)
+                day.lines += linesOf(journal.bytes.mid(markEnd + 1));
+        } else {
+            QFile::remove(journalFile);
+        }
+    } else if (journal.status != SafeFile::Status::Missing) {
+        qWarning().noquote() << "could not read " + journalFile + ": " + SafeFile::describe(journal.status);
+    }
+    return day;
+}
+
 bool EventLog::loadCurrentDay()
 {
     if (!m_currentDate.isValid() || m_logsFolder.isEmpty())
         return false;
-    QStringList fromFile;
-    const QString dayPath = dayFilePath(m_currentDate);
-    QFile file(dayPath);
-    const bool haveDayFile = file.open(QIODevice::ReadOnly);
-    if (haveDayFile) {
-        while (!file.atEnd()) {
-            QString line = QString::fromUtf8(file.readLine());
-            while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
-            if (!line.isEmpty())
-                fromFile.prepend(line);
-        }
-        file.close();
-    }
-    const qsizetype dayFileLines = fromFile.size();
+    const DayOnDisk day = readDay(m_currentDate);
+    m_todayLines = day.lines + m_todayLines;
+    m_dayFileCount = day.dayFileLines;
+    m_flushedCount = day.lines.size();
+    m_journalStarted = day.haveJournal;
+    return day.haveDayFile || day.haveJournal;
+}
 
-    QFile journal(journalPath(m_currentDate));
-    bool haveJournal = false;
-    if (journal.open(QIODevice::ReadOnly)) {
-        const QByteArray mark = journal.readLine().trimmed();
-        // A journal that continues an older version of the day file was taken in by the rewrite.
-        if (mark == JournalMark + dayFileStamp(dayPath)) {
-            haveJournal = true;
-            while (!journal.atEnd()) {
-                QString line = QString::fromUtf8(journal.readLine());
-                while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-                    line.chop(1);
-                if (!line.isEmpty())
-                    fromFile.append(line);
-            }
-        }
-        journal.close();
-        if (!haveJournal)
-            QFile::remove(journal.fileName());
+bool EventLog::mergeLeftoverJournals()
+{
+    if (!m_currentDate.isValid() || m_logsFolder.isEmpty())
+        return false;
+    const QStringList journals =
+        QDir(m_logsFolder).entryList({QStringLiteral(".*.journal")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : journals) {
+        const QDate date = QDate::fromString(name.mid(1, 10), QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid() || date == m_currentDate || m_finishedDays.contains(date))
+            continue;
+        DayOnDisk day = readDay(date);
+        if (day.haveJournal)
+            m_finishedDays.insert(date, std::move(day.lines));
     }
-    m_todayLines = fromFile + m_todayLines;
-    m_dayFileCount = dayFileLines;
-    m_flushedCount = fromFile.size();
-    m_journalStarted = haveJournal;
-    return haveDayFile || haveJournal;
+    return saveFinishedDays();
+}
+
+bool EventLog::writeDayFile(const QDate &date, const QStringList &lines) const
+{
+    if (!SafeFile::makeFolder(m_logsFolder))
+        return false;
+    QByteArray content;
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        content += it->toUtf8();
+        content += '\n';
+    }
+    if (!AtomicFile::write(dayFilePath(date), content))
+        return false;
+    QFile::remove(journalPath(date));
+    return true;
+}
+
+bool EventLog::saveFinishedDays()
+{
+    bool allSaved = true;
+    for (auto it = m_finishedDays.begin(); it != m_finishedDays.end();) {
+        if (writeDayFile(it.key(), it.value())) {
+            it = m_finishedDays.erase(it);
+        } else {
+            allSaved = false;
+            ++it;
+        }
+    }
+    return allSaved;
 }
 
 bool EventLog::saveCurrentDay()
 {
     if (!m_currentDate.isValid() || m_logsFolder.isEmpty())
         return false;
-    if (!QDir().mkpath(m_logsFolder))
+    const bool earlierDays = saveFinishedDays();
+    return saveToday() && earlierDays;
+}
+
+bool EventLog::saveToday()
+{
+    if (!writeDayFile(m_currentDate, m_todayLines))
         return false;
-    QByteArray content;
-    for (auto it = m_todayLines.crbegin(); it != m_todayLines.crend(); ++it) {
-        content += it->toUtf8();
-        content += '\n';
-    }
-    if (!AtomicFile::write(dayFilePath(m_currentDate), content))
-        return false;
-    QFile::remove(journalPath(m_currentDate));
     m_journalStarted = false;
     m_needsRewrite = false;
     m_dayFileCount = m_todayLines.size();
@@ -148,23 +226,33 @@ bool EventLog::flush()
 {
     if (!m_currentDate.isValid() || m_logsFolder.isEmpty())
         return false;
+    const bool earlierDays = saveFinishedDays();
+    return flushToday() && earlierDays;
+}
+
+bool EventLog::flushToday()
+{
     if (m_needsRewrite)
-        return saveCurrentDay();
-    if (isFlushed())
+        return saveToday();
+    if (m_flushedCount == m_todayLines.size())
         return true;
-    if (!QDir().mkpath(m_logsFolder))
+    if (!SafeFile::makeFolder(m_logsFolder))
         return false;
+    const QString journal = journalPath(m_currentDate);
     QByteArray content;
-    if (!m_journalStarted)
+    if (!m_journalStarted) {
         content = JournalMark + dayFileStamp(dayFilePath(m_currentDate)) + '\n';
-    if (!m_journalStarted)
         m_flushedCount = m_dayFileCount;
+        // A journal begins anew anyway: whatever else took its name (a FIFO, a link) goes.
+        if (!SafeFile::isRegular(journal))
+            ::unlink(QFile::encodeName(journal).constData());
+    }
     for (qsizetype i = m_flushedCount; i < m_todayLines.size(); ++i) {
         content += m_todayLines.at(i).toUtf8();
         content += '\n';
     }
     // A failed append may have left part of a line: the next try writes the journal anew.
-    if (!AtomicFile::writeDurably(journalPath(m_currentDate), O_CREAT | O_APPEND | (m_journalStarted ? 0 : O_TRUNC),
+    if (!AtomicFile::writeDurably(journal, O_CREAT | O_APPEND | (m_journalStarted ? 0 : O_TRUNC),
                                   content)) {
         m_journalStarted = false;
         m_flushedCount = m_dayFileCount;
@@ -201,4 +289,5 @@ void EventLog::reset()
     m_flushedCount = 0;
     m_journalStarted = false;
     m_needsRewrite = false;
+    m_finishedDays.clear();
 }

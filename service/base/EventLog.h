@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QMap>
 #include <QObject>
 #include <QStringList>
 
@@ -13,6 +14,8 @@
 // the day file is written whole only when the day ends, the service stops or the log is
 // cleared. The journal names the day file it continues (inode and size), so a journal that
 // a crash left behind after the day file was rewritten is recognised and not read twice.
+// A day whose file could not be written yet (a full disk) stays in memory, its journal on
+// disk, until a later save writes it.
 class EventLog : public QObject
 {
     Q_OBJECT
@@ -27,8 +30,9 @@ public:
     QString dayFilePath(const QDate &date) const;
 
     // Stamps the text with the local time of Clock::current(). The first line of a new
-    // day writes the finished day to its file and starts the new day empty. The text is
-    // made one line first (see oneLine), whoever wrote it.
+    // day writes the finished day to its file (or keeps it until that succeeds) and starts
+    // the new day with what its file already holds. The text is made one line first (see
+    // oneLine), whoever wrote it.
     void addLine(const QString &text);
 
     // A log line is one line of the day file, and the client splits it at its TAB: line
@@ -42,14 +46,21 @@ public:
     // Reads the file of the current date and its journal in front of the lines in memory;
     // false when there was no day file and no journal to read.
     bool loadCurrentDay();
-    // Writes the current day's file atomically and drops its journal; false when it could not
-    // be written (the journal then stays).
+    // Takes the journal of every other day that a crash left behind into that day's file;
+    // false when a day file could not be written (the day is kept and tried again by the
+    // next flush or save).
+    bool mergeLeftoverJournals();
+    // Writes the current day's file, and every finished day not written yet, atomically and
+    // drops their journals; false when one could not be written (its journal then stays).
     bool saveCurrentDay();
-    // Appends the lines added since the last flush or save to the day's journal and makes them
-    // durable; false when they could not be written (they are tried again next time).
+    // Writes the finished days not written yet, then appends the lines added since the last
+    // flush or save to the day's journal and makes them durable; false when something could
+    // not be written (it is tried again next time).
     bool flush();
-    // Whether every line of today is on disk.
-    bool isFlushed() const { return m_flushedCount == m_todayLines.size(); }
+    // Whether every line of today and of the days before is on disk.
+    bool isFlushed() const { return m_finishedDays.isEmpty() && m_flushedCount == m_todayLines.size(); }
+    // Days that ended and whose files are still to be written.
+    QList<QDate> unsavedDays() const { return m_finishedDays.keys(); }
 
     const QStringList &todayLines() const { return m_todayLines; }
     const QStringList &pendingLines() const { return m_pendingLines; }
@@ -68,6 +79,22 @@ signals:
 private:
     EventLog() = default;
 
+    struct DayOnDisk
+    {
+        QStringList lines; // oldest first
+        qsizetype dayFileLines = 0;
+        bool haveDayFile = false;
+        bool haveJournal = false;
+    };
+    // The day file and the journal that continues it; a journal that a rewrite already took
+    // in is removed.
+    DayOnDisk readDay(const QDate &date) const;
+    bool writeDayFile(const QDate &date, const QStringList &lines) const;
+    bool saveFinishedDays();
+    bool flushToday();
+    bool saveToday();
+    void startDay(const QDate &date);
+
     QString m_logsFolder;
     QDate m_currentDate;
     QStringList m_todayLines;
@@ -80,4 +107,6 @@ private:
     bool m_needsRewrite = false;
     // Whether the journal of the current day exists and continues the day file as it is.
     bool m_journalStarted = false;
+    // Whole days, oldest line first, whose files are still to be written.
+    QMap<QDate, QStringList> m_finishedDays;
 };

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/EventLog.h"
+#include "base/SafeFile.h"
 #include "common/AdminGroup.h"
 #include "core/EitherSocket.h"
 #include "core/GuestConnection.h"
@@ -67,7 +68,7 @@ bool ConnectionServer::listenLocal(const QString &folder)
     if (folder.isEmpty())
         return false;
     const bool existed = QDir(folder).exists();
-    if (!QDir().mkpath(folder))
+    if (!SafeFile::makeFolder(folder, 0750))
         return false;
     const QByteArray nativeFolder = QFile::encodeName(folder);
     const qint64 adminGid = AdminGroup::gid();

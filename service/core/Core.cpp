@@ -3,8 +3,10 @@
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
+#include "base/SafeFile.h"
 #include "core/ConnectionServer.h"
 #include "core/DataPaths.h"
+#include "core/FolderCheck.h"
 #include "core/RequestHandler.h"
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
@@ -82,7 +84,11 @@ Core::~Core()
 bool Core::startUp()
 {
     m_started = false;
-    if (!m_dataFolder.isEmpty() && QDir().mkpath(m_dataFolder)) {
+    // Before anything is read: files that others could have planted are never trusted.
+    m_error = checkFolders();
+    if (!m_error.isEmpty())
+        return false;
+    if (!m_dataFolder.isEmpty() && SafeFile::makeFolder(m_dataFolder)) {
         // Job files run programs as this service's user and the settings hold the password
         // hash: nobody else may read or change them.
         QFile::setPermissions(m_dataFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -117,6 +123,9 @@ bool Core::startUp()
     log.setLogsFolder(DataPaths::logsFolder(m_dataFolder));
     log.setCurrentDate(Clock::current().now().date());
     log.loadCurrentDay();
+    // A crash before the end of a day left that day in its journal; the day's own file gets it.
+    if (m_folderUsable)
+        log.mergeLeftoverJournals();
     log.addLine(QStringLiteral("Server Start up ++"));
     log.resetPending();
 
@@ -149,21 +158,22 @@ bool Core::startUp()
 void Core::loadSettingsAndJobs()
 {
     UsageMonitor &monitor = UsageMonitor::instance();
-    QFile settings(DataPaths::settingsFile(m_dataFolder));
-    if (!settings.open(QIODevice::ReadOnly)) {
+    const QString settingsFile = DataPaths::settingsFile(m_dataFolder);
+    const SafeFile::Content settings = SafeFile::read(settingsFile, kMaxSettingsFileSize);
+    if (settings.status == SafeFile::Status::Missing) {
         monitor.setAdjustedBandwidthKbit(monitor.detectedBandwidthKbit());
+    } else if (settings.ok() && m_config.parse(settings.bytes)) {
+        const quint64 kbit = m_config.bandwidthAdjustmentKbit;
+        monitor.setAdjustedBandwidthKbit(kbit > 0 ? qint64(kbit) : monitor.detectedBandwidthKbit());
     } else {
-        const QByteArray text = settings.read(kMaxSettingsFileSize);
-        if (m_config.parse(text)) {
-            const quint64 kbit = m_config.bandwidthAdjustmentKbit;
-            monitor.setAdjustedBandwidthKbit(kbit > 0 ? qint64(kbit) : monitor.detectedBandwidthKbit());
-        } else {
-            // Unreadable settings get defaults; keep the file for the user before it is overwritten.
-            QFile::remove(settings.fileName() + QLatin1String(".rejected"));
-            QFile::copy(settings.fileName(), settings.fileName() + QLatin1String(".rejected"));
-            EventLog::instance().addLine(QStringLiteral("Settings file unreadable, defaults in use; kept as ") +
-                                         settings.fileName() + QLatin1String(".rejected"));
-        }
+        // Unreadable settings get defaults; keep the file for the user before it is overwritten.
+        // What is no regular file (a link, a FIFO) is moved aside without being opened.
+        const QString kept = settingsFile + QLatin1String(".rejected");
+        if (settings.ok())
+            AtomicFile::write(kept, settings.bytes);
+        else if (SafeFile::removeTree(kept))
+            ::rename(QFile::encodeName(settingsFile).constData(), QFile::encodeName(kept).constData());
+        EventLog::instance().addLine(QStringLiteral("Settings file unreadable, defaults in use; kept as ") + kept);
     }
 
     m_store = std::make_unique<JobStore>(DataPaths::jobsFolder(m_dataFolder));
@@ -176,6 +186,25 @@ void Core::loadSettingsAndJobs()
         }
     }
     EventLog::instance().addLine(QStringLiteral("Jobs found: %1").arg(entries.size()));
+}
+
+QString Core::checkFolders() const
+{
+    if (m_dataFolder.isEmpty())
+        return QString();
+    const uid_t account = ::geteuid();
+    const QList<std::pair<QString, QString>> folders{
+        {QStringLiteral("Data folder"), m_dataFolder},
+        {QStringLiteral("Jobs folder"), DataPaths::jobsFolder(m_dataFolder)},
+        {QStringLiteral("Logs folder"), DataPaths::logsFolder(m_dataFolder)},
+        {QStringLiteral("Runtime folder"), m_listen ? m_runtimeFolder : QString()},
+    };
+    for (const auto &[label, path] : folders) {
+        const QString problem = path.isEmpty() ? QString() : FolderCheck::problem(label, path, account);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return QString();
 }
 
 ServerConfig &Core::mutableConfig()

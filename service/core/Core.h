@@ -63,7 +63,8 @@ public:
     void setWallClockWatch(WallClockWatch *watch) { m_wallClockWatch = watch; }
     void setSleepWatch(SleepWatch *watch) { m_sleepWatch = watch; }
 
-    // False when another service uses the data folder; nothing has been written then.
+    // False when another service uses the data folder, or when a folder of the service's
+    // may not be trusted (errorString() says how to fix it); nothing has been written then.
     bool startUp();
     QString errorString() const { return m_error; }
     bool isStarted() const { return m_started; }
@@ -98,6 +99,9 @@ private slots:
     void onSaveTimer();
 
 private:
+    // Empty when the data, jobs, logs and runtime folders may be trusted; else what is wrong
+    // with the first that may not, and how to fix it.
+    QString checkFolders() const;
     void loadSettingsAndJobs();
     bool saveSettings();
     // Logs the first failure of a save and the first success after failures, once each.

@@ -1,5 +1,7 @@
 #include "core/InstanceLock.h"
 
+#include "base/SafeFile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -20,9 +22,12 @@ bool InstanceLock::acquire(const QString &path)
         return true;
     m_heldElsewhere = false;
     // O_CLOEXEC: programs started by tasks must not inherit (and so keep holding) the lock.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Not through a link, and never waiting on a FIFO put in the lock's place.
+    SafeFile::Status status = SafeFile::Status::Failed;
+    const int fd = SafeFile::open(path, O_RDWR | O_CREAT, 0600, &status);
     if (fd < 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = status == SafeFile::Status::NotRegular ? path + QLatin1String(" is not a regular file")
+                                                          : QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

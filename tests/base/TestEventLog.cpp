@@ -1,13 +1,16 @@
 #include "base/EventLog.h"
 
 #include "FakeClock.h"
+#include "SmallDisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestEventLog : public QObject
 {
@@ -25,6 +28,10 @@ private slots:
     void flushAppendsWithoutRewritingTheDayFile();
     void aCrashAfterFlushLosesNoLine_data();
     void aCrashAfterFlushLosesNoLine();
+    void aJournalOfAnEarlierDayGoesIntoItsFile_data();
+    void aJournalOfAnEarlierDayGoesIntoItsFile();
+    void aFullDiskAtTheDayChangeKeepsTheOldDay();
+    void linksAndFifosAreNotRead();
 };
 
 void TestEventLog::linesAreStampedAndPending()
@@ -248,6 +255,125 @@ void TestEventLog::aCrashAfterFlushLosesNoLine()
     log.addLine(QStringLiteral("d"));
     QVERIFY(log.flush());
     QCOMPARE(linesAfterRestart(dir.path(), clock.now().date()), expected + QStringList{QStringLiteral("10:00:00\td")});
+}
+
+namespace {
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+// The service was killed on an earlier day and started again after midnight: that day's lines
+// from its journal reach its own file, once.
+void TestEventLog::aJournalOfAnEarlierDayGoesIntoItsFile_data()
+{
+    QTest::addColumn<bool>("dayFileBefore");
+    QTest::addColumn<bool>("journalTakenIn");
+    QTest::newRow("journal only") << false << false;
+    QTest::newRow("day file and journal") << true << false;
+    QTest::newRow("journal already taken in") << true << true;
+}
+
+void TestEventLog::aJournalOfAnEarlierDayGoesIntoItsFile()
+{
+    QFETCH(bool, dayFileBefore);
+    QFETCH(bool, journalTakenIn);
+    QTemporaryDir dir;
+    const QDate day(2024, 3, 4);
+    FakeClock clock(QDateTime(day, QTime(10, 0)));
+    EventLog &log = EventLog::instance();
+    log.setLogsFolder(dir.path());
+    log.setCurrentDate(day);
+    log.addLine(QStringLiteral("a"));
+    if (dayFileBefore)
+        QVERIFY(log.saveCurrentDay());
+    log.addLine(QStringLiteral("b"));
+    QVERIFY(log.flush());
+    const QString journal = log.journalPath(day);
+    if (journalTakenIn) {
+        const QByteArray stale = fileContent(journal);
+        QVERIFY(log.saveCurrentDay());
+        QFile restore(journal);
+        QVERIFY(restore.open(QIODevice::WriteOnly));
+        restore.write(stale);
+    }
+    // Killed; started again the next morning, twice.
+    for (int start = 0; start < 2; ++start) {
+        log.reset();
+        log.setLogsFolder(dir.path());
+        log.setCurrentDate(day.addDays(1));
+        QVERIFY(!log.loadCurrentDay());
+        QVERIFY(log.mergeLeftoverJournals());
+        QVERIFY(log.isFlushed());
+        QCOMPARE(fileContent(log.dayFilePath(day)), QByteArray("10:00:00\tb\n10:00:00\ta\n"));
+        QVERIFY(!QFileInfo::exists(journal));
+    }
+}
+
+void TestEventLog::aFullDiskAtTheDayChangeKeepsTheOldDay()
+{
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP("cannot mount a small file system here (needs root)");
+    const QDate day(2024, 3, 4);
+    FakeClock clock(QDateTime(day, QTime(23, 59, 59)));
+    EventLog &log = EventLog::instance();
+    log.setLogsFolder(disk.path());
+    log.setCurrentDate(day);
+    log.addLine(QStringLiteral("flushed"));
+    QVERIFY(log.flush());
+    log.addLine(QStringLiteral("only in memory"));
+    disk.fill();
+    clock.advance(6000);
+    log.addLine(QStringLiteral("early"));
+    QCOMPARE(log.todayLines(), QStringList{QStringLiteral("00:00:05\tearly")});
+    QCOMPARE(log.unsavedDays(), QList<QDate>{day});
+    QVERIFY(!log.isFlushed());
+    QVERIFY(!log.flush());
+    QVERIFY(QFileInfo::exists(log.journalPath(day)));
+
+    // Room again: the next save writes the old day whole.
+    disk.free();
+    QVERIFY(log.flush());
+    QVERIFY(log.isFlushed());
+    QCOMPARE(fileContent(log.dayFilePath(day)), QByteArray("23:59:59\tonly in memory\n23:59:59\tflushed\n"));
+    QVERIFY(!QFileInfo::exists(log.journalPath(day)));
+}
+
+// A link or a FIFO in place of a day file or journal is neither followed nor waited on, and
+// saves replace them instead of writing through them.
+void TestEventLog::linksAndFifosAreNotRead()
+{
+    QTemporaryDir dir;
+    const QDate day(2024, 3, 5);
+    FakeClock clock(QDateTime(day, QTime(10, 0)));
+    EventLog &log = EventLog::instance();
+    log.setLogsFolder(dir.path() + QStringLiteral("/logs"));
+    QVERIFY(QDir().mkpath(log.logsFolder()));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QFile target(elsewhere);
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write("10:00:00\tplanted\n");
+    target.close();
+    QVERIFY(QFile::link(elsewhere, log.dayFilePath(day)));
+    QCOMPARE(::mkfifo(QFile::encodeName(log.journalPath(day)).constData(), 0600), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(log.journalPath(day.addDays(-1))).constData(), 0600), 0);
+
+    log.setCurrentDate(day);
+    QVERIFY(!log.loadCurrentDay());
+    QVERIFY(log.mergeLeftoverJournals());
+    QVERIFY(log.todayLines().isEmpty());
+    log.addLine(QStringLiteral("own"));
+    QVERIFY(log.flush());
+    QVERIFY(QFileInfo(log.journalPath(day)).isFile());
+    QVERIFY(log.saveCurrentDay());
+    QCOMPARE(fileContent(elsewhere), QByteArray("10:00:00\tplanted\n"));
+    QVERIFY(!QFileInfo(log.dayFilePath(day)).isSymLink());
+    QCOMPARE(fileContent(log.dayFilePath(day)), QByteArray("10:00:00\town\n"));
 }
 
 QTEST_GUILESS_MAIN(TestEventLog)

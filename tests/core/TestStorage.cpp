@@ -1,15 +1,23 @@
+#include "base/EventLog.h"
 #include "core/DataPaths.h"
+#include "core/FolderCheck.h"
 #include "core/InstanceLock.h"
 #include "core/JobStore.h"
 #include "core/ServerConfig.h"
 
+#include "jobs/JobRegistry.h"
+
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "CoreFixture.h"
 #include "SmallDisk.h"
 
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +40,29 @@ QStringList xmlFiles(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
 }
 
+// A throwaway folder mounted onto another for as long as the object lives (root only).
+class BindMount
+{
+public:
+    BindMount(const QString &from, const QString &onto) : m_onto(onto)
+    {
+        if (::geteuid() == 0 && QDir().mkpath(from) && QDir().mkpath(onto))
+            m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), from, onto}) == 0;
+    }
+    ~BindMount()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_onto});
+    }
+    BindMount(const BindMount &) = delete;
+    BindMount &operator=(const BindMount &) = delete;
+    bool isMounted() const { return m_mounted; }
+
+private:
+    QString m_onto;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class TestStorage : public QObject
@@ -39,6 +70,8 @@ class TestStorage : public QObject
     Q_OBJECT
 
 private slots:
+    // The log outlives every Core of the tests.
+    void init() { EventLog::instance().reset(); }
     void settingsValues_data();
     void settingsValues();
     void settingsThatAreNotSettingsChangeNothing_data();
@@ -46,6 +79,7 @@ private slots:
     void settingsFileText();
     void jobFilesLoadInCaseInsensitiveNameOrder();
     void numberedJobFilesLoadInNumberOrder();
+    void aCrashAtAnyStepLeavesOneCompleteSet_data();
     void aCrashAtAnyStepLeavesOneCompleteSet();
     void aFullDiskKeepsThePreviousSet();
     void anInterruptedFolderSwitchIsCompleted_data();
@@ -53,6 +87,13 @@ private slots:
     void firstSaveKeepsTheStartUpFilesAsBackup();
     void laterSavesWriteOnlyWhatChanged();
     void rejectedFilesAreKept();
+    void linksAndFifosInPlaceOfJobFilesAreNotFollowed();
+    void foldersOthersControlAreRefused_data();
+    void foldersOthersControlAreRefused();
+    void foldersTheServiceMakesPassItsOwnCheck();
+    void startUpWritesTheDayACrashLeftInItsJournal();
+    void settingsThatAreNoFileAreSetAside_data();
+    void settingsThatAreNoFileAreSetAside();
     void secondInstanceIsRefused();
     void dataFolderFromEnvironment();
     void runtimeFolderFromEnvironment_data();
@@ -175,8 +216,20 @@ QStringList loadedTexts(const QString &jobs)
 
 } // namespace
 
+// The jobs folder as the user may have set it up: the service's own folder, a symbolic link
+// to one elsewhere (whose target must keep the files), or a mount point (never renamed,
+// so saved in place).
+void TestStorage::aCrashAtAnyStepLeavesOneCompleteSet_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("symbolic link") << "link";
+    QTest::newRow("mount point") << "mount";
+}
+
 void TestStorage::aCrashAtAnyStepLeavesOneCompleteSet()
 {
+    QFETCH(QString, layout);
     const QStringList before{QStringLiteral("<Job Name='a'/>"), QStringLiteral("<Job Name='b'/>"),
                              QStringLiteral("<Job Name='c'/>")};
     // One job changed, one removed, one added: a mixture would show up as a wrong list.
@@ -187,12 +240,23 @@ void TestStorage::aCrashAtAnyStepLeavesOneCompleteSet()
     for (int crashAt = 0; !reachedTheEnd; ++crashAt) {
         QTemporaryDir dir;
         const QString jobs = dir.filePath(QStringLiteral("jobs"));
+        const QString real = layout == QLatin1String("folder") ? jobs : dir.filePath(QStringLiteral("elsewhere"));
+        std::unique_ptr<BindMount> mount;
+        if (layout == QLatin1String("link")) {
+            QVERIFY(QDir().mkpath(real));
+            QVERIFY(QFile::link(QStringLiteral("elsewhere"), jobs));
+        } else if (layout == QLatin1String("mount")) {
+            mount = std::make_unique<BindMount>(real, jobs);
+            if (!mount->isMounted())
+                QSKIP("cannot bind-mount a folder here (needs root)");
+        }
         {
             JobStore firstRun(jobs);
             firstRun.load();
             QVERIFY(firstRun.save(before));
             QVERIFY(firstRun.save(before + QStringList{QStringLiteral("<Job Name='x'/>")}));
             QVERIFY(firstRun.save(before));
+            QCOMPARE(firstRun.savesInPlace(), layout == QLatin1String("mount"));
         }
         writeFile(jobs + QStringLiteral("/notes.txt"), "the user's own");
         QVERIFY(QDir().mkpath(jobs + QStringLiteral("/rejected")));
@@ -217,6 +281,10 @@ void TestStorage::aCrashAtAnyStepLeavesOneCompleteSet()
         QCOMPARE(readFile(jobs + QStringLiteral("/rejected/0009.xml")), QByteArray("kept"));
         QCOMPARE(xmlFiles(jobs + QStringLiteral("/backup")).size(), before.size());
         QVERIFY2(!QFileInfo::exists(jobs + QStringLiteral(".new")), where);
+        QVERIFY2(!QFileInfo::exists(real + QStringLiteral(".new")), where);
+        // The files are where the user put the folder.
+        QCOMPARE(xmlFiles(real).size(), loaded.size());
+        QCOMPARE(QFileInfo(jobs).isSymLink(), layout == QLatin1String("link"));
     }
     // The new set arrives in one step, late in the save, and stays from then on.
     QVERIFY(stepsToTheExchange > after.size());
@@ -329,6 +397,118 @@ void TestStorage::rejectedFilesAreKept()
     QCOMPARE(readFile(store.rejectedFolder() + QStringLiteral("/0000.xml")), QByteArray("not a job"));
 }
 
+// Someone put a FIFO (which would block the reader for ever) and a link to a file of theirs in
+// place of job files: neither is opened, both are moved out of the way, the link's target is
+// left alone.
+void TestStorage::linksAndFifosInPlaceOfJobFilesAreNotFollowed()
+{
+    QTemporaryDir dir;
+    const QString jobs = dir.filePath(QStringLiteral("jobs"));
+    QVERIFY(QDir().mkpath(jobs));
+    writeFile(jobs + QStringLiteral("/0000.xml"), "<Job Name='own'/>");
+    QCOMPARE(::mkfifo(QFile::encodeName(jobs + QStringLiteral("/0001.xml")).constData(), 0600), 0);
+    writeFile(dir.filePath(QStringLiteral("theirs")), "<Job Name='planted'/>");
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("theirs")), jobs + QStringLiteral("/0002.xml")));
+
+    JobStore store(jobs);
+    const QList<JobStore::Entry> entries = store.load();
+    QCOMPARE(entries.size(), 3);
+    QVERIFY(entries.at(0).readable);
+    QVERIFY(!entries.at(1).readable);
+    QVERIFY(!entries.at(2).readable);
+    store.keepRejected(entries.at(1).fileName);
+    store.keepRejected(entries.at(2).fileName);
+    QCOMPARE(xmlFiles(jobs), QStringList{QStringLiteral("0000.xml")});
+    QVERIFY(QFileInfo(store.rejectedFolder() + QStringLiteral("/0002.xml")).isSymLink());
+    QVERIFY(store.save({QStringLiteral("<Job Name='own'/>")}));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("theirs"))), QByteArray("<Job Name='planted'/>"));
+}
+
+void TestStorage::foldersOthersControlAreRefused_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("own") << "0700" << "";
+    QTest::newRow("group may read") << "0750" << "";
+    QTest::newRow("missing") << "missing" << "";
+    QTest::newRow("group may write") << "0770" << "is writable by others; fix with: chmod go-w '%1'";
+    QTest::newRow("anyone may write") << "0777" << "is writable by others; fix with: chmod go-w '%1'";
+    QTest::newRow("sticky") << "1777" << "is writable by others; fix with: chmod go-w '%1'";
+    QTest::newRow("a quote in the name") << "quote" << "is writable by others; fix with: chmod go-w '%1'";
+    QTest::newRow("a file") << "file" << "is not a folder";
+    QTest::newRow("another owner") << "chown" << "is owned by user 4321, not by this service's account";
+    QTest::newRow("link in an own folder") << "link" << "";
+    QTest::newRow("link in a folder anyone may write") << "link in 0777" << "which others can write to";
+    QTest::newRow("link to a folder anyone may write") << "link to 0777" << "is writable by others";
+}
+
+void TestStorage::foldersOthersControlAreRefused()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString holder = dir.filePath(QStringLiteral("holder"));
+    QString path = holder + QStringLiteral("/data");
+    const QString target = dir.filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(holder));
+    QVERIFY(QDir().mkpath(target));
+    const auto setMode = [](const QString &folder, mode_t mode) {
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+    };
+    if (setup == QLatin1String("missing")) {
+    } else if (setup == QLatin1String("file")) {
+        writeFile(path, "x");
+    } else if (setup.startsWith(QLatin1String("link"))) {
+        QVERIFY(QFile::link(target, path));
+        setMode(target, setup == QLatin1String("link to 0777") ? 0777 : 0700);
+        setMode(holder, setup == QLatin1String("link in 0777") ? 0777 : 0755);
+    } else {
+        if (setup == QLatin1String("quote"))
+            path = holder + QStringLiteral("/it's data");
+        QVERIFY(QDir().mkpath(path));
+        const bool named = setup == QLatin1String("quote") || setup == QLatin1String("chown");
+        setMode(path, setup == QLatin1String("quote") ? 0777 : named ? 0700 : setup.toUInt(nullptr, 8));
+        if (setup == QLatin1String("chown")) {
+            if (::geteuid() != 0)
+                QSKIP("needs root to give a folder away");
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 4321, gid_t(-1)), 0);
+        }
+    }
+    const QString found = FolderCheck::problem(QStringLiteral("Data folder"), path, ::geteuid());
+    if (problem.isEmpty()) {
+        QCOMPARE(found, QString());
+        return;
+    }
+    const QString shown = setup == QLatin1String("link to 0777") ? target : path;
+    QVERIFY2(found.startsWith(QStringLiteral("Data folder ") + shown + QLatin1Char(' ')), qPrintable(found));
+    QString quotedPath = shown;
+    quotedPath.replace(QLatin1String("'"), QLatin1String("'\\''"));
+    QVERIFY2(found.contains(problem.contains(QLatin1String("%1")) ? problem.arg(quotedPath) : problem),
+             qPrintable(found));
+}
+
+// Whatever the umask, what the service makes for itself it trusts at the next start.
+void TestStorage::foldersTheServiceMakesPassItsOwnCheck()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("new/data"));
+    const mode_t umaskBefore = ::umask(0);
+    {
+        std::unique_ptr<Core> core = CoreFixture::create(data);
+        QVERIFY(core->startUp());
+        core->jobRegistry().create(QStringLiteral("<Job Name='j'/>"));
+        core->saveNow();
+        core->jobRegistry().create(QStringLiteral("<Job Name='k'/>"));
+    }
+    ::umask(umaskBefore);
+    for (const QString &folder : {data, DataPaths::jobsFolder(data), DataPaths::logsFolder(data),
+                                  DataPaths::jobsFolder(data) + QStringLiteral("/backup"), dir.filePath("new")})
+        QCOMPARE(FolderCheck::problem(QStringLiteral("Folder"), folder, ::geteuid()), QString());
+    std::unique_ptr<Core> again = CoreFixture::create(data);
+    QVERIFY2(again->startUp(), qPrintable(again->errorString()));
+    QCOMPARE(again->jobRegistry().count(), 2);
+}
+
 void TestStorage::secondInstanceIsRefused()
 {
     QTemporaryDir dir;
@@ -389,6 +569,52 @@ void TestStorage::runtimeFolderFromEnvironment()
     if (expected == QLatin1String("default"))
         expected = ::geteuid() == 0 ? QStringLiteral("/run/vslpro") : userRuntime.path();
     QCOMPARE(folder, expected);
+}
+
+// Killed before midnight, started after it: yesterday's lines reach yesterday's file.
+void TestStorage::startUpWritesTheDayACrashLeftInItsJournal()
+{
+    QTemporaryDir dir;
+    const QString logs = DataPaths::logsFolder(dir.path());
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const QString day = yesterday.toString(Qt::ISODate);
+    QVERIFY(QDir().mkpath(logs));
+    writeFile(logs + QStringLiteral("/.") + day + QStringLiteral(".journal"),
+              "#continues none\n23:59:58\tServer Start up ++\n23:59:59\tlast words\n");
+    std::unique_ptr<Core> core = CoreFixture::create(dir.path());
+    QVERIFY(core->startUp());
+    QCOMPARE(readFile(logs + QStringLiteral("/") + day + QStringLiteral(".txt")),
+             QByteArray("23:59:59\tlast words\n23:59:58\tServer Start up ++\n"));
+    QVERIFY(!QFileInfo::exists(logs + QStringLiteral("/.") + day + QStringLiteral(".journal")));
+}
+
+void TestStorage::settingsThatAreNoFileAreSetAside_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("link to settings elsewhere") << false;
+}
+
+void TestStorage::settingsThatAreNoFileAreSetAside()
+{
+    QFETCH(bool, fifo);
+    QTemporaryDir dir;
+    const QString settings = DataPaths::settingsFile(dir.path());
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.xml"));
+    writeFile(elsewhere, "<Settings><PortTCP>2000</PortTCP></Settings>");
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(elsewhere, settings));
+    std::unique_ptr<Core> core = CoreFixture::create(dir.path());
+    QVERIFY(core->startUp());
+    QCOMPARE(core->config().portTcp, 54210);
+    QVERIFY(EventLog::instance().todayLines().join('\n').contains(
+        QStringLiteral("Settings file unreadable, defaults in use; kept as ") + settings + QStringLiteral(".rejected")));
+    QVERIFY(!QFileInfo::exists(settings) || QFileInfo(settings).isFile());
+    core.reset();
+    QCOMPARE(readFile(elsewhere), QByteArray("<Settings><PortTCP>2000</PortTCP></Settings>"));
+    QVERIFY(QFileInfo(settings).isFile() && !QFileInfo(settings).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestStorage)

@@ -4,9 +4,12 @@
 #include "ctl/ExitCode.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,6 +41,8 @@ private slots:
     void sigtermSavesEverything();
     void killLosesNothingAccepted();
     void secondServiceOnTheSameDataRefuses();
+    void refusesADataFolderOthersMayWrite();
+    void fifosInPlaceOfItsFilesDoNotHangStartUp();
     void tellsSystemdReadyAliveAndStopping();
 };
 
@@ -113,6 +118,41 @@ void TestServiceLifecycle::secondServiceOnTheSameDataRefuses()
     QVERIFY2(second.err.contains(QStringLiteral("in use")), qPrintable(second.err));
     // The first one is not disturbed.
     CTL_OK(rig.ctl({"status"}));
+    QVERIFY(rig.terminate());
+}
+
+void TestServiceLifecycle::refusesADataFolderOthersMayWrite()
+{
+    ServiceRig rig;
+    QCOMPARE(::chmod(QFile::encodeName(rig.dataDir()).constData(), 0777), 0);
+    const ServiceRig::Result refused = rig.startSecond();
+    QVERIFY2(refused.code > 0, qPrintable(refused.out + refused.err));
+    QVERIFY2(refused.err.contains(QStringLiteral("Data folder %1 is writable by others; fix with: chmod go-w '%1'")
+                                      .arg(rig.dataDir())),
+             qPrintable(refused.err));
+    // Nothing was read or written.
+    QVERIFY(!QFileInfo::exists(rig.dataDir() + QStringLiteral("/logs")));
+
+    // The command it gives is the fix.
+    QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("go-w"), rig.dataDir()}), 0);
+    QVERIFY2(rig.start(), qPrintable(rig.serviceOutput()));
+}
+
+// A FIFO opened for reading waits for a writer: start-up must not.
+void TestServiceLifecycle::fifosInPlaceOfItsFilesDoNotHangStartUp()
+{
+    ServiceRig rig;
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QVERIFY(QDir().mkpath(rig.dataDir() + QStringLiteral("/jobs")));
+    QVERIFY(QDir().mkpath(rig.dataDir() + QStringLiteral("/logs")));
+    for (const QString &name : {QStringLiteral("/jobs/0000.xml"), QStringLiteral("/logs/") + today + ".txt",
+                                QStringLiteral("/logs/.") + today + ".journal"})
+        QCOMPARE(::mkfifo(QFile::encodeName(rig.dataDir() + name).constData(), 0600), 0);
+    QVERIFY2(rig.start(), qPrintable(rig.serviceOutput()));
+    const ServiceRig::Result log = rig.ctl({"log"});
+    CTL_OK(log);
+    QVERIFY2(log.out.contains(QStringLiteral("Job file rejected: 0000.xml")), qPrintable(log.out));
+    QVERIFY(log.out.contains(QStringLiteral("Jobs found: 1")));
     QVERIFY(rig.terminate());
 }
 

@@ -13,7 +13,7 @@ SmallDisk::SmallDisk(int kilobytes) : m_path(m_dir.filePath(QStringLiteral("disk
         return;
     m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
                                                             QStringLiteral("-o"),
-                                                            QStringLiteral("size=%1k").arg(kilobytes),
+                                                            QStringLiteral("size=%1k,mode=0700").arg(kilobytes),
                                                             QStringLiteral("tmpfs"), m_path}) == 0;
 }
 

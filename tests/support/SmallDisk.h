@@ -4,7 +4,8 @@
 #include <QTemporaryDir>
 
 // A small tmpfs of the test's own, to run out of space on purpose. Needs root (CI runs as
-// root); isMounted() is false where mounting is impossible, and the test skips.
+// root); isMounted() is false where mounting is impossible, and the test skips. Its root is
+// the test's alone (0700), as a service's data folder must be.
 class SmallDisk
 {
 public:
