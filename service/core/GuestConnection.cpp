@@ -1,16 +1,18 @@
 #include "core/GuestConnection.h"
 
+#include "common/FrameCodec.h"
 #include "protocol/MessageType.h"
 #include "protocol/Request.h"
 #include "protocol/ResponseBuilder.h"
 
 #include <QPointer>
 #include <QTcpSocket>
+#include <QtEndian>
 
 namespace {
 
-constexpr qint64 kReadBufferBytes = 64 * 1024;
 constexpr int kCloseGraceMs = 2000;
+constexpr qsizetype kLengthBytes = 2;
 
 } // namespace
 
@@ -18,7 +20,7 @@ GuestConnection::GuestConnection(QTcpSocket *socket, int deadlineMs, QObject *pa
     : QObject(parent), m_socket(socket), m_address(socket->peerAddress())
 {
     socket->setParent(this);
-    socket->setReadBufferSize(kReadBufferBytes);
+    socket->setReadBufferSize(MaxFrameBytes + kLengthBytes);
     connect(socket, &QIODevice::readyRead, this, &GuestConnection::onReadyRead);
     connect(socket, &QAbstractSocket::disconnected, this, &GuestConnection::onDisconnected);
     m_deadline.setSingleShot(true);
@@ -30,7 +32,7 @@ GuestConnection::GuestConnection(QTcpSocket *socket, int deadlineMs, QObject *pa
 
 GuestConnection::~GuestConnection() = default;
 
-QTcpSocket *GuestConnection::takeSocket(FrameCodec &codec, QStringList &messages)
+QTcpSocket *GuestConnection::takeSocket()
 {
     QTcpSocket *socket = m_socket;
     m_socket = nullptr;
@@ -38,9 +40,6 @@ QTcpSocket *GuestConnection::takeSocket(FrameCodec &codec, QStringList &messages
     m_deadline.stop();
     disconnect(socket, nullptr, this, nullptr);
     socket->setParent(nullptr);
-    codec = m_codec;
-    messages = m_messages;
-    m_messages.clear();
     return socket;
 }
 
@@ -63,36 +62,54 @@ void GuestConnection::refuse(const QString &message)
 
 void GuestConnection::onReadyRead()
 {
-    if (!m_socket || m_done)
-        return;
-    if (!m_codec.feed(m_socket->readAll()) || m_codec.pendingBytes() > MaxPendingBytes) {
+    while (isWaiting() && !m_offered && readFrame())
+        handleFrame();
+}
+
+bool GuestConnection::readFrame()
+{
+    if (m_frame.size() < kLengthBytes) {
+        m_frame.append(m_socket->read(kLengthBytes - m_frame.size()));
+        if (m_frame.size() < kLengthBytes)
+            return false;
+    }
+    // The long frame (0xFFFF and a 32-bit length) is for answers, never for a login.
+    const quint16 length = qFromBigEndian<quint16>(m_frame.constData());
+    if (length > MaxFrameBytes || m_frames > MaxFramesBeforeAuthorization) {
+        refuse(QString());
+        return false;
+    }
+    const qsizetype missing = kLengthBytes + length - m_frame.size();
+    if (missing > 0)
+        m_frame.append(m_socket->read(missing));
+    return m_frame.size() == kLengthBytes + length;
+}
+
+void GuestConnection::handleFrame()
+{
+    ++m_frames;
+    FrameCodec codec;
+    const bool whole = codec.feed(m_frame) && codec.hasMessage();
+    m_frame.clear();
+    if (!whole) {
         refuse(QString());
         return;
     }
-    while (m_codec.hasMessage())
-        m_messages.append(m_codec.takeMessage());
-    process();
-}
-
-void GuestConnection::process()
-{
-    while (!m_done && !m_offered && !m_messages.isEmpty()) {
-        const QString message = m_messages.takeFirst();
-        if (message.isNull() || message.size() > MaxMessage)
-            continue;
-        const std::optional<Request> request = Request::read(message);
-        if (!request)
-            continue;
-        if (request->type == MessageType::Authorization) {
-            m_offered = true;
-            emit authorizationOffered(this, request->hash);
-            return;
-        }
-        // Requests before the password are lost, not kept: the client sends them again.
-        if (!m_authorizationRequested) {
-            m_authorizationRequested = true;
-            m_socket->write(FrameCodec::encode(ResponseBuilder::authorizationRequired()));
-        }
+    const QString message = codec.takeMessage();
+    if (message.isNull())
+        return;
+    const std::optional<Request> request = Request::read(message);
+    if (!request)
+        return;
+    if (request->type == MessageType::Authorization) {
+        m_offered = true;
+        emit authorizationOffered(this, request->hash);
+        return;
+    }
+    // Requests before the password are lost, not kept: the client sends them again.
+    if (!m_authorizationRequested) {
+        m_authorizationRequested = true;
+        m_socket->write(FrameCodec::encode(ResponseBuilder::authorizationRequired()));
     }
 }
 
