@@ -195,20 +195,47 @@ void ConnectionServer::logRemoteRefusal(const QHostAddress &peer)
                                      .arg(peer.toString()));
 }
 
-bool ConnectionServer::tooManyGuests(const QHostAddress &address) const
+bool ConnectionServer::tooManyGuests(const QHostAddress &address)
 {
-    const qsizetype waiting = m_guests.size();
-    if (waiting >= StartupsFull)
-        return true;
     const auto fromAddress =
         std::count_if(m_guests.cbegin(), m_guests.cend(), [&](const GuestConnection *g) { return g->address() == address; });
-    if (fromAddress >= MaxGuestsPerAddress)
-        return true;
+    if (fromAddress >= MaxGuestsPerAddress) {
+        GuestConnection *silent = silentGuest(&address);
+        if (!silent)
+            return true;
+        evict(silent);
+    }
+    const qsizetype waiting = m_guests.size();
     if (waiting < StartupsBegin)
         return false;
+    if (GuestConnection *silent = silentGuest(nullptr)) {
+        evict(silent);
+        return false;
+    }
+    if (waiting >= StartupsFull)
+        return true;
     const qsizetype chance =
         StartupsRate + (100 - StartupsRate) * (waiting - StartupsBegin) / (StartupsFull - StartupsBegin);
     return m_randomPercent() < chance;
+}
+
+GuestConnection *ConnectionServer::silentGuest(const QHostAddress *address) const
+{
+    const qint64 since = nowMs() - SilentMs;
+    for (GuestConnection *guest : m_guests) {
+        if ((!address || guest->address() == *address) && guest->silentSince(since))
+            return guest;
+    }
+    return nullptr;
+}
+
+void ConnectionServer::evict(GuestConnection *guest)
+{
+    m_guests.removeOne(guest);
+    disconnect(guest, nullptr, this, nullptr);
+    countGuest(guest->address());
+    guest->refuse(QString());
+    guest->deleteLater();
 }
 
 void ConnectionServer::admitGuest(QTcpSocket *socket)

@@ -35,14 +35,19 @@ class ConnectionServer : public QObject
 public:
     static constexpr int IdleTimeoutMs = 60000;
     static constexpr qint64 MaxPendingOutput = 64 * 1024 * 1024;
-    // TCP clients that have not given the password yet. Beyond StartupsBegin of them a new
-    // one is turned away at once with a chance that grows from StartupsRate percent to all
-    // at StartupsFull; one address never has more than MaxGuestsPerAddress. A guest that
-    // has given its password is never pushed out for a newcomer.
+    // TCP clients that have not given the password yet. Beyond StartupsBegin of them (or
+    // MaxGuestsPerAddress from one address) a newcomer takes the place of the oldest guest
+    // that has said nothing for SilentMs; when there is none, it is turned away at once
+    // with a chance that grows from StartupsRate percent to all at StartupsFull (always, at
+    // an address's limit). A guest that has spoken, let alone given its password, is never
+    // pushed out for a newcomer.
     static constexpr int StartupsBegin = 10;
     static constexpr int StartupsRate = 30;
     static constexpr int StartupsFull = 100;
     static constexpr int MaxGuestsPerAddress = 4;
+    // Every client speaks as soon as it is connected; its first bytes come right behind
+    // the connection itself, even from far away.
+    static constexpr int SilentMs = 50;
     // What all guests together may hold in buffers.
     static constexpr qint64 MaxGuestBytes = 2 * 1024 * 1024;
     static_assert(StartupsFull * GuestConnection::MaxBufferedBytes <= MaxGuestBytes);
@@ -110,8 +115,12 @@ private slots:
 
 private:
     void admitGuest(QTcpSocket *socket);
-    // Whether a newcomer from address is turned away for the guests already waiting.
-    bool tooManyGuests(const QHostAddress &address) const;
+    // Whether a newcomer from address is turned away for the guests already waiting; when
+    // not, there is room for it, made if need be.
+    bool tooManyGuests(const QHostAddress &address);
+    // The oldest guest (of address, when given) that has said nothing for long; or none.
+    GuestConnection *silentGuest(const QHostAddress *address) const;
+    void evict(GuestConnection *guest);
     // A connection that went away, or was sent away, without authorizing.
     void countGuest(const QHostAddress &address);
     void refuseTooManyAttempts(GuestConnection *guest, qint64 waitMs);

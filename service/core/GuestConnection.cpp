@@ -1,5 +1,6 @@
 #include "core/GuestConnection.h"
 
+#include "base/Clock.h"
 #include "common/FrameCodec.h"
 #include "protocol/MessageType.h"
 #include "protocol/Request.h"
@@ -9,6 +10,8 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <sys/ioctl.h>
+
 namespace {
 
 constexpr int kCloseGraceMs = 2000;
@@ -17,7 +20,7 @@ constexpr qsizetype kLengthBytes = 2;
 } // namespace
 
 GuestConnection::GuestConnection(QTcpSocket *socket, int deadlineMs, QObject *parent)
-    : QObject(parent), m_socket(socket), m_address(socket->peerAddress())
+    : QObject(parent), m_socket(socket), m_address(socket->peerAddress()), m_arrivedMs(Clock::current().monotonicMs())
 {
     socket->setParent(this);
     socket->setReadBufferSize(MaxFrameBytes + kLengthBytes);
@@ -31,6 +34,15 @@ GuestConnection::GuestConnection(QTcpSocket *socket, int deadlineMs, QObject *pa
 }
 
 GuestConnection::~GuestConnection() = default;
+
+bool GuestConnection::silentSince(qint64 sinceMs) const
+{
+    if (m_spoke || !isWaiting() || m_socket->bytesAvailable() > 0 || m_arrivedMs > sinceMs)
+        return false;
+    // Not even a byte waiting in the kernel, unread.
+    int unread = 0;
+    return ::ioctl(int(m_socket->socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
+}
 
 QTcpSocket *GuestConnection::takeSocket()
 {
@@ -49,8 +61,12 @@ void GuestConnection::refuse(const QString &message)
     m_deadline.stop();
     if (!m_socket)
         return;
-    if (!message.isEmpty())
-        m_socket->write(FrameCodec::encode(message));
+    if (message.isEmpty()) {
+        // Nothing to say: nothing to wait for either.
+        m_socket->abort();
+        return;
+    }
+    m_socket->write(FrameCodec::encode(message));
     m_socket->disconnectFromHost();
     // A peer that never reads would keep the socket: cut it after a moment.
     QPointer<QTcpSocket> socket = m_socket;
@@ -62,6 +78,7 @@ void GuestConnection::refuse(const QString &message)
 
 void GuestConnection::onReadyRead()
 {
+    m_spoke = true;
     while (isWaiting() && !m_offered && readFrame())
         handleFrame();
 }

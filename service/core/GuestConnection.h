@@ -35,12 +35,14 @@ public:
     bool hasOffered() const { return m_offered; }
     // Still waiting: neither let in, sent away nor gone.
     bool isWaiting() const { return !m_done && m_socket; }
+    // Has sent nothing at all since sinceMs (Clock::monotonicMs) and came before then.
+    bool silentSince(qint64 sinceMs) const;
     // Milliseconds left before its deadline.
     qint64 remainingMs() const { return m_deadline.remainingTime(); }
     // Hands the socket over to whoever serves the client now; everything after the
     // Authorization is still unread in it. The guest is done after this.
     QTcpSocket *takeSocket();
-    // Sends message, if any, and hangs up.
+    // Sends message and hangs up; without one, cuts the connection at once.
     void refuse(const QString &message);
 
 signals:
@@ -62,6 +64,8 @@ private:
     QTcpSocket *m_socket = nullptr;
     QHostAddress m_address;
     QByteArray m_frame;
+    qint64 m_arrivedMs = 0;
+    bool m_spoke = false;
     int m_frames = 0;
     QTimer m_deadline;
     bool m_authorizationRequested = false;

@@ -338,24 +338,30 @@ void TestProtocol::guestsSayNoMoreThanALoginNeeds()
 void TestProtocol::newcomersPastTheStartCount_data()
 {
     QTest::addColumn<int>("waiting");
+    // Whether those waiting have said nothing for long.
+    QTest::addColumn<bool>("silent");
     // What the dice say for the newcomer, 0 to 99.
     QTest::addColumn<int>("dice");
     QTest::addColumn<bool>("admitted");
-    QTest::newRow("below the start") << ConnectionServer::StartupsBegin - 1 << 0 << true;
-    QTest::newRow("at the start, unlucky") << ConnectionServer::StartupsBegin << ConnectionServer::StartupsRate - 1
-                                           << false;
-    QTest::newRow("at the start, lucky") << ConnectionServer::StartupsBegin << ConnectionServer::StartupsRate << true;
+    QTest::newRow("below the start") << ConnectionServer::StartupsBegin - 1 << false << 0 << true;
+    QTest::newRow("at the start, unlucky")
+        << ConnectionServer::StartupsBegin << false << ConnectionServer::StartupsRate - 1 << false;
+    QTest::newRow("at the start, lucky")
+        << ConnectionServer::StartupsBegin << false << ConnectionServer::StartupsRate << true;
     // Halfway to the full count the chance to be turned away is halfway from the rate to all.
     const int half = (ConnectionServer::StartupsBegin + ConnectionServer::StartupsFull) / 2;
     const int halfChance = (ConnectionServer::StartupsRate + 100) / 2;
-    QTest::newRow("halfway, unlucky") << half << halfChance - 1 << false;
-    QTest::newRow("halfway, lucky") << half << halfChance << true;
-    QTest::newRow("full") << ConnectionServer::StartupsFull << 0 << false;
+    QTest::newRow("halfway, unlucky") << half << false << halfChance - 1 << false;
+    QTest::newRow("halfway, lucky") << half << false << halfChance << true;
+    QTest::newRow("full") << ConnectionServer::StartupsFull << false << 99 << false;
+    // Who has said nothing for long makes room: a crowd of mute connections keeps nobody out.
+    QTest::newRow("full of mutes") << ConnectionServer::StartupsFull << true << 0 << true;
 }
 
 void TestProtocol::newcomersPastTheStartCount()
 {
     QFETCH(int, waiting);
+    QFETCH(bool, silent);
     QFETCH(int, dice);
     QFETCH(bool, admitted);
     m_core->mutableConfig().accessHash = kHash;
@@ -377,12 +383,21 @@ void TestProtocol::newcomersPastTheStartCount()
     for (int i = 1; i < waiting; ++i) {
         strangers.push_back(std::make_unique<Peer>(connectTcp(QStringLiteral("127.0.2.%1").arg(i))));
         QTRY_COMPARE(m_core->server().guestCount(), i + 1);
+        if (!silent) {
+            strangers.back()->send(QStringLiteral("<Request Type='Refresh'/>"));
+            QTRY_COMPARE(strangers.back()->messages.size(), 1);
+        }
     }
+    clock.advance(ConnectionServer::SilentMs);
     thrown = dice;
     QTcpSocket *socket = connectTcp(QStringLiteral("127.0.3.1"));
     Peer newcomer(socket);
     if (admitted) {
-        QTRY_COMPARE(m_core->server().guestCount(), waiting + 1);
+        // In addition to those waiting, or in the place of a mute one.
+        QTRY_COMPARE(m_core->server().guestCount(), silent ? waiting : waiting + 1);
+        newcomer.send(QStringLiteral("<Request Type='Refresh'/>"));
+        QTRY_COMPARE(newcomer.messages.size(), 1);
+        QCOMPARE(newcomer.type(0), QStringLiteral("AuthorizationRequired"));
     } else {
         QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(m_core->server().guestCount(), waiting);
