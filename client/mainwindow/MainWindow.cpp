@@ -123,6 +123,10 @@ void MainWindow::connectSession()
     connect(session, &ServerSession::authorizationRequired, this, &MainWindow::askForAuthorization);
     connect(session, &ServerSession::authorizationFailed, this,
             [this] { showInformation(tr("Info"), tr("Authorization failed. Please check your password.")); });
+    connect(session, &ServerSession::tooManyAttempts, this, [this](int seconds) {
+        showInformation(tr("Info"), seconds > 0 ? tr("Too many attempts, try again in %1 s.").arg(seconds)
+                                                : tr("Too many attempts, try again later."));
+    });
     connect(session, &ServerSession::remoteAccessDisabled, this, [this] {
         showInformation(tr("Info"), tr("Remote Access is disabled.") + QLatin1Char('\n') +
                                         tr("Either remote access is switched off in the server's settings, or no "

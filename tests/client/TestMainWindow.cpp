@@ -367,6 +367,9 @@ void TestMainWindow::informationBoxes_data()
                                           << "Info|Server is already used by: \no'neil@b<x" << false;
     QTest::newRow("authorization failed") << "<Response Type='AuthorizationFailed'/>"
                                           << "Info|Authorization failed. Please check your password." << true;
+    // The right password may be among those not checked: the box does not call it wrong.
+    QTest::newRow("too many attempts") << "<Response Type='TooManyAttempts' RetryAfter='7'/>"
+                                       << "Info|Too many attempts, try again in 7 s." << true;
     QTest::newRow("remote access disabled")
         << "<Response Type='RemoteAccessDisabled'/>"
         << "Info|Remote Access is disabled.\nEither remote access is switched off in the server's settings, or no "
