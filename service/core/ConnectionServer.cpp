@@ -200,10 +200,15 @@ bool ConnectionServer::tooManyGuests(const QHostAddress &address)
     const auto fromAddress =
         std::count_if(m_guests.cbegin(), m_guests.cend(), [&](const GuestConnection *g) { return g->address() == address; });
     if (fromAddress >= MaxGuestsPerAddress) {
-        GuestConnection *silent = silentGuest(&address);
-        if (!silent)
+        // An address crowds out only its own, and never who has given its password.
+        GuestConnection *room = silentGuest(&address);
+        for (auto it = m_guests.cbegin(); !room && it != m_guests.cend(); ++it) {
+            if ((*it)->address() == address && !(*it)->hasOffered())
+                room = *it;
+        }
+        if (!room)
             return true;
-        evict(silent);
+        evict(room);
     }
     const qsizetype waiting = m_guests.size();
     if (waiting < StartupsBegin)

@@ -35,19 +35,19 @@ class ConnectionServer : public QObject
 public:
     static constexpr int IdleTimeoutMs = 60000;
     static constexpr qint64 MaxPendingOutput = 64 * 1024 * 1024;
-    // TCP clients that have not given the password yet. Beyond StartupsBegin of them (or
-    // MaxGuestsPerAddress from one address) a newcomer takes the place of the oldest guest
-    // that has said nothing for SilentMs; when there is none, it is turned away at once
-    // with a chance that grows from StartupsRate percent to all at StartupsFull (always, at
-    // an address's limit). A guest that has spoken, let alone given its password, is never
-    // pushed out for a newcomer.
+    // TCP clients that have not given the password yet. Beyond StartupsBegin of them a
+    // newcomer takes the place of the oldest guest that has said nothing for SilentMs; when
+    // there is none, it is turned away at once with a chance that grows from StartupsRate
+    // percent to all at StartupsFull. An address with MaxGuestsPerAddress guests makes room
+    // among its own: its oldest mute one, else its oldest one that has not given a password.
+    // A guest that has given its password is never pushed out for a newcomer.
     static constexpr int StartupsBegin = 10;
     static constexpr int StartupsRate = 30;
     static constexpr int StartupsFull = 100;
     static constexpr int MaxGuestsPerAddress = 4;
     // Every client speaks as soon as it is connected; its first bytes come right behind
     // the connection itself, even from far away.
-    static constexpr int SilentMs = 50;
+    static constexpr int SilentMs = 10;
     // What all guests together may hold in buffers.
     static constexpr qint64 MaxGuestBytes = 2 * 1024 * 1024;
     static_assert(StartupsFull * GuestConnection::MaxBufferedBytes <= MaxGuestBytes);

@@ -85,6 +85,13 @@ void GuestConnection::onReadyRead()
 
 bool GuestConnection::readFrame()
 {
+    while (m_skip > 0) {
+        // A frame longer than any login passes by unread and unkept.
+        const qint64 skipped = m_socket->skip(m_skip);
+        if (skipped <= 0)
+            return false;
+        m_skip -= skipped;
+    }
     if (m_frame.size() < kLengthBytes) {
         m_frame.append(m_socket->read(kLengthBytes - m_frame.size()));
         if (m_frame.size() < kLengthBytes)
@@ -92,9 +99,15 @@ bool GuestConnection::readFrame()
     }
     // The long frame (0xFFFF and a 32-bit length) is for answers, never for a login.
     const quint16 length = qFromBigEndian<quint16>(m_frame.constData());
-    if (length > MaxFrameBytes || m_frames > MaxFramesBeforeAuthorization) {
+    if (length == FrameCodec::ExtendedMarker || m_frames > MaxFramesBeforeAuthorization) {
         refuse(QString());
         return false;
+    }
+    if (length > MaxFrameBytes) {
+        ++m_frames;
+        m_frame.clear();
+        m_skip = length;
+        return readFrame();
     }
     const qsizetype missing = kLengthBytes + length - m_frame.size();
     if (missing > 0)

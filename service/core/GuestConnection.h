@@ -19,7 +19,8 @@ class GuestConnection : public QObject
 
 public:
     static constexpr int DeadlineMs = 10000;
-    // Its Authorization is a hundred characters; anything much longer is no such request.
+    // Its Authorization is a hundred characters; a longer frame is no such request and is
+    // skipped without being kept.
     static constexpr qsizetype MaxFrameBytes = 4096;
     // Frames before the Authorization: a client sends a few, and its refreshes while its
     // user types the password; more is no client.
@@ -67,6 +68,8 @@ private:
     qint64 m_arrivedMs = 0;
     bool m_spoke = false;
     int m_frames = 0;
+    // Bytes of a frame too long to keep still to pass by.
+    qint64 m_skip = 0;
     QTimer m_deadline;
     bool m_authorizationRequested = false;
     bool m_offered = false;

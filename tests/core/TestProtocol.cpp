@@ -308,9 +308,6 @@ void TestProtocol::guestsSayNoMoreThanALoginNeeds_data()
     const QByteArray refresh = FrameCodec::encode(QStringLiteral("<Request Type='Refresh'/>"));
     QTest::newRow("a client's refreshes while its user types") << refresh.repeated(40) << false;
     QTest::newRow("requests without end") << refresh.repeated(5000) << true;
-    QTest::newRow("a frame no login needs")
-        << FrameCodec::encode(QStringLiteral("<Request Type='Refresh' X='%1'/>").arg(QString(4000, QLatin1Char('x'))))
-        << true;
     QTest::newRow("the long frame") << QByteArray::fromHex("ffff00000010") << true;
 }
 

@@ -297,9 +297,10 @@ void TestCtlEndToEnd::settingsAndAuthorization()
     result = ctl(tcp() + QStringList{"--password-file", wrong, "status"});
     QCOMPARE(result.code, int(ExitAuthorization));
     QVERIFY(result.err.contains(QStringLiteral("wrong password")));
-    // After a wrong one the service refuses the next for a moment, then lets it in.
-    QVERIFY(ctl(tcp() + QStringList{"--password-file", password, "status"}).code == ExitAuthorization);
-    QTRY_VERIFY_WITH_TIMEOUT(ctl(tcp() + QStringList{"--password-file", password, "status"}).code == ExitOk, 10000);
+    // After a wrong one the service holds the next until its pause is over, then lets it in:
+    // the right password is never taken for a wrong one.
+    result = ctl(tcp() + QStringList{"--password-file", password, "status"});
+    QVERIFY2(result.code == ExitOk, qPrintable(result.err));
     CTL_OK(ctl(tcp() + QStringList{"--password-file", "-", "status"}, "s3cret pass\n"));
     CTL_OK(ctl({"status"}));
 
