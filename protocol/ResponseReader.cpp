@@ -115,7 +115,8 @@ std::optional<QString> ResponseReader::occupiedBy(const QString &message)
 
 std::optional<int> ResponseReader::retryAfterSeconds(const QString &message)
 {
-    const std::optional<QString> text = rootAttribute(message, MessageType::TooManyAttempts, QLatin1String("RetryAfter"));
+    const std::optional<QString> text =
+        rootAttribute(message, MessageType::TooManyAttempts, QLatin1String("RetryAfter"));
     if (!text)
         return std::nullopt;
     bool ok = false;

@@ -197,8 +197,8 @@ void ConnectionServer::logRemoteRefusal(const QHostAddress &peer)
 
 bool ConnectionServer::tooManyGuests(const QHostAddress &address)
 {
-    const auto fromAddress =
-        std::count_if(m_guests.cbegin(), m_guests.cend(), [&](const GuestConnection *g) { return g->address() == address; });
+    const auto fromAddress = std::count_if(m_guests.cbegin(), m_guests.cend(),
+                                           [&](const GuestConnection *g) { return g->address() == address; });
     if (fromAddress >= MaxGuestsPerAddress) {
         // An address crowds out only its own, and never who has given its password.
         GuestConnection *room = silentGuest(&address);
@@ -292,8 +292,9 @@ void ConnectionServer::onGuestAuthorization(GuestConnection *guest, const QStrin
 
 void ConnectionServer::logTooManyAttempts(const QString &who, qint64 waitMs)
 {
-    EventLog::instance().addLine(
-        QStringLiteral("Password of %1 not checked: too many attempts, %2 s to wait").arg(who).arg(retrySeconds(waitMs)));
+    EventLog::instance().addLine(QStringLiteral("Password of %1 not checked: too many attempts, %2 s to wait")
+                                     .arg(who)
+                                     .arg(retrySeconds(waitMs)));
 }
 
 void ConnectionServer::refuseTooManyAttempts(GuestConnection *guest, qint64 waitMs)

@@ -244,8 +244,8 @@ void TestServerSession::answersBecomeSignals_data()
         << "<Response Type='AuthorizationRequired'/>" << QStringList{"authorization required"};
     QTest::newRow("authorization failed")
         << "<Response Type='AuthorizationFailed'/>" << QStringList{"authorization failed"};
-    QTest::newRow("too many attempts")
-        << "<Response Type='TooManyAttempts' RetryAfter='12'/>" << QStringList{"too many attempts 12"};
+    QTest::newRow("too many attempts") << "<Response Type='TooManyAttempts' RetryAfter='12'/>"
+                                       << QStringList{"too many attempts 12"};
     QTest::newRow("remote access disabled")
         << "<Response Type='RemoteAccessDisabled'/>" << QStringList{"remote access disabled"};
     QTest::newRow("edit") << "<Response Type='Edit' Task='2'><Job Name='a'><Main/></Job></Response>"

@@ -343,8 +343,8 @@ void TestProtocol::newcomersPastTheStartCount_data()
     QTest::newRow("below the start") << ConnectionServer::StartupsBegin - 1 << false << 0 << true;
     QTest::newRow("at the start, unlucky")
         << ConnectionServer::StartupsBegin << false << ConnectionServer::StartupsRate - 1 << false;
-    QTest::newRow("at the start, lucky")
-        << ConnectionServer::StartupsBegin << false << ConnectionServer::StartupsRate << true;
+    QTest::newRow("at the start, lucky") << ConnectionServer::StartupsBegin << false << ConnectionServer::StartupsRate
+                                         << true;
     // Halfway to the full count the chance to be turned away is halfway from the rate to all.
     const int half = (ConnectionServer::StartupsBegin + ConnectionServer::StartupsFull) / 2;
     const int halfChance = (ConnectionServer::StartupsRate + 100) / 2;

@@ -1,18 +1,19 @@
-#include <atomic>
-#include <QTcpSocket>
-#include <QElapsedTimer>
-#include <QThread>
-#include <QTcpServer>
 #include "ServiceRig.h"
 
 #include "common/FrameCodec.h"
 #include "ctl/ExitCode.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -341,13 +342,15 @@ void TestCtlEndToEnd::portChangeToABusyPortKeepsTheWorkingOne()
     const QString busy = QString::number(taken.serverPort());
     ServiceRig::Result result = ctl(tcp() + password + QStringList{"settings", "--port", busy});
     QCOMPARE(result.code, int(ExitFailed));
-    QVERIFY2(result.err.contains(QStringLiteral("TCP port %1 (it has %2)").arg(busy).arg(oldPort)), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("TCP port %1 (it has %2)").arg(busy).arg(oldPort)),
+             qPrintable(result.err));
 
     // The old port still answers, and stays the setting, on disk too.
     CTL_OK(ctl(tcp() + password + QStringList{"status"}));
     result = ctl({"settings"});
     QVERIFY(result.out.contains(QStringLiteral("TCP port:       %1").arg(oldPort)));
-    QTRY_VERIFY(m_rig->readFile("data/settings.xml").contains(QStringLiteral("<PortTCP>%1</PortTCP>").arg(oldPort).toUtf8()));
+    QTRY_VERIFY(
+        m_rig->readFile("data/settings.xml").contains(QStringLiteral("<PortTCP>%1</PortTCP>").arg(oldPort).toUtf8()));
     result = ctl({"log"});
     QVERIFY2(result.out.contains(QStringLiteral("Could not listen on TCP port %1: ").arg(busy)) &&
                  result.out.contains(QStringLiteral("; keeping port %1").arg(oldPort)),
@@ -455,7 +458,8 @@ protected:
         while (!stop && running.elapsed() < 60000) {
             for (qsizetype i = 0; i < m_addresses.size() && !stop; ++i) {
                 std::unique_ptr<QTcpSocket> &socket = sockets[size_t(i)];
-                if (m_kind == QLatin1String("talking") && socket && socket->state() == QAbstractSocket::ConnectedState) {
+                if (m_kind == QLatin1String("talking") && socket &&
+                    socket->state() == QAbstractSocket::ConnectedState) {
                     socket->write(refresh);
                     socket->waitForBytesWritten(5);
                     continue;
