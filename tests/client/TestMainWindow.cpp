@@ -153,10 +153,16 @@ void TestMainWindow::serverSettingsOpenFromTheAnswer()
     m_requests->clear();
     dialog->findChild<QSpinBox *>("spinBoxPort")->setValue(5001);
     dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
-    QCOMPARE(m_requests->count(), 1);
+    // A new port is asked after, to see whether the service could take it.
+    QCOMPARE(m_requests->count(), 2);
     QCOMPARE(m_requests->at(0).at(0).toString(),
              QStringLiteral("<Request Type='UpdateSettings'><Data><PortTCP>5001</PortTCP></Data></Request>"));
+    QCOMPARE(m_requests->at(1).at(0).toString(), QStringLiteral("<Request Type='Settings'/>"));
     QTRY_VERIFY(!m_window->findChild<ServerSettings *>());
+    answer("<Response Type='Settings'><Data><PortTCP>5000</PortTCP></Data></Response>");
+    QCOMPARE(m_window->boxes, QStringList{"Server Settings|The server could not listen on TCP port 5001 and keeps "
+                                          "port 5000; its event log says why."});
+    QVERIFY(!m_window->findChild<ServerSettings *>());
 }
 
 void TestMainWindow::unreadableServerSettingsAreRefused()
