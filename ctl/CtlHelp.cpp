@@ -43,6 +43,8 @@ Exit codes:
   6  wrong or missing password, or this user may not use the local socket
   7  no such job or task
   8  the job document file cannot be read or holds no job document
+  9  too many attempts: after wrong passwords from this address the service does
+     not check one for a while; try again after the seconds it names
 )";
 
 // Where the summaries start, so that they stand in one column.

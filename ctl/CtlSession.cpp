@@ -124,6 +124,8 @@ bool CtlSession::open()
                                        "set and this client is not on the service's machine"));
         if (type == MessageType::AuthorizationFailed)
             return fail(ExitAuthorization, QStringLiteral("wrong password for %1").arg(endpoint()));
+        if (type == MessageType::TooManyAttempts)
+            return failTooManyAttempts(message->text);
         if (type == MessageType::AuthorizationRequired) {
             // The requests sent before were dropped; they go again once we are in.
             if (passwordGiven || !authorize())
@@ -165,6 +167,13 @@ bool CtlSession::authorize()
     return true;
 }
 
+bool CtlSession::failTooManyAttempts(const QString &message)
+{
+    const int seconds = ResponseReader::retryAfterSeconds(message).value_or(0);
+    return fail(ExitTooManyAttempts, seconds > 0 ? QStringLiteral("too many attempts, try again in %1 s").arg(seconds)
+                                                 : QStringLiteral("too many attempts, try again later"));
+}
+
 bool CtlSession::failFromConnection(bool opening, bool afterPassword)
 {
     const QString error = m_connection->errorString();
@@ -204,6 +213,9 @@ std::optional<ServerMessage> CtlSession::waitFor(QLatin1String type, QStringList
             return message;
         if (logLines && message->type == MessageType::Log) {
             logLines->append(ResponseReader::logLine(message->text).value_or(QString()));
+        } else if (message->type == MessageType::TooManyAttempts) {
+            failTooManyAttempts(message->text);
+            return std::nullopt;
         } else if (message->type == MessageType::AuthorizationRequired ||
                    message->type == MessageType::AuthorizationFailed) {
             fail(ExitAuthorization, QStringLiteral("the service no longer accepts this connection's password"));

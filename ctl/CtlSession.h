@@ -73,6 +73,8 @@ private:
     // with unreadable.
     template <typename Answer, typename Read>
     std::optional<Answer> query(const QString &request, QLatin1String answerType, Read read, const char *unreadable);
+    // The service did not check the password: too many wrong ones came before.
+    bool failTooManyAttempts(const QString &message);
     bool failFromConnection(bool opening, bool afterPassword);
 
     ConnectionOptions m_options;

@@ -18,4 +18,7 @@ enum ExitCode : int {
     ExitNotFound = 7,
     // The job document file cannot be read or holds no job document.
     ExitBadFile = 8,
+    // Wrong passwords from this address (or its network) came too fast: the service does
+    // not check one now.
+    ExitTooManyAttempts = 9,
 };

@@ -28,6 +28,8 @@ public:
     static constexpr QLatin1String RemoteAccessDisabled{"RemoteAccessDisabled"};
     static constexpr QLatin1String AuthorizationRequired{"AuthorizationRequired"};
     static constexpr QLatin1String AuthorizationFailed{"AuthorizationFailed"};
+    // Sent instead of checking a password while its sender has to wait after wrong ones.
+    static constexpr QLatin1String TooManyAttempts{"TooManyAttempts"};
     static constexpr QLatin1String Log{"Log"};
     static constexpr QLatin1String ProcessList{"ProcessList"};
 };

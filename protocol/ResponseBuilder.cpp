@@ -63,6 +63,12 @@ QString ResponseBuilder::authorizationFailed()
     return withoutContent(MessageType::AuthorizationFailed);
 }
 
+QString ResponseBuilder::tooManyAttempts(int retryAfterSeconds)
+{
+    return QLatin1String("<Response Type='") + MessageType::TooManyAttempts + QLatin1String("' RetryAfter='") +
+           QString::number(qMax(retryAfterSeconds, 0)) + QLatin1String("'/>");
+}
+
 QString ResponseBuilder::refresh(int cpu, int ram, int hdd, int net, const QString &jobList)
 {
     QString out;

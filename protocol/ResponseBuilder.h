@@ -15,6 +15,8 @@ public:
     static QString remoteAccessDisabled();
     static QString authorizationRequired();
     static QString authorizationFailed();
+    // retryAfterSeconds: whole seconds, rounded up, before a password is checked again.
+    static QString tooManyAttempts(int retryAfterSeconds);
     // The four usage figures in percent (-1 for a probe the service lacks) and the job list
     // as JobListWriter writes it.
     static QString refresh(int cpu, int ram, int hdd, int net, const QString &jobList);

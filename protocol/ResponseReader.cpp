@@ -113,6 +113,17 @@ std::optional<QString> ResponseReader::occupiedBy(const QString &message)
     return rootAttribute(message, MessageType::Occupied, QLatin1String("Info"));
 }
 
+std::optional<int> ResponseReader::retryAfterSeconds(const QString &message)
+{
+    const std::optional<QString> text =
+        rootAttribute(message, MessageType::TooManyAttempts, QLatin1String("RetryAfter"));
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const int seconds = text->trimmed().toInt(&ok);
+    return ok && seconds > 0 ? seconds : 0;
+}
+
 std::optional<QStringList> ResponseReader::processList(const QString &message)
 {
     const std::optional<QString> list = rootAttribute(message, MessageType::ProcessList, QLatin1String("List"));

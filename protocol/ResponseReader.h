@@ -24,6 +24,9 @@ public:
     static std::optional<QString> logLine(const QString &message);
     // Occupied: who is connected; empty when the service does not say.
     static std::optional<QString> occupiedBy(const QString &message);
+    // TooManyAttempts: the seconds to wait before trying again; 0 when the service does not
+    // say or says something that is no count of seconds.
+    static std::optional<int> retryAfterSeconds(const QString &message);
     // ProcessList: the names in the service's order, duplicates kept.
     static std::optional<QStringList> processList(const QString &message);
     static std::optional<EditResponse> edit(const QString &message);

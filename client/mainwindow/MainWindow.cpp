@@ -123,6 +123,10 @@ void MainWindow::connectSession()
     connect(session, &ServerSession::authorizationRequired, this, &MainWindow::askForAuthorization);
     connect(session, &ServerSession::authorizationFailed, this,
             [this] { showInformation(tr("Info"), tr("Authorization failed. Please check your password.")); });
+    connect(session, &ServerSession::tooManyAttempts, this, [this](int seconds) {
+        showInformation(tr("Info"), seconds > 0 ? tr("Too many attempts, try again in %1 s.").arg(seconds)
+                                                : tr("Too many attempts, try again later."));
+    });
     connect(session, &ServerSession::remoteAccessDisabled, this, [this] {
         showInformation(tr("Info"), tr("Remote Access is disabled.") + QLatin1Char('\n') +
                                         tr("Either remote access is switched off in the server's settings, or no "
@@ -155,6 +159,7 @@ void MainWindow::quit()
 
 void MainWindow::on_pushButtonServerSettings_clicked()
 {
+    m_portAsked.reset();
     if (isConnectedToServer())
         emit m_session->sendRequest(RequestBuilder::settings());
 }
@@ -167,13 +172,29 @@ void MainWindow::refuseUnreadableSettings()
 
 void MainWindow::openServerSettings(const SettingsResponse &settings)
 {
+    // The answer to a port change: the service keeps its old port when it cannot listen
+    // on the new one.
+    if (m_portAsked) {
+        const int asked = *std::exchange(m_portAsked, std::nullopt);
+        if (settings.portTcp != asked)
+            showWarning(tr("Server Settings"), tr("The server could not listen on TCP port %1 and keeps port %2; its "
+                                                  "event log says why.")
+                                                   .arg(asked)
+                                                   .arg(settings.portTcp));
+        return;
+    }
     // One dialog at a time: a second answer must not stack a second one.
     if (m_serverSettings)
         return;
-    auto *dialog = new ServerSettings(this, [this](const SettingsChange &change) {
+    const int port = settings.portTcp;
+    auto *dialog = new ServerSettings(this, [this, port](const SettingsChange &change) {
         if (!isConnectedToServer())
             return false;
         emit m_session->sendRequest(RequestBuilder::updateSettings(change));
+        if (change.portTcp && *change.portTcp != port) {
+            m_portAsked = *change.portTcp;
+            emit m_session->sendRequest(RequestBuilder::settings());
+        }
         return true;
     });
     dialog->load(settings);

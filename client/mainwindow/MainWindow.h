@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class JobEditorPage;
 class QDialog;
@@ -117,5 +118,7 @@ private:
     bool m_administrator = false;
     QLabel *m_productLabel = nullptr;
     QPointer<ServerSettings> m_serverSettings;
+    // The TCP port just asked of the service, until its "Settings" answer shows whether it took.
+    std::optional<int> m_portAsked;
     VersionCheck *m_versionCheck = nullptr;
 };

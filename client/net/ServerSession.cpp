@@ -165,6 +165,9 @@ bool ServerSession::dispatch(const QString &message, bool jobListKnown)
     } else if (*type == MessageType::AuthorizationFailed) {
         emit authorizationFailed();
         disconnectLater();
+    } else if (*type == MessageType::TooManyAttempts) {
+        emit tooManyAttempts(ResponseReader::retryAfterSeconds(message).value_or(0));
+        disconnectLater();
     } else if (*type == MessageType::RemoteAccessDisabled) {
         emit remoteAccessDisabled();
     } else if (*type == MessageType::ProcessList) {

@@ -68,6 +68,9 @@ signals:
     void authorizationRequired();
     // The connection ends right after.
     void authorizationFailed();
+    // The service did not check the password after too many wrong ones; seconds: how long
+    // to wait before the next try (0 when it does not say). The connection ends right after.
+    void tooManyAttempts(int seconds);
     void remoteAccessDisabled();
 
 public slots:

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -49,6 +50,7 @@ ConnectionServer::ConnectionServer(const ServerConfig &config, QObject *parent) 
     connect(&m_idle, &QTimer::timeout, this, &ConnectionServer::onIdleTimeOut);
     m_guestDeadlineMs = GuestConnection::DeadlineMs;
     m_guestSummary.setInterval(GuestTally::PeriodMs);
+    m_randomPercent = [] { return int(QRandomGenerator::global()->bounded(100)); };
     connect(&m_guestSummary, &QTimer::timeout, this, &ConnectionServer::logGuestSummary);
 }
 
@@ -99,12 +101,17 @@ bool ConnectionServer::listenLocal(const QString &folder)
 
 bool ConnectionServer::listenTcp(int port)
 {
-    if (!m_tcpServer) {
-        m_tcpServer = new QTcpServer(this);
-        connect(m_tcpServer, &QTcpServer::newConnection, this, &ConnectionServer::onNewConnectionTCP);
+    auto *server = new QTcpServer(this);
+    if (!server->listen(m_tcpAddress, quint16(port))) {
+        m_tcpError = server->errorString();
+        delete server;
+        return false;
     }
-    m_tcpServer->close();
-    return m_tcpServer->listen(m_tcpAddress, quint16(port));
+    m_tcpError.clear();
+    delete m_tcpServer;
+    m_tcpServer = server;
+    connect(m_tcpServer, &QTcpServer::newConnection, this, &ConnectionServer::onNewConnectionTCP);
+    return true;
 }
 
 void ConnectionServer::closeListeners()
@@ -162,10 +169,15 @@ void ConnectionServer::onNewConnectionTCP()
             refuse(socket, ResponseBuilder::occupied(clientName()));
         } else if (!config.allowRemoteAccess) {
             refuse(socket, ResponseBuilder::remoteAccessDisabled());
-        } else if (m_passwordGate.waitMs(peer.toString()) > 0) {
-            // Still paused after wrong passwords: refused now rather than held until then.
-            m_guestTally.count(peer.toString());
-            refuse(socket, ResponseBuilder::authorizationFailed());
+        } else if (const qint64 wait = m_passwordGate.waitMs(peer.toString()); wait >= m_guestDeadlineMs) {
+            // Paused after wrong passwords for longer than it could wait as a guest.
+            countGuest(peer);
+            refuse(socket, ResponseBuilder::tooManyAttempts(retrySeconds(wait)));
+        } else if (tooManyGuests(peer)) {
+            // Turned away before it costs anything; who already waits keeps waiting.
+            countGuest(peer);
+            socket->abort();
+            socket->deleteLater();
         } else {
             admitGuest(socket);
         }
@@ -184,29 +196,56 @@ void ConnectionServer::logRemoteRefusal(const QHostAddress &peer)
                                      .arg(peer.toString()));
 }
 
+bool ConnectionServer::tooManyGuests(const QHostAddress &address)
+{
+    const auto fromAddress = std::count_if(m_guests.cbegin(), m_guests.cend(),
+                                           [&](const GuestConnection *g) { return g->address() == address; });
+    if (fromAddress >= MaxGuestsPerAddress) {
+        // An address crowds out only its own, and never who has given its password.
+        GuestConnection *room = silentGuest(&address);
+        for (auto it = m_guests.cbegin(); !room && it != m_guests.cend(); ++it) {
+            if ((*it)->address() == address && !(*it)->hasOffered())
+                room = *it;
+        }
+        if (!room)
+            return true;
+        evict(room);
+    }
+    const qsizetype waiting = m_guests.size();
+    if (waiting < StartupsBegin)
+        return false;
+    if (GuestConnection *silent = silentGuest(nullptr)) {
+        evict(silent);
+        return false;
+    }
+    if (waiting >= StartupsFull)
+        return true;
+    const qsizetype chance =
+        StartupsRate + (100 - StartupsRate) * (waiting - StartupsBegin) / (StartupsFull - StartupsBegin);
+    return m_randomPercent() < chance;
+}
+
+GuestConnection *ConnectionServer::silentGuest(const QHostAddress *address) const
+{
+    const qint64 since = nowMs() - SilentMs;
+    for (GuestConnection *guest : m_guests) {
+        if ((!address || guest->address() == *address) && guest->silentSince(since))
+            return guest;
+    }
+    return nullptr;
+}
+
+void ConnectionServer::evict(GuestConnection *guest)
+{
+    m_guests.removeOne(guest);
+    disconnect(guest, nullptr, this, nullptr);
+    countGuest(guest->address());
+    guest->refuse(QString());
+    guest->deleteLater();
+}
+
 void ConnectionServer::admitGuest(QTcpSocket *socket)
 {
-    const QHostAddress address = socket->peerAddress();
-    // Room for the newest: whoever floods the door pushes out its own oldest first.
-    int fromAddress = 0;
-    GuestConnection *oldestOfAddress = nullptr;
-    for (GuestConnection *guest : std::as_const(m_guests)) {
-        if (guest->address() == address) {
-            if (!oldestOfAddress)
-                oldestOfAddress = guest;
-            ++fromAddress;
-        }
-    }
-    GuestConnection *evicted = fromAddress >= MaxGuestsPerAddress ? oldestOfAddress
-                               : m_guests.size() >= MaxGuests     ? m_guests.constFirst()
-                                                                  : nullptr;
-    if (evicted) {
-        m_guests.removeOne(evicted);
-        disconnect(evicted, nullptr, this, nullptr);
-        m_guestTally.count(evicted->address().toString());
-        evicted->refuse(QString());
-        QTimer::singleShot(kCloseGraceMs, evicted, &QObject::deleteLater);
-    }
     auto *guest = new GuestConnection(socket, m_guestDeadlineMs, this);
     connect(guest, &GuestConnection::authorizationOffered, this, &ConnectionServer::onGuestAuthorization);
     connect(guest, &GuestConnection::finished, this, &ConnectionServer::onGuestFinished);
@@ -215,6 +254,8 @@ void ConnectionServer::admitGuest(QTcpSocket *socket)
 
 void ConnectionServer::onGuestAuthorization(GuestConnection *guest, const QString &hash)
 {
+    if (!m_guests.contains(guest) || !guest->isWaiting())
+        return;
     const QString key = guest->address().toString();
     const ServerConfig &config = m_config;
     if (config.accessHash.isEmpty() || !config.allowRemoteAccess) {
@@ -222,9 +263,13 @@ void ConnectionServer::onGuestAuthorization(GuestConnection *guest, const QStrin
         guest->refuse(ResponseBuilder::remoteAccessDisabled());
         return;
     }
-    if (m_passwordGate.waitMs(key) > 0) {
-        // Another connection from there, or elsewhere, guessed wrong meanwhile: not checked.
-        guest->refuse(ResponseBuilder::authorizationFailed());
+    if (const qint64 wait = m_passwordGate.waitMs(key); wait > 0) {
+        // Not checked while its source is paused: held until then if it can wait so long,
+        // so that the right password is never taken for a wrong one.
+        if (wait < guest->remainingMs())
+            QTimer::singleShot(wait, guest, [this, guest, hash] { onGuestAuthorization(guest, hash); });
+        else
+            refuseTooManyAttempts(guest, wait);
         return;
     }
     if (!m_passwordGate.tryHash(key, hash, config.accessHash)) {
@@ -238,26 +283,38 @@ void ConnectionServer::onGuestAuthorization(GuestConnection *guest, const QStrin
     }
     m_guests.removeOne(guest);
     disconnect(guest, nullptr, this, nullptr);
-    FrameCodec codec;
-    QStringList messages;
-    QTcpSocket *socket = guest->takeSocket(codec, messages);
+    QTcpSocket *socket = guest->takeSocket();
     guest->deleteLater();
     socket->setParent(this);
     accept(socket, false, socket->peerAddress(), -1);
-    m_codec = codec;
-    m_queue = messages;
     m_authorized = true;
-    processMessages();
-    if (m_socket == socket)
-        readFromClient();
+    readFromClient();
+}
+
+void ConnectionServer::logTooManyAttempts(const QString &who, qint64 waitMs)
+{
+    EventLog::instance().addLine(QStringLiteral("Password of %1 not checked: too many attempts, %2 s to wait")
+                                     .arg(who)
+                                     .arg(retrySeconds(waitMs)));
+}
+
+void ConnectionServer::refuseTooManyAttempts(GuestConnection *guest, qint64 waitMs)
+{
+    logTooManyAttempts(guest->address().toString(), waitMs);
+    guest->refuse(ResponseBuilder::tooManyAttempts(retrySeconds(waitMs)));
 }
 
 void ConnectionServer::onGuestFinished(GuestConnection *guest)
 {
     if (m_guests.removeOne(guest))
-        m_guestTally.count(guest->address().toString());
+        countGuest(guest->address());
     disconnect(guest, nullptr, this, nullptr);
     guest->deleteLater();
+}
+
+void ConnectionServer::countGuest(const QHostAddress &address)
+{
+    m_guestTally.count(address.toString());
     logGuestSummary();
     if (!m_guestTally.isEmpty() && !m_guestSummary.isActive())
         m_guestSummary.start();
@@ -374,6 +431,12 @@ bool ConnectionServer::passesAuthorizationGate(const Request &request)
     const QString &accessHash = m_config.accessHash;
     if (request.type == MessageType::Authorization) {
         const QString key = peerKey();
+        if (const qint64 wait = m_passwordGate.waitMs(key); wait > 0) {
+            sendMessage(ResponseBuilder::tooManyAttempts(retrySeconds(wait)));
+            logTooManyAttempts(clientName(), wait);
+            closeClient();
+            return false;
+        }
         if (m_passwordGate.tryHash(key, request.hash, accessHash)) {
             m_authorized = true;
             return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/FrameCodec.h"
+#include "core/GuestConnection.h"
 #include "core/GuestTally.h"
 #include "core/InstanceLock.h"
 #include "core/PasswordGate.h"
@@ -19,7 +20,6 @@ class QLocalServer;
 class QLocalSocket;
 class QTcpServer;
 class QTcpSocket;
-class GuestConnection;
 class Request;
 class ServerConfig;
 
@@ -35,9 +35,22 @@ class ConnectionServer : public QObject
 public:
     static constexpr int IdleTimeoutMs = 60000;
     static constexpr qint64 MaxPendingOutput = 64 * 1024 * 1024;
-    // TCP clients that have not given the password, at once and from one address.
-    static constexpr int MaxGuests = 32;
+    // TCP clients that have not given the password yet. Beyond StartupsBegin of them a
+    // newcomer takes the place of the oldest guest that has said nothing for SilentMs; when
+    // there is none, it is turned away at once with a chance that grows from StartupsRate
+    // percent to all at StartupsFull. An address with MaxGuestsPerAddress guests makes room
+    // among its own: its oldest mute one, else its oldest one that has not given a password.
+    // A guest that has given its password is never pushed out for a newcomer.
+    static constexpr int StartupsBegin = 10;
+    static constexpr int StartupsRate = 30;
+    static constexpr int StartupsFull = 100;
     static constexpr int MaxGuestsPerAddress = 4;
+    // Every client speaks as soon as it is connected; its first bytes come right behind
+    // the connection itself, even from far away.
+    static constexpr int SilentMs = 10;
+    // What all guests together may hold in buffers.
+    static constexpr qint64 MaxGuestBytes = 2 * 1024 * 1024;
+    static_assert(StartupsFull * GuestConnection::MaxBufferedBytes <= MaxGuestBytes);
 
     // Answers one admitted request, given the connection's record of who is connected,
     // which the request may set. Returns the answers in the order to send them.
@@ -54,8 +67,11 @@ public:
     // Creates the socket in folder (reachable by root and the administrators group only).
     // False when the folder cannot be made or another service holds the name.
     bool listenLocal(const QString &folder);
-    // Every IPv4 address at port. Closing first keeps connected clients connected.
+    // Every IPv4 address at port. The new port is opened before the old one is closed:
+    // when it cannot be, the old one stays open and false is returned (the reason in
+    // tcpError()). Connected clients stay connected either way.
     bool listenTcp(int port);
+    QString tcpError() const { return m_tcpError; }
     void closeListeners();
 
     QString localSocketPath() const { return m_localPath; }
@@ -77,6 +93,11 @@ public:
     // Tests and fuzzing: where listenTcp listens (default: every IPv4 address), so that a
     // port change they provoke never opens a port to the network.
     void setTcpListenAddress(const QHostAddress &address) { m_tcpAddress = address; }
+    // Tests: the dice that decide which newcomers are turned away once many guests wait;
+    // returns a number from 0 to 99.
+    void setRandomPercent(std::function<int()> percent) { m_randomPercent = std::move(percent); }
+    // Tests: how often the lines about guests that went without authorizing are written.
+    void setGuestSummaryInterval(int ms) { m_guestSummary.setInterval(ms); }
 
 signals:
     // A client came in or went away: the service watches more closely while one is there.
@@ -94,6 +115,17 @@ private slots:
 
 private:
     void admitGuest(QTcpSocket *socket);
+    // Whether a newcomer from address is turned away for the guests already waiting; when
+    // not, there is room for it, made if need be.
+    bool tooManyGuests(const QHostAddress &address);
+    // The oldest guest (of address, when given) that has said nothing for long; or none.
+    GuestConnection *silentGuest(const QHostAddress *address) const;
+    void evict(GuestConnection *guest);
+    // A connection that went away, or was sent away, without authorizing.
+    void countGuest(const QHostAddress &address);
+    void refuseTooManyAttempts(GuestConnection *guest, qint64 waitMs);
+    static void logTooManyAttempts(const QString &who, qint64 waitMs);
+    static int retrySeconds(qint64 waitMs) { return int((waitMs + 999) / 1000); }
     void accept(QIODevice *socket, bool local, const QHostAddress &peer, qint64 uid);
     void refuse(QIODevice *socket, const QString &response);
     void readFromClient();
@@ -135,4 +167,6 @@ private:
     QStringList m_queue;
     qint64 m_lastProtectedLogMs = 0;
     QHostAddress m_tcpAddress = QHostAddress(QHostAddress::AnyIPv4);
+    QString m_tcpError;
+    std::function<int()> m_randomPercent;
 };

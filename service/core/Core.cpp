@@ -42,7 +42,12 @@ Core::Core(QObject *parent)
     m_server->setRequestHandler(
         [handler](const Request &request, QString &clientId) { return handler->handle(request, clientId); });
     connect(handler, &RequestHandler::settingsChanged, this, &Core::onSettingsChanged);
-    connect(handler, &RequestHandler::portChangeRequested, m_server.get(), &ConnectionServer::listenTcp);
+    ConnectionServer *server = m_server.get();
+    handler->setPortChange([server](int port, QString *error) {
+        const bool moved = server->listenTcp(port);
+        *error = server->tcpError();
+        return moved;
+    });
     // One shot at a time, each planned by the pass before; precise, because a sleep until
     // a firing window must not end after the window has closed.
     m_timer.setSingleShot(true);

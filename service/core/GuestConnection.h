@@ -1,10 +1,8 @@
 #pragma once
 
-#include "common/FrameCodec.h"
-
+#include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
-#include <QStringList>
 #include <QTimer>
 
 class QTcpSocket;
@@ -12,25 +10,40 @@ class QTcpSocket;
 // A TCP client that has not yet given the password. It never holds the one client slot:
 // it may only say who it is by "Authorization", within a fixed deadline that no traffic
 // extends; what it sends before is answered once with "AuthorizationRequired" and dropped.
+// It is read one short frame at a time and only as far as a login needs: nothing it sends
+// piles up, and once it has offered its Authorization it is not read at all until it is
+// let in or sent away, so what it sent after stays in the socket for whoever serves it.
 class GuestConnection : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int DeadlineMs = 10000;
-    // Its Authorization is a hundred characters; anything much longer is no such request.
-    static constexpr qsizetype MaxMessage = 4096;
-    // What an unfinished frame of a guest may hold before the guest is cut off.
-    static constexpr qsizetype MaxPendingBytes = 64 * 1024;
+    // Its Authorization is a hundred characters; a longer frame is no such request and is
+    // skipped without being kept.
+    static constexpr qsizetype MaxFrameBytes = 4096;
+    // Frames before the Authorization: a client sends a few, and its refreshes while its
+    // user types the password; more is no client.
+    static constexpr int MaxFramesBeforeAuthorization = 64;
+    // All a guest may hold: the socket's read buffer and the frame being read.
+    static constexpr qsizetype MaxBufferedBytes = 2 * (MaxFrameBytes + 2);
 
     GuestConnection(QTcpSocket *socket, int deadlineMs, QObject *parent);
     ~GuestConnection() override;
 
     QHostAddress address() const { return m_address; }
-    // Hands the socket over to whoever serves the client now, with what it sent after its
-    // Authorization (the decoder keeps an unfinished frame). The guest is done after this.
-    QTcpSocket *takeSocket(FrameCodec &codec, QStringList &messages);
-    // Sends message, if any, and hangs up.
+    // Has sent its Authorization, which waits for an answer.
+    bool hasOffered() const { return m_offered; }
+    // Still waiting: neither let in, sent away nor gone.
+    bool isWaiting() const { return !m_done && m_socket; }
+    // Has sent nothing at all since sinceMs (Clock::monotonicMs) and came before then.
+    bool silentSince(qint64 sinceMs) const;
+    // Milliseconds left before its deadline.
+    qint64 remainingMs() const { return m_deadline.remainingTime(); }
+    // Hands the socket over to whoever serves the client now; everything after the
+    // Authorization is still unread in it. The guest is done after this.
+    QTcpSocket *takeSocket();
+    // Sends message and hangs up; without one, cuts the connection at once.
     void refuse(const QString &message);
 
 signals:
@@ -44,12 +57,19 @@ private slots:
     void onDeadline();
 
 private:
-    void process();
+    // True when m_frame holds a whole frame; false when more is to come or the guest was
+    // sent away for what it sent.
+    bool readFrame();
+    void handleFrame();
 
     QTcpSocket *m_socket = nullptr;
     QHostAddress m_address;
-    FrameCodec m_codec;
-    QStringList m_messages;
+    QByteArray m_frame;
+    qint64 m_arrivedMs = 0;
+    bool m_spoke = false;
+    int m_frames = 0;
+    // Bytes of a frame too long to keep still to pass by.
+    qint64 m_skip = 0;
     QTimer m_deadline;
     bool m_authorizationRequested = false;
     bool m_offered = false;

@@ -5,23 +5,28 @@
 
 class Clock;
 
-// Slows down whoever guesses the password. After each wrong hash from a peer, that
-// peer's next try waits twice as long as its last pause (a second at first, five minutes
-// at most); the right hash forgets its failures. Failures from all addresses together
-// also pause every address (the same doubling, a minute at most), so that many addresses
-// get no more guesses than a few; the local socket's peer is never paused by them. Hashes
-// are compared in a time that does not tell how much of a guess was right.
+// Slows down whoever guesses the password, source by source. After each wrong hash from an
+// address, that address's next try waits twice as long as its last pause (a second at
+// first, five minutes at most); the right hash forgets its failures. Once a few addresses
+// of one network (a /24 for IPv4, a /64 for IPv6) have failed, each further failure there
+// pauses that whole network the same way, so that many addresses get no more guesses than
+// a few. No pause ever holds every address: a guesser cannot keep out an owner who comes
+// from elsewhere, and an address that gave the right password lately is not held by its
+// network's pause either. The local socket's peer is a source of its own. Hashes are
+// compared in a time that does not tell how much of a guess was right.
 class PasswordGate
 {
 public:
     static constexpr int FirstDelayMs = 1000;
     static constexpr int MaxDelayMs = 5 * 60 * 1000;
-    // The longest pause that failures of others impose on an address.
-    static constexpr int GlobalMaxDelayMs = 60 * 1000;
+    // Addresses of one network with failures on record before the network is paused.
+    static constexpr int NetworkFromAddresses = 3;
+    // Addresses remembered for having given the right password.
+    static constexpr int MaxTrusted = 16;
     // The key of the local socket's peer: kept apart from the network's failures both ways.
     static inline const QString LocalPeer = QStringLiteral("local");
-    // With failures of this many peers on record, a new failure first forgets the peers
-    // whose pause has been over for longer than the longest pause.
+    // With failures of this many peers (or networks) on record, a new failure first forgets
+    // those whose pause has been over for longer than the longest pause.
     static constexpr int PruneFromPeers = 4096;
 
     // clock: nullptr to ask whichever clock is current each time.
@@ -32,11 +37,13 @@ public:
     qint64 waitMs(const QString &peer) const;
     // Whether given is the expected hash. A wrong one makes peer's next try wait.
     bool tryHash(const QString &peer, const QString &given, const QString &expected);
-    // The pause that failures from every address impose on all of them; 0 when none.
-    qint64 globalWaitMs() const;
     // Peers with failures on record.
     int trackedPeers() const { return int(m_backoff.size()); }
+    int trackedNetworks() const { return int(m_networks.size()); }
 
+    // The network a peer belongs to ("192.0.2.0/24", "2001:db8:0:1::/64"); empty for the
+    // local peer and for what is no address.
+    static QString networkOf(const QString &peer);
     static bool constantTimeEqual(const QString &a, const QString &b);
 
 private:
@@ -45,11 +52,23 @@ private:
         int failures = 0;
         qint64 notBeforeMs = 0;
     };
+    struct Network
+    {
+        int addresses = 0;
+        qint64 lastFailureMs = 0;
+        Backoff backoff;
+    };
 
     void recordFailure(const QString &peer);
+    void prune();
+    void trust(const QString &peer);
+    qint64 remainingMs(const Backoff &backoff) const;
+    static void pause(Backoff &backoff, qint64 now);
     qint64 nowMs() const;
 
     const Clock *m_clock = nullptr;
     QHash<QString, Backoff> m_backoff;
-    Backoff m_global;
+    QHash<QString, Network> m_networks;
+    // Address -> when it last gave the right password.
+    QHash<QString, qint64> m_trusted;
 };

@@ -112,11 +112,16 @@ void RequestHandler::updateSettings(const Request &request)
         EventLog::instance().clear();
         EventLog::instance().saveCurrentDay();
     }
-    if (change.portTcp) {
+    if (change.portTcp && ServerConfig::isValidPort(*change.portTcp) && *change.portTcp != config.portTcp) {
         const int value = *change.portTcp;
-        if (ServerConfig::isValidPort(value) && value != config.portTcp) {
+        QString error;
+        if (!m_portChange || m_portChange(value, &error)) {
             config.portTcp = value;
-            emit portChangeRequested(value);
+        } else {
+            // A remote administrator would be cut off for good by a port nothing listens on.
+            EventLog::instance().addLine(QStringLiteral("Could not listen on TCP port %1: %2; keeping port %3")
+                                             .arg(value)
+                                             .arg(error, QString::number(config.portTcp)));
         }
     }
     emit settingsChanged();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class JobRegistry;
 class Request;
 class ServerConfig;
@@ -20,7 +22,13 @@ public:
     // Characters kept of each of ClientInfo's User and Host.
     static constexpr int MaxClientInfoLength = 64;
 
+    // Moves the TCP listener to port; false, with the reason in error, when it stays where it was.
+    using PortChange = std::function<bool(int port, QString *error)>;
+
     RequestHandler(JobRegistry &registry, ServerConfig &config, QObject *parent = nullptr);
+
+    // Until this is set, a new port is only recorded.
+    void setPortChange(PortChange change) { m_portChange = std::move(change); }
 
     // request: a message that passed the authorization gate. clientId is the connection's
     // record of who is connected. Returns the answers, in the order to send them.
@@ -29,8 +37,6 @@ public:
 signals:
     // An UpdateSettings request went through; the settings are to be saved.
     void settingsChanged();
-    // The TCP port setting changed to port; the listener is to move there now.
-    void portChangeRequested(int port);
 
 private:
     QStringList refresh();
@@ -41,4 +47,5 @@ private:
     // Whether the last job list sent left jobs out; said in the log when that changes.
     bool m_jobListCut = false;
     ServerConfig &m_config;
+    PortChange m_portChange;
 };

@@ -153,10 +153,16 @@ void TestMainWindow::serverSettingsOpenFromTheAnswer()
     m_requests->clear();
     dialog->findChild<QSpinBox *>("spinBoxPort")->setValue(5001);
     dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
-    QCOMPARE(m_requests->count(), 1);
+    // A new port is asked after, to see whether the service could take it.
+    QCOMPARE(m_requests->count(), 2);
     QCOMPARE(m_requests->at(0).at(0).toString(),
              QStringLiteral("<Request Type='UpdateSettings'><Data><PortTCP>5001</PortTCP></Data></Request>"));
+    QCOMPARE(m_requests->at(1).at(0).toString(), QStringLiteral("<Request Type='Settings'/>"));
     QTRY_VERIFY(!m_window->findChild<ServerSettings *>());
+    answer("<Response Type='Settings'><Data><PortTCP>5000</PortTCP></Data></Response>");
+    QCOMPARE(m_window->boxes, QStringList{"Server Settings|The server could not listen on TCP port 5001 and keeps "
+                                          "port 5000; its event log says why."});
+    QVERIFY(!m_window->findChild<ServerSettings *>());
 }
 
 void TestMainWindow::unreadableServerSettingsAreRefused()
@@ -367,6 +373,9 @@ void TestMainWindow::informationBoxes_data()
                                           << "Info|Server is already used by: \no'neil@b<x" << false;
     QTest::newRow("authorization failed") << "<Response Type='AuthorizationFailed'/>"
                                           << "Info|Authorization failed. Please check your password." << true;
+    // The right password may be among those not checked: the box does not call it wrong.
+    QTest::newRow("too many attempts") << "<Response Type='TooManyAttempts' RetryAfter='7'/>"
+                                       << "Info|Too many attempts, try again in 7 s." << true;
     QTest::newRow("remote access disabled")
         << "<Response Type='RemoteAccessDisabled'/>"
         << "Info|Remote Access is disabled.\nEither remote access is switched off in the server's settings, or no "

@@ -73,6 +73,8 @@ QStringList heardFrom(ServerSession &session, const QString &message)
                      [say] { say(QStringLiteral("authorization required")); });
     QObject::connect(&session, &ServerSession::authorizationFailed, &context,
                      [say] { say(QStringLiteral("authorization failed")); });
+    QObject::connect(&session, &ServerSession::tooManyAttempts, &context,
+                     [say](int seconds) { say(QStringLiteral("too many attempts %1").arg(seconds)); });
     QObject::connect(&session, &ServerSession::remoteAccessDisabled, &context,
                      [say] { say(QStringLiteral("remote access disabled")); });
     session.onHandleResponse(message);
@@ -242,6 +244,8 @@ void TestServerSession::answersBecomeSignals_data()
         << "<Response Type='AuthorizationRequired'/>" << QStringList{"authorization required"};
     QTest::newRow("authorization failed")
         << "<Response Type='AuthorizationFailed'/>" << QStringList{"authorization failed"};
+    QTest::newRow("too many attempts") << "<Response Type='TooManyAttempts' RetryAfter='12'/>"
+                                       << QStringList{"too many attempts 12"};
     QTest::newRow("remote access disabled")
         << "<Response Type='RemoteAccessDisabled'/>" << QStringList{"remote access disabled"};
     QTest::newRow("edit") << "<Response Type='Edit' Task='2'><Job Name='a'><Main/></Job></Response>"

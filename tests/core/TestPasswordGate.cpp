@@ -23,6 +23,10 @@ private slots:
     void fullTableForgetsOnlyPausesLongOver();
     void manyAddressesGetNoMoreGuessesThanAFew_data();
     void manyAddressesGetNoMoreGuessesThanAFew();
+    void guessersNeverHoldTheOwner_data();
+    void guessersNeverHoldTheOwner();
+    void networks_data();
+    void networks();
     void localFailuresPauseOnlyTheLocalPeer();
     void hashesCompare_data();
     void hashesCompare();
@@ -50,9 +54,8 @@ void TestPasswordGate::pausesDoubleUpToTheLongest()
         QVERIFY(!gate.tryHash(kPeer, QStringLiteral("wrong"), kHash));
 
     QCOMPARE(gate.waitMs(kPeer), pauseMs);
-    // Another address waits for the network's failures too, but never longer than a minute,
-    // and the local socket's peer not at all.
-    QCOMPARE(gate.waitMs(QStringLiteral("192.0.2.8")), qMin<qint64>(pauseMs, PasswordGate::GlobalMaxDelayMs));
+    // One address guessing holds up no other, not even its neighbour.
+    QCOMPARE(gate.waitMs(QStringLiteral("192.0.2.8")), qint64(0));
     QCOMPARE(gate.waitMs(PasswordGate::LocalPeer), qint64(0));
     clock.advance(pauseMs - 1);
     QCOMPARE(gate.waitMs(kPeer), qint64(1));
@@ -74,14 +77,10 @@ void TestPasswordGate::rightHashForgetsOnlyThatPeer()
     QCOMPARE(gate.trackedPeers(), 2);
 
     QVERIFY(gate.tryHash(kPeer, kHash, kHash));
-    // What is left is the pause the network's failures impose on every address.
-    QCOMPARE(gate.waitMs(kPeer), gate.globalWaitMs());
-    QCOMPARE(gate.waitMs(other), qint64(PasswordGate::FirstDelayMs));
-    clock.advance(gate.globalWaitMs());
     QCOMPARE(gate.waitMs(kPeer), qint64(0));
+    QCOMPARE(gate.waitMs(other), qint64(PasswordGate::FirstDelayMs));
     QCOMPARE(gate.trackedPeers(), 1);
-    // Counting starts over (once the network's failures are forgotten too).
-    clock.advance(2 * PasswordGate::GlobalMaxDelayMs + 1);
+    // Counting starts over.
     gate.tryHash(kPeer, QStringLiteral("wrong"), kHash);
     QCOMPARE(gate.waitMs(kPeer), qint64(PasswordGate::FirstDelayMs));
 }
@@ -144,10 +143,10 @@ void TestPasswordGate::manyAddressesGetNoMoreGuessesThanAFew_data()
     QTest::addColumn<int>("maxGuesses");
     // One address: 1 + 1 + 2 + 4 ... seconds, then five minutes each.
     QTest::newRow("one address, ten minutes") << 1 << qint64(600000) << 10;
-    // Together they pause at most a minute each, so some more than one, far fewer than 6 × 10.
-    QTest::newRow("six addresses, ten minutes") << 6 << qint64(600000) << 18;
-    QTest::newRow("sixty addresses, ten minutes") << 60 << qint64(600000) << 18;
-    QTest::newRow("six addresses, an hour") << 6 << qint64(3600000) << 70;
+    // Their network pauses as one address would, after the first few have failed.
+    QTest::newRow("six addresses, ten minutes") << 6 << qint64(600000) << 16;
+    QTest::newRow("sixty addresses, ten minutes") << 60 << qint64(600000) << 16;
+    QTest::newRow("six addresses, an hour") << 6 << qint64(3600000) << 28;
 }
 
 void TestPasswordGate::manyAddressesGetNoMoreGuessesThanAFew()
@@ -159,16 +158,68 @@ void TestPasswordGate::manyAddressesGetNoMoreGuessesThanAFew()
     PasswordGate gate(&clock);
     const int guesses = guessesWithin(gate, clock, addresses, spanMs);
     QVERIFY2(guesses <= maxGuesses, qPrintable(QString::number(guesses)));
-    QVERIFY(gate.globalWaitMs() <= PasswordGate::GlobalMaxDelayMs);
-    // The administrator at the machine is never held up by them.
+    // The administrator at the machine and an owner elsewhere are never held up by them.
     QCOMPARE(gate.waitMs(PasswordGate::LocalPeer), qint64(0));
     QVERIFY(gate.tryHash(PasswordGate::LocalPeer, kHash, kHash));
-
-    // A quiet spell as long as the longest global pause forgets the network's failures.
-    clock.advance(PasswordGate::GlobalMaxDelayMs * 2 + 1);
     QCOMPARE(gate.waitMs(QStringLiteral("203.0.113.1")), qint64(0));
-    gate.tryHash(QStringLiteral("203.0.113.1"), QStringLiteral("wrong"), kHash);
-    QCOMPARE(gate.globalWaitMs(), qint64(PasswordGate::FirstDelayMs));
+}
+
+void TestPasswordGate::guessersNeverHoldTheOwner_data()
+{
+    QTest::addColumn<QString>("owner");
+    // Whether the owner gave the right password from there before the guessing began.
+    QTest::addColumn<bool>("knownBefore");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("another network") << "198.51.101.9" << false << false;
+    QTest::newRow("guessers' network, logged in before") << "198.51.100.200" << true << false;
+    // A stranger in the guessers' own network shares its pause.
+    QTest::newRow("guessers' network, new") << "198.51.100.200" << false << true;
+    QTest::newRow("IPv6 elsewhere") << "2001:db8::1" << false << false;
+}
+
+void TestPasswordGate::guessersNeverHoldTheOwner()
+{
+    QFETCH(QString, owner);
+    QFETCH(bool, knownBefore);
+    QFETCH(bool, held);
+    FakeClock clock;
+    PasswordGate gate(&clock);
+    if (knownBefore)
+        QVERIFY(gate.tryHash(owner, kHash, kHash));
+    guessesWithin(gate, clock, 6, 140000);
+    QCOMPARE(gate.waitMs(owner) > 0, held);
+    if (!held)
+        QVERIFY(gate.tryHash(owner, kHash, kHash));
+}
+
+void TestPasswordGate::networks_data()
+{
+    QTest::addColumn<QStringList>("guessers");
+    QTest::addColumn<QString>("neighbour");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("/24") << QStringList{"192.0.2.1", "192.0.2.2", "192.0.2.3"} << "192.0.2.77" << true;
+    QTest::newRow("too few addresses") << QStringList{"192.0.2.1", "192.0.2.2", "192.0.2.2"} << "192.0.2.77" << false;
+    QTest::newRow("next /24") << QStringList{"192.0.2.1", "192.0.2.2", "192.0.2.3"} << "192.0.3.1" << false;
+    QTest::newRow("IPv4 as IPv6") << QStringList{"::ffff:192.0.2.1", "192.0.2.2", "::ffff:192.0.2.3"} << "192.0.2.77"
+                                  << true;
+    QTest::newRow("/64") << QStringList{"2001:db8:0:1::1", "2001:db8:0:1:ffff::2", "2001:db8:0:1::3"}
+                         << "2001:db8:0:1:abcd::9" << true;
+    QTest::newRow("next /64") << QStringList{"2001:db8:0:1::1", "2001:db8:0:1::2", "2001:db8:0:1::3"}
+                              << "2001:db8:0:2::1" << false;
+    QTest::newRow("not addresses") << QStringList{"x", "y", "z"} << "w" << false;
+}
+
+void TestPasswordGate::networks()
+{
+    QFETCH(QStringList, guessers);
+    QFETCH(QString, neighbour);
+    QFETCH(bool, held);
+    FakeClock clock;
+    PasswordGate gate(&clock);
+    for (const QString &guesser : guessers)
+        gate.tryHash(guesser, QStringLiteral("wrong"), kHash);
+    QCOMPARE(gate.waitMs(neighbour) > 0, held);
+    QCOMPARE(gate.waitMs(PasswordGate::LocalPeer), qint64(0));
 }
 
 void TestPasswordGate::localFailuresPauseOnlyTheLocalPeer()
@@ -178,7 +229,6 @@ void TestPasswordGate::localFailuresPauseOnlyTheLocalPeer()
     for (int i = 0; i < 5; ++i)
         gate.tryHash(PasswordGate::LocalPeer, QStringLiteral("wrong"), kHash);
     QCOMPARE(gate.waitMs(PasswordGate::LocalPeer), qint64(16000));
-    QCOMPARE(gate.globalWaitMs(), qint64(0));
     QCOMPARE(gate.waitMs(kPeer), qint64(0));
 }
 

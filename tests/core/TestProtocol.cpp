@@ -87,12 +87,17 @@ private slots:
     void secondClientIsOccupiedWithEscapedName();
     void clientInfoCannotForgeLogLines();
     void passwordGateOverTcp();
-    void failedAuthorizationClosesAndSlowsTheNextTry();
+    void failedAuthorizationClosesAndHoldsTheNextTry();
+    void guestsSayNoMoreThanALoginNeeds_data();
+    void guestsSayNoMoreThanALoginNeeds();
+    void newcomersPastTheStartCount_data();
+    void newcomersPastTheStartCount();
     void tcpNeedsAPasswordEvenFromThisMachine();
     void strangersNeverKeepAnAdministratorOut_data();
     void strangersNeverKeepAnAdministratorOut();
     void unnamedClientsAreNamedByWhereTheyComeFrom();
     void guestsThatLeaveAreSummedUpOnceAMinute();
+    void refusalsDuringAPauseAreSummedUpWithoutOtherGuests();
     void localStrangersAreTurnedAway();
     void malformedStreamClosesOnlyThatConnection();
     void silentClientIsDropped();
@@ -101,7 +106,8 @@ private slots:
 
 private:
     QLocalSocket *connectLocal();
-    QTcpSocket *connectTcp();
+    // from: the loopback address to connect from (any of 127/8); the default one when null.
+    QTcpSocket *connectTcp(const QString &from = QString());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Core> m_core;
@@ -132,9 +138,11 @@ QLocalSocket *TestProtocol::connectLocal()
     return socket;
 }
 
-QTcpSocket *TestProtocol::connectTcp()
+QTcpSocket *TestProtocol::connectTcp(const QString &from)
 {
     auto *socket = new QTcpSocket(this);
+    if (!from.isEmpty() && !socket->bind(QHostAddress(from), 0))
+        qWarning() << socket->errorString();
     socket->connectToHost(QHostAddress::LocalHost, quint16(m_core->server().tcpPort()));
     if (!socket->waitForConnected(5000))
         qWarning() << socket->errorString();
@@ -254,7 +262,7 @@ void TestProtocol::passwordGateOverTcp()
     QCOMPARE(peer.type(1), QStringLiteral("Settings"));
 }
 
-void TestProtocol::failedAuthorizationClosesAndSlowsTheNextTry()
+void TestProtocol::failedAuthorizationClosesAndHoldsTheNextTry()
 {
     FakeClock clock;
     m_core->mutableConfig().accessHash = kHash;
@@ -266,27 +274,134 @@ void TestProtocol::failedAuthorizationClosesAndSlowsTheNextTry()
     QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
     QVERIFY(!EventLog::instance().todayLines().filter(QStringLiteral("Authorization failed for 127.0.0.1")).isEmpty());
 
-    // During the pause the next try from there is refused at once, even with the right hash,
-    // and holds nothing: the administrator at the machine is served meanwhile.
-    QTcpSocket *againSocket = connectTcp();
-    Peer again(againSocket);
+    // During the pause the right password from there is neither checked nor called wrong:
+    // it waits for the pause to end. The administrator at the machine is served meanwhile,
+    // and so is anyone from another address.
+    Peer again(connectTcp());
     again.send(QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(kHash));
-    QTRY_COMPARE(again.messages.size(), 1);
-    QCOMPARE(again.type(0), QStringLiteral("AuthorizationFailed"));
-    QTRY_COMPARE(againSocket->state(), QAbstractSocket::UnconnectedState);
+    again.send(QStringLiteral("<Request Type='Settings'/>"));
+    QTRY_COMPARE(m_core->server().guestCount(), 1);
     {
         Peer local(connectLocal());
         local.send(QStringLiteral("<Request Type='Settings'/>"));
         QTRY_COMPARE(local.messages.size(), 1);
     }
     QTRY_VERIFY(!m_core->server().isClientConnected());
-
+    {
+        Peer elsewhere(connectTcp(QStringLiteral("127.0.0.2")));
+        elsewhere.send(QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(kHash));
+        elsewhere.send(QStringLiteral("<Request Type='Settings'/>"));
+        QTRY_COMPARE(elsewhere.messages.size(), 1);
+        QCOMPARE(elsewhere.type(0), QStringLiteral("Settings"));
+    }
+    QTRY_VERIFY(!m_core->server().isClientConnected());
+    QCOMPARE(again.messages.size(), 0);
     clock.advance(PasswordGate::FirstDelayMs);
-    Peer later(connectTcp());
-    later.send(QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(kHash));
-    later.send(QStringLiteral("<Request Type='Settings'/>"));
-    QTRY_COMPARE(later.messages.size(), 1);
-    QCOMPARE(later.type(0), QStringLiteral("Settings"));
+    QTRY_COMPARE(again.messages.size(), 1);
+    QCOMPARE(again.type(0), QStringLiteral("Settings"));
+}
+
+void TestProtocol::guestsSayNoMoreThanALoginNeeds_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("closed");
+    const QByteArray refresh = FrameCodec::encode(QStringLiteral("<Request Type='Refresh'/>"));
+    QTest::newRow("a client's refreshes while its user types") << refresh.repeated(40) << false;
+    QTest::newRow("requests without end") << refresh.repeated(5000) << true;
+    QTest::newRow("the long frame") << QByteArray::fromHex("ffff00000010") << true;
+}
+
+void TestProtocol::guestsSayNoMoreThanALoginNeeds()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, closed);
+    m_core->mutableConfig().accessHash = kHash;
+    QTcpSocket *socket = connectTcp();
+    Peer peer(socket);
+    peer.sendRaw(sent);
+    if (closed) {
+        QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+        return;
+    }
+    QTRY_COMPARE(peer.messages.size(), 1);
+    QCOMPARE(peer.type(0), QStringLiteral("AuthorizationRequired"));
+    // What comes after the password is served, not lost with what came before.
+    peer.send(QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(kHash));
+    peer.send(QStringLiteral("<Request Type='Settings'/>"));
+    QTRY_COMPARE(peer.messages.size(), 2);
+    QCOMPARE(peer.type(1), QStringLiteral("Settings"));
+}
+
+void TestProtocol::newcomersPastTheStartCount_data()
+{
+    QTest::addColumn<int>("waiting");
+    // Whether those waiting have said nothing for long.
+    QTest::addColumn<bool>("silent");
+    // What the dice say for the newcomer, 0 to 99.
+    QTest::addColumn<int>("dice");
+    QTest::addColumn<bool>("admitted");
+    QTest::newRow("below the start") << ConnectionServer::StartupsBegin - 1 << false << 0 << true;
+    QTest::newRow("at the start, unlucky")
+        << ConnectionServer::StartupsBegin << false << ConnectionServer::StartupsRate - 1 << false;
+    QTest::newRow("at the start, lucky") << ConnectionServer::StartupsBegin << false << ConnectionServer::StartupsRate
+                                         << true;
+    // Halfway to the full count the chance to be turned away is halfway from the rate to all.
+    const int half = (ConnectionServer::StartupsBegin + ConnectionServer::StartupsFull) / 2;
+    const int halfChance = (ConnectionServer::StartupsRate + 100) / 2;
+    QTest::newRow("halfway, unlucky") << half << false << halfChance - 1 << false;
+    QTest::newRow("halfway, lucky") << half << false << halfChance << true;
+    QTest::newRow("full") << ConnectionServer::StartupsFull << false << 99 << false;
+    // Who has said nothing for long makes room: a crowd of mute connections keeps nobody out.
+    QTest::newRow("full of mutes") << ConnectionServer::StartupsFull << true << 0 << true;
+}
+
+void TestProtocol::newcomersPastTheStartCount()
+{
+    QFETCH(int, waiting);
+    QFETCH(bool, silent);
+    QFETCH(int, dice);
+    QFETCH(bool, admitted);
+    m_core->mutableConfig().accessHash = kHash;
+    int thrown = dice;
+    m_core->server().setRandomPercent([&thrown] { return thrown; });
+    // One who has given its password and waits out a pause is no newcomer: never pushed out.
+    FakeClock clock;
+    {
+        Peer wrong(connectTcp(QStringLiteral("127.0.1.1")));
+        wrong.send(QStringLiteral("<Request Type='Authorization' Hash='wrong'/>"));
+        QTRY_COMPARE(wrong.messages.size(), 1);
+    }
+    Peer owner(connectTcp(QStringLiteral("127.0.1.1")));
+    owner.send(QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(kHash));
+    owner.send(QStringLiteral("<Request Type='Settings'/>"));
+    QTRY_COMPARE(m_core->server().guestCount(), 1);
+    std::vector<std::unique_ptr<Peer>> strangers;
+    thrown = 99;
+    for (int i = 1; i < waiting; ++i) {
+        strangers.push_back(std::make_unique<Peer>(connectTcp(QStringLiteral("127.0.2.%1").arg(i))));
+        QTRY_COMPARE(m_core->server().guestCount(), i + 1);
+        if (!silent) {
+            strangers.back()->send(QStringLiteral("<Request Type='Refresh'/>"));
+            QTRY_COMPARE(strangers.back()->messages.size(), 1);
+        }
+    }
+    clock.advance(ConnectionServer::SilentMs);
+    thrown = dice;
+    QTcpSocket *socket = connectTcp(QStringLiteral("127.0.3.1"));
+    Peer newcomer(socket);
+    if (admitted) {
+        // In addition to those waiting, or in the place of a mute one.
+        QTRY_COMPARE(m_core->server().guestCount(), silent ? waiting : waiting + 1);
+        newcomer.send(QStringLiteral("<Request Type='Refresh'/>"));
+        QTRY_COMPARE(newcomer.messages.size(), 1);
+        QCOMPARE(newcomer.type(0), QStringLiteral("AuthorizationRequired"));
+    } else {
+        QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(m_core->server().guestCount(), waiting);
+    }
+    clock.advance(PasswordGate::FirstDelayMs);
+    QTRY_COMPARE(owner.messages.size(), 1);
+    QCOMPARE(owner.type(0), QStringLiteral("Settings"));
 }
 
 void TestProtocol::tcpNeedsAPasswordEvenFromThisMachine()
@@ -356,7 +471,7 @@ void TestProtocol::strangersNeverKeepAnAdministratorOut()
     }
     QTRY_VERIFY(!m_core->server().isClientConnected());
     {
-        Peer admin(connectTcp());
+        Peer admin(connectTcp(QStringLiteral("127.0.0.2")));
         admin.send(QStringLiteral("<Request Type='ClientInfo' User='ann' Host='pc'/>"));
         admin.send(QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(kHash));
         admin.send(QStringLiteral("<Request Type='Settings'/>"));
@@ -420,6 +535,40 @@ void TestProtocol::guestsThatLeaveAreSummedUpOnceAMinute()
     QTRY_COMPARE(EventLog::instance().todayLines().size(), before + 1);
     QVERIFY(EventLog::instance().todayLines().constLast().endsWith(
         QStringLiteral("\t21 connections from 127.0.0.1 closed without authorization")));
+}
+
+void TestProtocol::refusalsDuringAPauseAreSummedUpWithoutOtherGuests()
+{
+    FakeClock clock;
+    m_core->mutableConfig().accessHash = kHash;
+    m_core->server().setGuestDeadline(300);
+    m_core->server().setGuestSummaryInterval(50);
+    // Wrong passwords, each as soon as the last pause allows, until the pause outlasts the
+    // tally's period; the period's line is written and counting starts over.
+    for (int i = 0; i < 7; ++i) {
+        if (i > 0)
+            clock.advance(qint64(PasswordGate::FirstDelayMs) << (i - 1));
+        Peer wrong(connectTcp());
+        wrong.send(QStringLiteral("<Request Type='Authorization' Hash='wrong'/>"));
+        QTRY_COMPARE(wrong.messages.size(), 1);
+        QCOMPARE(wrong.type(0), QStringLiteral("AuthorizationFailed"));
+    }
+    QTRY_COMPARE(m_core->server().guestCount(), 0);
+    clock.advance(GuestTally::PeriodMs);
+    QTRY_VERIFY(!EventLog::instance().todayLines().filter(QStringLiteral("7 connections from 127.0.0.1")).isEmpty());
+
+    // Four seconds of the pause are left, more than a guest may wait: turned away at the
+    // door, told how long to wait, and counted though no guest comes or goes after them.
+    for (int i = 0; i < 3; ++i) {
+        QTcpSocket *socket = connectTcp();
+        Peer refused(socket);
+        QTRY_COMPARE(refused.messages.size(), 1);
+        QCOMPARE(refused.element(0).attribute(QStringLiteral("Type")), QStringLiteral("TooManyAttempts"));
+        QCOMPARE(refused.element(0).attribute(QStringLiteral("RetryAfter")), QStringLiteral("4"));
+        QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+    }
+    clock.advance(GuestTally::PeriodMs);
+    QTRY_VERIFY(!EventLog::instance().todayLines().filter(QStringLiteral("3 connections from 127.0.0.1")).isEmpty());
 }
 
 void TestProtocol::localStrangersAreTurnedAway()

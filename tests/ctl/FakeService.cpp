@@ -105,6 +105,11 @@ void FakeService::accept(QIODevice *socket, bool local)
         hangUp(socket);
         return;
     }
+    if (mode == Mode::TooManyAttempts) {
+        send(QStringLiteral("<Response Type='TooManyAttempts' RetryAfter='42'/>"));
+        hangUp(socket);
+        return;
+    }
     if (mode == Mode::CloseAtOnce) {
         hangUp(socket);
         return;

@@ -26,6 +26,8 @@ public:
         Normal,
         Occupied,
         RemoteAccessDisabled,
+        // Wrong passwords came before: says how long to wait and hangs up.
+        TooManyAttempts,
         // Hangs up at once, without a word.
         CloseAtOnce,
         // Reads requests and never answers.

@@ -137,6 +137,8 @@ void TestCtlSession::refusals_data()
     QTest::newRow("occupied, TCP") << int(FakeService::Mode::Occupied) << true << int(ExitOccupied) << "o'neil@desk";
     QTest::newRow("remote access off") << int(FakeService::Mode::RemoteAccessDisabled) << true
                                        << int(ExitRemoteAccessDisabled) << "refuses TCP clients";
+    QTest::newRow("too many attempts") << int(FakeService::Mode::TooManyAttempts) << true << int(ExitTooManyAttempts)
+                                       << "too many attempts, try again in 42 s";
     QTest::newRow("local socket closed on us")
         << int(FakeService::Mode::CloseAtOnce) << false << int(ExitAuthorization) << "administrators group";
     QTest::newRow("TCP closed on us") << int(FakeService::Mode::CloseAtOnce) << true << int(ExitFailed)

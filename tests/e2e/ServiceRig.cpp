@@ -90,6 +90,23 @@ bool ServiceRig::start()
     return false;
 }
 
+qint64 ServiceRig::pid() const
+{
+    return isRunning() ? m_service->processId() : 0;
+}
+
+qint64 ServiceRig::residentBytes() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+    if (!pid() || !status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
 ServiceRig::Result ServiceRig::startSecond()
 {
     Result result;

@@ -55,6 +55,10 @@ public:
     bool terminate();
     void kill();
     bool isRunning() const;
+    // The service's process id; 0 when it does not run.
+    qint64 pid() const;
+    // What the service holds in memory (VmRSS), in bytes; -1 when it cannot be read.
+    qint64 residentBytes() const;
     QString serviceOutput();
 
     // Runs vestrelctl with these arguments (the socket of this rig unless told otherwise).

@@ -1,17 +1,19 @@
-#include <atomic>
-#include <QTcpSocket>
-#include <QElapsedTimer>
-#include <QThread>
 #include "ServiceRig.h"
 
 #include "common/FrameCodec.h"
 #include "ctl/ExitCode.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -62,10 +64,14 @@ private slots:
     void processesListTheService();
     void settingsAndAuthorization();
     void portChange();
+    void portChangeToABusyPortKeepsTheWorkingOne();
     void occupiedWhileAnotherClientIsConnected();
     void commandsRightAfterEachOtherAreServed();
     void strangersDoNotKeepAdministratorsOut_data();
     void strangersDoNotKeepAdministratorsOut();
+    void guessersDoNotKeepTheOwnerOut();
+    void reconnectingCrowdLeavesTheOwnerServed();
+    void talkingStrangersDoNotInflateTheService();
     void longDocumentsTravelIntact();
     void errorsHaveTheirExitCodes();
     void clearLog();
@@ -292,9 +298,10 @@ void TestCtlEndToEnd::settingsAndAuthorization()
     result = ctl(tcp() + QStringList{"--password-file", wrong, "status"});
     QCOMPARE(result.code, int(ExitAuthorization));
     QVERIFY(result.err.contains(QStringLiteral("wrong password")));
-    // After a wrong one the service refuses the next for a moment, then lets it in.
-    QVERIFY(ctl(tcp() + QStringList{"--password-file", password, "status"}).code == ExitAuthorization);
-    QTRY_VERIFY_WITH_TIMEOUT(ctl(tcp() + QStringList{"--password-file", password, "status"}).code == ExitOk, 10000);
+    // After a wrong one the service holds the next until its pause is over, then lets it in:
+    // the right password is never taken for a wrong one.
+    result = ctl(tcp() + QStringList{"--password-file", password, "status"});
+    QVERIFY2(result.code == ExitOk, qPrintable(result.err));
     CTL_OK(ctl(tcp() + QStringList{"--password-file", "-", "status"}, "s3cret pass\n"));
     CTL_OK(ctl({"status"}));
 
@@ -324,6 +331,30 @@ void TestCtlEndToEnd::portChange()
     QCOMPARE(ctl(password + QStringList{"--port", QString::number(oldPort), "status"}).code, int(ExitNoService));
     CTL_OK(ctl({"settings", "--port", QString::number(oldPort)}));
     CTL_OK(ctl(tcp() + password + QStringList{"status"}));
+}
+
+void TestCtlEndToEnd::portChangeToABusyPortKeepsTheWorkingOne()
+{
+    const quint16 oldPort = m_rig->port();
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    const QStringList password = tcpWithPassword().mid(4);
+    const QString busy = QString::number(taken.serverPort());
+    ServiceRig::Result result = ctl(tcp() + password + QStringList{"settings", "--port", busy});
+    QCOMPARE(result.code, int(ExitFailed));
+    QVERIFY2(result.err.contains(QStringLiteral("TCP port %1 (it has %2)").arg(busy).arg(oldPort)),
+             qPrintable(result.err));
+
+    // The old port still answers, and stays the setting, on disk too.
+    CTL_OK(ctl(tcp() + password + QStringList{"status"}));
+    result = ctl({"settings"});
+    QVERIFY(result.out.contains(QStringLiteral("TCP port:       %1").arg(oldPort)));
+    QTRY_VERIFY(
+        m_rig->readFile("data/settings.xml").contains(QStringLiteral("<PortTCP>%1</PortTCP>").arg(oldPort).toUtf8()));
+    result = ctl({"log"});
+    QVERIFY2(result.out.contains(QStringLiteral("Could not listen on TCP port %1: ").arg(busy)) &&
+                 result.out.contains(QStringLiteral("; keeping port %1").arg(oldPort)),
+             qPrintable(result.out));
 }
 
 void TestCtlEndToEnd::occupiedWhileAnotherClientIsConnected()
@@ -396,7 +427,158 @@ private:
     QString m_kind;
 };
 
+// A crowd on loopback, each member from an address of its own choosing (any of 127/8), until
+// told to stop or a minute has passed:
+// - "guessing": gives a wrong password, waits for the answer, and comes again at once;
+// - "reconnecting": keeps a connection open until its turn comes round again, says nothing;
+// - "talking": sends requests as fast as it can without ever giving the password.
+class Crowd : public QThread
+{
+public:
+    Crowd(quint16 port, QString kind, QStringList addresses)
+        : m_port(port), m_kind(std::move(kind)), m_addresses(std::move(addresses))
+    {
+    }
+    ~Crowd() override
+    {
+        stop = true;
+        wait();
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> connections{0};
+
+protected:
+    void run() override
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets(m_addresses.size());
+        const QByteArray guess = FrameCodec::encode(QStringLiteral("<Request Type='Authorization' Hash='guess'/>"));
+        const QByteArray refresh = FrameCodec::encode(QStringLiteral("<Request Type='Refresh'/>")).repeated(200);
+        QElapsedTimer running;
+        running.start();
+        while (!stop && running.elapsed() < 60000) {
+            for (qsizetype i = 0; i < m_addresses.size() && !stop; ++i) {
+                std::unique_ptr<QTcpSocket> &socket = sockets[size_t(i)];
+                if (m_kind == QLatin1String("talking") && socket &&
+                    socket->state() == QAbstractSocket::ConnectedState) {
+                    socket->write(refresh);
+                    socket->waitForBytesWritten(5);
+                    continue;
+                }
+                socket = std::make_unique<QTcpSocket>();
+                socket->bind(QHostAddress(m_addresses.at(i)), 0);
+                socket->connectToHost(QHostAddress::LocalHost, m_port);
+                if (!socket->waitForConnected(1000))
+                    continue;
+                ++connections;
+                if (m_kind == QLatin1String("guessing")) {
+                    socket->write(guess);
+                    socket->waitForBytesWritten(1000);
+                    // The answer, or the hang-up, however long a pause holds it.
+                    socket->waitForDisconnected(12000);
+                }
+            }
+        }
+    }
+
+private:
+    quint16 m_port;
+    QString m_kind;
+    QStringList m_addresses;
+};
+
+QStringList loopbackAddresses(int first, int count)
+{
+    QStringList addresses;
+    for (int i = 0; i < count; ++i)
+        addresses << QStringLiteral("127.0.%1.%2").arg((first + i) / 250).arg((first + i) % 250 + 1);
+    return addresses;
+}
+
 } // namespace
+
+void TestCtlEndToEnd::guessersDoNotKeepTheOwnerOut()
+{
+    // One stranger guessing from six addresses of the owner's network.
+    constexpr int guessers = 6;
+    const QStringList tcpClient = tcpWithPassword();
+    // The owner has come in from here before: its address is known to give the right password.
+    CTL_OK(ctl(tcpClient + QStringList{"status"}));
+    std::vector<std::unique_ptr<Crowd>> crowd;
+    for (const QString &address : loopbackAddresses(10, guessers)) {
+        crowd.push_back(std::make_unique<Crowd>(m_rig->port(), QStringLiteral("guessing"), QStringList{address}));
+        crowd.back()->start();
+    }
+    QTRY_VERIFY(std::all_of(crowd.cbegin(), crowd.cend(), [](const auto &c) { return c->connections >= 1; }));
+    int served = 0;
+    QStringList refusals;
+    constexpr int Logins = 10;
+    for (int i = 0; i < Logins; ++i) {
+        const ServiceRig::Result result = ctl(tcpClient + QStringList{"status"});
+        if (result.code == ExitOk)
+            ++served;
+        else
+            refusals << result.err.trimmed();
+    }
+    for (auto &c : crowd)
+        c->stop = true;
+    for (auto &c : crowd)
+        QVERIFY(c->wait(20000));
+    qInfo("%d guessers: the owner served %d of %d times", guessers, served, Logins);
+    // Never told that the right password is wrong, and never kept out.
+    QVERIFY2(served == Logins, qPrintable(refusals.join(QLatin1Char('\n'))));
+}
+
+void TestCtlEndToEnd::reconnectingCrowdLeavesTheOwnerServed()
+{
+    const QStringList tcpClient = tcpWithPassword();
+    // A hundred strangers from ten addresses, each hanging up and coming again in turn.
+    QStringList strangers;
+    for (int i = 0; i < 10; ++i)
+        strangers << loopbackAddresses(10, 10);
+    Crowd crowd(m_rig->port(), QStringLiteral("reconnecting"), strangers);
+    crowd.start();
+    QTRY_VERIFY(crowd.connections >= 200);
+    int served = 0;
+    QStringList refusals;
+    constexpr int Logins = 40;
+    for (int i = 0; i < Logins; ++i) {
+        const ServiceRig::Result result = ctl(tcpClient + QStringList{"--timeout", "5", "status"});
+        if (result.code == ExitOk)
+            ++served;
+        else
+            refusals << result.err.trimmed();
+    }
+    crowd.stop = true;
+    QVERIFY(crowd.wait(20000));
+    qInfo("%d reconnections: the owner served %d of %d times", int(crowd.connections), served, Logins);
+    QVERIFY2(served * 5 >= Logins * 4, qPrintable(refusals.join(QLatin1Char('\n'))));
+}
+
+void TestCtlEndToEnd::talkingStrangersDoNotInflateTheService()
+{
+    const QStringList tcpClient = tcpWithPassword();
+    const qint64 before = m_rig->residentBytes();
+    Crowd crowd(m_rig->port(), QStringLiteral("talking"), loopbackAddresses(10, 40));
+    crowd.start();
+    qint64 most = before;
+    QElapsedTimer attack;
+    attack.start();
+    int served = 0;
+    int logins = 0;
+    while (attack.elapsed() < 8000) {
+        served += ctl(tcpClient + QStringList{"--timeout", "5", "status"}).code == ExitOk ? 1 : 0;
+        ++logins;
+        most = qMax(most, m_rig->residentBytes());
+    }
+    crowd.stop = true;
+    QVERIFY(crowd.wait(20000));
+    qInfo("40 talking strangers, %d connections: the service from %lld to at most %lld KiB; the owner served %d of %d "
+          "times",
+          int(crowd.connections), before / 1024, most / 1024, served, logins);
+    QVERIFY(before > 0);
+    QVERIFY(most < 64 * 1024 * 1024);
+    QVERIFY(served > 0);
+}
 
 void TestCtlEndToEnd::strangersDoNotKeepAdministratorsOut_data()
 {

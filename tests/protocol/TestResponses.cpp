@@ -36,6 +36,8 @@ void TestResponses::builtExactly_data()
         << ResponseBuilder::authorizationRequired() << "<Response Type='AuthorizationRequired'/>";
     QTest::newRow("authorization failed")
         << ResponseBuilder::authorizationFailed() << "<Response Type='AuthorizationFailed'/>";
+    QTest::newRow("too many attempts") << ResponseBuilder::tooManyAttempts(17)
+                                       << "<Response Type='TooManyAttempts' RetryAfter='17'/>";
     QTest::newRow("refresh") << ResponseBuilder::refresh(12, 34, -1, 100, QStringLiteral("<JobList></JobList>"))
                              << "<Response Type='Refresh'><Cpu Value='12'/><Ram Value='34'/><Hdd Value='-1'/>"
                                 "<Net Value='100'/><JobList></JobList></Response>";
@@ -146,6 +148,14 @@ void TestResponses::attributeAnswers()
     QCOMPARE(ResponseReader::processList(ResponseBuilder::processList(QString())), QStringList());
     QCOMPARE(ResponseReader::processList(QStringLiteral("<Response Type='ProcessList'/>")), QStringList());
     QVERIFY(!ResponseReader::processList(QStringLiteral("<Response Type='ProcessList' List='a,'>")));
+
+    QCOMPARE(ResponseReader::retryAfterSeconds(ResponseBuilder::tooManyAttempts(42)), 42);
+    // Whatever the wait says, the answer is still no password check.
+    QCOMPARE(ResponseReader::retryAfterSeconds(QStringLiteral("<Response Type='TooManyAttempts'/>")), 0);
+    QCOMPARE(ResponseReader::retryAfterSeconds(QStringLiteral("<Response Type='TooManyAttempts' RetryAfter='-3'/>")),
+             0);
+    QCOMPARE(ResponseReader::retryAfterSeconds(QStringLiteral("<Response Type='TooManyAttempts' RetryAfter='x'/>")), 0);
+    QVERIFY(!ResponseReader::retryAfterSeconds(ResponseBuilder::authorizationFailed()));
 }
 
 void TestResponses::edit()
