@@ -11,9 +11,11 @@
 #include "platform/ProcessSnapshot.h"
 #include "platform/SleepWatch.h"
 #include "platform/WallClockWatch.h"
+#include "tasks/TaskRunProgram.h"
 #include "triggers/EvaluationContext.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QThread>
 
@@ -27,6 +29,7 @@
 namespace {
 
 constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
+constexpr int EndProgramsMarginMs = 2000;
 
 } // namespace
 
@@ -65,18 +68,40 @@ Core::~Core()
     if (!m_started)
         return;
     EventLog &log = EventLog::instance();
-    log.addLine(QStringLiteral("Server Shutdown ++"));
+    // Nothing asks for work any more: no client, no pass, no timed save.
     m_server->closeListeners();
-    m_settingsDirty = m_jobsDirty = true;
-    saveNow();
-    // Destroying the jobs ends programs they still run.
     m_server.reset();
     m_handler.reset();
     disconnect(m_registry.get(), nullptr, this, nullptr);
-    m_registry.reset();
     disconnect(&log, nullptr, this, nullptr);
+    // The programs end before the save, so that what is saved is how they ended.
+    endPrograms();
+    log.addLine(QStringLiteral("Server Shutdown ++"));
+    m_settingsDirty = m_jobsDirty = m_logDirty = true;
+    saveNow();
+    m_registry.reset();
     if (m_folderUsable)
         log.saveCurrentDay();
+}
+
+void Core::endPrograms()
+{
+    m_registry->interruptPrograms();
+    if (!m_registry->hasRunningTasks())
+        return;
+    // The programs report their ends through the event loop; the main one has ended.
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(m_registry.get(), &JobRegistry::modified, &loop, [this, &loop] {
+        if (!m_registry->hasRunningTasks())
+            loop.quit();
+    });
+    // A program that ignores SIGTERM gets SIGKILL after the grace; one stuck in the
+    // kernel even then must not keep the service from saving.
+    deadline.start(TaskRunProgram::TimeLimitKillDelayMs + EndProgramsMarginMs);
+    loop.exec();
 }
 
 bool Core::startUp()

@@ -123,6 +123,17 @@ void JobRegistry::start(int position, int taskPosition)
         target->start(taskPosition);
 }
 
+void JobRegistry::interruptPrograms()
+{
+    for (const auto &job : m_jobs)
+        job->interrupt();
+}
+
+bool JobRegistry::hasRunningTasks() const
+{
+    return std::any_of(m_jobs.cbegin(), m_jobs.cend(), [](const auto &job) { return job->hasRunningTasks(); });
+}
+
 void JobRegistry::stop(int position, int taskPosition)
 {
     if (JobServer *target = job(position))

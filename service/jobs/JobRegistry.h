@@ -42,6 +42,9 @@ public:
     void stop(int position, int taskPosition);
     void toggle(int position, int taskPosition);
     void remove(int position, int taskPosition);
+    // The service is stopping: every job ends its programs and starts nothing more.
+    void interruptPrograms();
+    bool hasRunningTasks() const;
 
     QStringList names() const;
     int count() const { return int(m_jobs.size()); }

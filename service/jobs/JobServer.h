@@ -83,6 +83,10 @@ public:
     // Negative taskPosition: stops every task; otherwise the task at taskPosition.
     void stop(int taskPosition);
     void run();
+    // The service is stopping: every program the job runs is ended and recorded as cut
+    // off, and nothing starts any more, neither by a run nor as the next task in order.
+    void interrupt();
+    bool hasRunningTasks() const;
 
     // Checks every trigger once, in list order, when the job is enabled, and says when
     // its triggers need the next check.
@@ -123,6 +127,7 @@ private:
     // The task an in-order run started last; -1 when no in-order run is under way.
     int m_runPosition = -1;
     bool m_advancing = false;
+    bool m_interrupted = false;
     bool m_advancePending = false;
     int m_advanceFrom = 0;
     mutable bool m_nextRunTextValid = false;

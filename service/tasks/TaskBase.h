@@ -31,6 +31,13 @@ public:
     void toggle();
     // Ends the current use early; only kinds with a running program do anything.
     virtual void stop();
+    // The service is stopping: the current use ends soon, recorded as cut off and never as
+    // a success. Only kinds with a running program do anything.
+    virtual void interrupt() {}
+
+    // What ended the last use before its program ended by itself.
+    enum class Cutoff { None, TimeLimit, ServiceStop };
+    virtual Cutoff cutoff() const { return Cutoff::None; }
 
     // The account the task's last use acted as, when it was not the service's own; the log names it.
     virtual QString runAsAccount() const { return {}; }
