@@ -75,6 +75,11 @@ bool ServiceRig::start()
     m_service->setProcessEnvironment(env);
     m_service->setProcessChannelMode(QProcess::MergedChannels);
     m_service->setStandardInputFile(QProcess::nullDevice());
+    // Whatever the test runner was started with (nohup), the service hears these.
+    m_service->setChildProcessModifier([] {
+        ::signal(SIGHUP, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
+    });
     m_service->start(QStringLiteral(VSL_SERVICE_PATH), {QStringLiteral("-f")});
     if (!m_service->waitForStarted(StartTimeoutMs))
         return false;
@@ -108,11 +113,11 @@ ServiceRig::Result ServiceRig::startSecond()
     return result;
 }
 
-bool ServiceRig::terminate()
+bool ServiceRig::terminate(int signalNumber)
 {
     if (!isRunning())
         return false;
-    m_service->terminate();
+    ::kill(pid_t(m_service->processId()), signalNumber);
     if (!m_service->waitForFinished(kStopTimeoutMs))
         return false;
     m_output += m_service->readAll();

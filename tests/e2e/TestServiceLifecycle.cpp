@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
 QString job(const QString &name)
@@ -36,6 +38,8 @@ class TestServiceLifecycle : public QObject
 private slots:
     void settingsSurviveARestart();
     void sigtermSavesEverything();
+    void programCutOffByTheStopIsNoSuccess_data();
+    void programCutOffByTheStopIsNoSuccess();
     void killLosesNothingAccepted();
     void secondServiceOnTheSameDataRefuses();
     void tellsSystemdReadyAliveAndStopping();
@@ -81,6 +85,49 @@ void TestServiceLifecycle::sigtermSavesEverything()
     QVERIFY2(result.out.contains(QRegularExpression(QStringLiteral("0  Kept +no"))), qPrintable(result.out));
     // The day's lines came back, and the next client is told all of them.
     QVERIFY(rig.ctl({"log"}).out.contains(QStringLiteral("Server Shutdown ++")));
+}
+
+void TestServiceLifecycle::programCutOffByTheStopIsNoSuccess_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestServiceLifecycle::programCutOffByTheStopIsNoSuccess()
+{
+    QFETCH(int, signalNumber);
+    ServiceRig rig;
+    QVERIFY(rig.start());
+    // Its use before succeeded.
+    rig.writeFile("job.xml", QStringLiteral("<Job Name=\"Backup\"><Main><Enabled>true</Enabled></Main><TaskList>"
+                                            "<Task Type=\"RunProgram\"><Path>/bin/sh</Path>"
+                                            "<Args>-c 'touch %1; exec sleep 60'</Args><Enabled>true</Enabled>"
+                                            "<LastUse>2024-01-01T00:00:00</LastUse><LastExitCode>0</LastExitCode>"
+                                            "<LastUseSuccess>true</LastUseSuccess></Task></TaskList></Job>\n")
+                                 .arg(rig.path("started"))
+                                 .toUtf8());
+    CTL_OK(rig.ctl({"create", rig.path("job.xml")}));
+    CTL_OK(rig.ctl({"start", "Backup"}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.path("started")), 10000);
+    QVERIFY(rig.terminate(signalNumber));
+
+    const QStringList log = QString::fromUtf8(rig.readFile(QStringLiteral("data/logs/%1.txt")
+                                                               .arg(QDate::currentDate().toString(Qt::ISODate))))
+                                .split('\n');
+    // Newest line first: the program's end is recorded before the service says goodbye.
+    QVERIFY(log.size() > 3);
+    QVERIFY2(log.at(0).endsWith(QStringLiteral("\tServer Shutdown ++")), qPrintable(log.join('\n')));
+    QVERIFY(log.at(1).endsWith(QStringLiteral("\tTask finished \u00b4RunProgram\u00b4 in \u00b4Backup\u00b4 [0x8f]")));
+    QVERIFY(log.at(2).endsWith(
+        QStringLiteral("\tTask \u00b4RunProgram\u00b4 in \u00b4Backup\u00b4 ended because the service stopped")));
+
+    QVERIFY(rig.start());
+    const ServiceRig::Result shown = rig.ctl({"show", "Backup"});
+    CTL_OK(shown);
+    QVERIFY2(shown.out.contains(QStringLiteral("<LastUseSuccess>false</LastUseSuccess>")), qPrintable(shown.out));
+    QVERIFY(shown.out.contains(QStringLiteral("<LastExitCode>143</LastExitCode>")));
 }
 
 void TestServiceLifecycle::killLosesNothingAccepted()
