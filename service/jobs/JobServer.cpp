@@ -442,7 +442,7 @@ void JobServer::handleTaskFinished(TaskBase *source)
     const TaskBase::Cutoff cutoff = source->cutoff();
     if (cutoff != TaskBase::Cutoff::None) {
         const QString how = cutoff == TaskBase::Cutoff::TimeLimit ? QStringLiteral("ended by its time limit")
-                                                                   : QStringLiteral("ended because the service stopped");
+                                                                  : QStringLiteral("ended because the service stopped");
         log.addLine(QStringLiteral("Task \u00b4%1\u00b4 in \u00b4%2\u00b4 %3").arg(source->typeKey(), m_name, how));
     }
     QString line = QStringLiteral("Task finished \u00b4%1\u00b4 in \u00b4%2\u00b4 [0x%3]")

@@ -12,12 +12,12 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <memory>
-#include <limits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <limits>
+#include <memory>
 #include <sys/types.h>
 #include <unistd.h>
 

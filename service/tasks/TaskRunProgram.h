@@ -81,8 +81,8 @@ private:
     // Prepares process() for a use as account; false, with why set, when it cannot be done.
     // For another account the child enters folder and finds program itself, after the
     // switch: folder comes back empty then, for the process object to leave alone.
-    bool prepareAccount(const QString &account, const QString &program, const QStringList &arguments,
-                        QString &folder, QString &why);
+    bool prepareAccount(const QString &account, const QString &program, const QStringList &arguments, QString &folder,
+                        QString &why);
     // What the child wrote before it gave up starting the program as another account;
     // empty when it did not.
     QString takeSwitchFailure();

@@ -113,9 +113,10 @@ void TestServiceLifecycle::programCutOffByTheStopIsNoSuccess()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.path("started")), 10000);
     QVERIFY(rig.terminate(signalNumber));
 
-    const QStringList log = QString::fromUtf8(rig.readFile(QStringLiteral("data/logs/%1.txt")
-                                                               .arg(QDate::currentDate().toString(Qt::ISODate))))
-                                .split('\n');
+    const QStringList log =
+        QString::fromUtf8(
+            rig.readFile(QStringLiteral("data/logs/%1.txt").arg(QDate::currentDate().toString(Qt::ISODate))))
+            .split('\n');
     // Newest line first: the program's end is recorded before the service says goodbye.
     QVERIFY(log.size() > 3);
     QVERIFY2(log.at(0).endsWith(QStringLiteral("\tServer Shutdown ++")), qPrintable(log.join('\n')));

@@ -136,13 +136,23 @@ void TestRunAsAndTimeLimit::folderAndProgramAreReachedAsTheAccount_data()
     // Only root may enter "locked"; "open" and "bin" are everyone's. bin, which holds
     // the program "vsl-only-here", is on the service's PATH, not on the account's.
     QTest::newRow("folder only root can enter")
-        << "/bin/sh" << "locked" << "cannot enter the folder \u00b4{dir}/locked\u00b4 as \u00b4nobody\u00b4: Permission denied";
+        << "/bin/sh"
+        << "locked"
+        << "cannot enter the folder \u00b4{dir}/locked\u00b4 as \u00b4nobody\u00b4: Permission denied";
     QTest::newRow("program only on the service's PATH")
-        << "vsl-only-here" << "open" << "cannot start \u00b4vsl-only-here\u00b4 as \u00b4nobody\u00b4: No such file or directory";
+        << "vsl-only-here"
+        << "open"
+        << "cannot start \u00b4vsl-only-here\u00b4 as \u00b4nobody\u00b4: No such file or directory";
     QTest::newRow("program the account may not run")
-        << "{dir}/bin/root-only" << "open" << "cannot start \u00b4{dir}/bin/root-only\u00b4 as \u00b4nobody\u00b4: Permission denied";
-    QTest::newRow("bare name on the account's PATH") << "sh" << "open" << "";
-    QTest::newRow("path relative to the folder") << "../bin/vsl-only-here" << "open" << "";
+        << "{dir}/bin/root-only"
+        << "open"
+        << "cannot start \u00b4{dir}/bin/root-only\u00b4 as \u00b4nobody\u00b4: Permission denied";
+    QTest::newRow("bare name on the account's PATH") << "sh"
+                                                     << "open"
+                                                     << "";
+    QTest::newRow("path relative to the folder") << "../bin/vsl-only-here"
+                                                 << "open"
+                                                 << "";
 }
 
 void TestRunAsAndTimeLimit::folderAndProgramAreReachedAsTheAccount()
@@ -153,8 +163,8 @@ void TestRunAsAndTimeLimit::folderAndProgramAreReachedAsTheAccount()
     QFETCH(QString, folder);
     QFETCH(QString, why);
     QTemporaryDir dir;
-    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
     QVERIFY(QFile::setPermissions(dir.path(), everyone));
     QDir top(dir.path());
     QVERIFY(top.mkdir("locked") && top.mkdir("open") && top.mkdir("bin") && top.mkdir("marks"));
@@ -168,9 +178,8 @@ void TestRunAsAndTimeLimit::folderAndProgramAreReachedAsTheAccount()
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
         script.close();
-        QVERIFY(script.setPermissions(qstrcmp(name, "bin/root-only") == 0
-                                          ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                          : everyone));
+        QVERIFY(script.setPermissions(
+            qstrcmp(name, "bin/root-only") == 0 ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner : everyone));
     }
     const QByteArray pathBefore = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(top.filePath("bin")) + ':' + pathBefore);
