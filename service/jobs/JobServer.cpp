@@ -281,24 +281,24 @@ void JobServer::stop(int taskPosition)
             target->stop();
         return;
     }
-    QVarLengthArray<QPointer<TaskBase>, 16> snapshot;
-    for (const auto &task : m_tasks)
-        snapshot.append(task.get());
-    for (const QPointer<TaskBase> &task : snapshot) {
-        if (task)
-            task->stop();
-    }
+    forEachTask(&TaskBase::stop);
 }
 
 void JobServer::interrupt()
 {
     m_interrupted = true;
+    forEachTask(&TaskBase::interrupt);
+}
+
+void JobServer::forEachTask(void (TaskBase::*action)())
+{
+    // Over a snapshot: what one task does may remove another.
     QVarLengthArray<QPointer<TaskBase>, 16> snapshot;
     for (const auto &task : m_tasks)
         snapshot.append(task.get());
     for (const QPointer<TaskBase> &task : snapshot) {
         if (task)
-            task->interrupt();
+            (task.data()->*action)();
     }
 }
 

@@ -107,6 +107,7 @@ private:
     bool isOwn(const TriggerBase *trigger) const;
     bool isOwn(const TaskBase *task) const;
     void clearTriggersAndTasks();
+    void forEachTask(void (TaskBase::*action)());
     // Starts the first enabled task at or after position, one at a time; a task that
     // finishes inside its start only asks for the next, so a long in-order run of
     // synchronous tasks is a loop, not a recursion as deep as the list.
