@@ -14,8 +14,8 @@
 #include "tasks/TaskRunProgram.h"
 #include "triggers/EvaluationContext.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QThread>
 
@@ -87,21 +87,15 @@ Core::~Core()
 void Core::endPrograms()
 {
     m_registry->interruptPrograms();
-    if (!m_registry->hasRunningTasks())
-        return;
-    // The programs report their ends through the event loop; the main one has ended.
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(m_registry.get(), &JobRegistry::modified, &loop, [this, &loop] {
-        if (!m_registry->hasRunningTasks())
-            loop.quit();
-    });
     // A program that ignores SIGTERM gets SIGKILL after the grace; one stuck in the
     // kernel even then must not keep the service from saving.
+    QTimer deadline;
+    deadline.setSingleShot(true);
     deadline.start(TaskRunProgram::TimeLimitKillDelayMs + EndProgramsMarginMs);
-    loop.exec();
+    // The programs report their ends through the event loop. Not a loop of its own: a
+    // second signal quits loops, and must not cut the wait short.
+    while (m_registry->hasRunningTasks() && deadline.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 bool Core::startUp()

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kStopTimeoutMs = 15000;
+constexpr int kRepeatSignalMs = 300;
 
 } // namespace
 
@@ -113,11 +114,16 @@ ServiceRig::Result ServiceRig::startSecond()
     return result;
 }
 
-bool ServiceRig::terminate(int signalNumber)
+bool ServiceRig::terminate(int signalNumber, int times)
 {
     if (!isRunning())
         return false;
-    ::kill(pid_t(m_service->processId()), signalNumber);
+    for (int i = 0; i < times; ++i) {
+        if (i > 0)
+            m_service->waitForFinished(kRepeatSignalMs);
+        if (isRunning())
+            ::kill(pid_t(m_service->processId()), signalNumber);
+    }
     if (!m_service->waitForFinished(kStopTimeoutMs))
         return false;
     m_output += m_service->readAll();

@@ -90,28 +90,38 @@ void TestServiceLifecycle::sigtermSavesEverything()
 void TestServiceLifecycle::programCutOffByTheStopIsNoSuccess_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("exitCode");
+    const QString dies = QStringLiteral("touch {started}; exec sleep 60");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 1 << dies << 143;
+    QTest::newRow("SIGINT") << int(SIGINT) << 1 << dies << 143;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 1 << dies << 143;
+    // The second signal comes while the program still cleans up: the wait goes on.
+    QTest::newRow("SIGTERM twice") << int(SIGTERM) << 2
+                                   << "trap \"sleep 1; exit 3\" TERM; touch {started}; sleep 60 & wait" << 3;
 }
 
 void TestServiceLifecycle::programCutOffByTheStopIsNoSuccess()
 {
     QFETCH(int, signalNumber);
+    QFETCH(int, times);
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
     ServiceRig rig;
     QVERIFY(rig.start());
     // Its use before succeeded.
     rig.writeFile("job.xml", QStringLiteral("<Job Name=\"Backup\"><Main><Enabled>true</Enabled></Main><TaskList>"
                                             "<Task Type=\"RunProgram\"><Path>/bin/sh</Path>"
-                                            "<Args>-c 'touch %1; exec sleep 60'</Args><Enabled>true</Enabled>"
+                                            "<Args>-c '%1'</Args><Enabled>true</Enabled>"
                                             "<LastUse>2024-01-01T00:00:00</LastUse><LastExitCode>0</LastExitCode>"
                                             "<LastUseSuccess>true</LastUseSuccess></Task></TaskList></Job>\n")
-                                 .arg(rig.path("started"))
+                                 .arg(script.replace("{started}", rig.path("started")).toHtmlEscaped())
                                  .toUtf8());
     CTL_OK(rig.ctl({"create", rig.path("job.xml")}));
     CTL_OK(rig.ctl({"start", "Backup"}));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.path("started")), 10000);
-    QVERIFY(rig.terminate(signalNumber));
+    QVERIFY(rig.terminate(signalNumber, times));
 
     const QStringList log =
         QString::fromUtf8(
@@ -120,7 +130,8 @@ void TestServiceLifecycle::programCutOffByTheStopIsNoSuccess()
     // Newest line first: the program's end is recorded before the service says goodbye.
     QVERIFY(log.size() > 3);
     QVERIFY2(log.at(0).endsWith(QStringLiteral("\tServer Shutdown ++")), qPrintable(log.join('\n')));
-    QVERIFY(log.at(1).endsWith(QStringLiteral("\tTask finished \u00b4RunProgram\u00b4 in \u00b4Backup\u00b4 [0x8f]")));
+    QVERIFY(log.at(1).endsWith(QStringLiteral("\tTask finished \u00b4RunProgram\u00b4 in \u00b4Backup\u00b4 [0x%1]")
+                                   .arg(exitCode, 0, 16)));
     QVERIFY(log.at(2).endsWith(
         QStringLiteral("\tTask \u00b4RunProgram\u00b4 in \u00b4Backup\u00b4 ended because the service stopped")));
 
@@ -128,7 +139,7 @@ void TestServiceLifecycle::programCutOffByTheStopIsNoSuccess()
     const ServiceRig::Result shown = rig.ctl({"show", "Backup"});
     CTL_OK(shown);
     QVERIFY2(shown.out.contains(QStringLiteral("<LastUseSuccess>false</LastUseSuccess>")), qPrintable(shown.out));
-    QVERIFY(shown.out.contains(QStringLiteral("<LastExitCode>143</LastExitCode>")));
+    QVERIFY(shown.out.contains(QStringLiteral("<LastExitCode>%1</LastExitCode>").arg(exitCode)));
 }
 
 void TestServiceLifecycle::killLosesNothingAccepted()
