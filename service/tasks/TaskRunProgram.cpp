@@ -3,6 +3,9 @@
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "common/ValueEncoding.h"
+#include "platform/Platform.h"
+#include "platform/UseEnding.h"
+#include "platform/UseProcesses.h"
 #include "platform/UserAccount.h"
 #include "protocol/CommandLine.h"
 
@@ -11,9 +14,10 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <csignal>
+#include <limits>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -26,6 +30,8 @@ namespace {
 // the rest to the event loop. SIGKILL takes effect at once unless the program is stuck
 // in the kernel (a dead network mount), and then the service must not hang with it.
 constexpr int DestroyWaitMs = 1000;
+
+int g_killDelayMs = TaskRunProgram::TimeLimitKillDelayMs;
 
 // What a program started for another account finds in its environment: that account's
 // own, and of the service's only what says how to show text and time.
@@ -90,18 +96,23 @@ TaskRunProgram::~TaskRunProgram()
 {
     if (m_switchReport >= 0)
         ::close(m_switchReport);
-    if (!m_process)
-        return;
-    // No notification may reach this half-destroyed task, and no job hears of the end.
-    m_process->disconnect(this);
-    if (m_process->state() == QProcess::NotRunning)
-        return;
-    killProgram();
-    if (m_process->waitForFinished(DestroyWaitMs))
-        return;
-    // Still there: the process object outlives the task and goes once the program has ended.
-    QProcess *orphan = m_process.release();
-    connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+    if (m_process) {
+        // No notification may reach this half-destroyed task, and no job hears of the end.
+        m_process->disconnect(this);
+        if (m_process->state() != QProcess::NotRunning) {
+            killProgram();
+            if (!m_process->waitForFinished(DestroyWaitMs)) {
+                // Still there: the process object outlives the task and goes once the program has ended.
+                QProcess *orphan = m_process.release();
+                connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+            }
+        }
+    }
+    // What the task's programs left behind goes with it: no event loop may run again.
+    for (UseEnding *ending : findChildren<UseEnding *>(Qt::FindDirectChildrenOnly)) {
+        ending->disconnect(this);
+        ending->finishNow(DestroyWaitMs);
+    }
 }
 
 qint64 TaskRunProgram::processId() const
@@ -129,6 +140,8 @@ void TaskRunProgram::execute()
     m_runAs.clear();
     ++m_useSerial;
     m_useActive = true;
+    m_ending = nullptr;
+    m_useProcesses = Platform::beginUse();
 
     QString why;
     if (!prepareAccount(account, folder, why)) {
@@ -143,6 +156,8 @@ void TaskRunProgram::execute()
     m_process->setWorkingDirectory(folder);
     // A program that cannot be started reports it through onError, possibly before start() returns.
     m_process->start(program, arguments);
+    if (m_useProcesses && m_process->processId() > 0)
+        m_useProcesses->setLeader(m_process->processId());
     // The child has its own copy of the report pipe's write end, which exec closes.
     if (m_switchReportWriteEnd >= 0) {
         ::close(m_switchReportWriteEnd);
@@ -172,7 +187,10 @@ bool TaskRunProgram::prepareAccount(const QString &account, QString &folder, QSt
     }
     if (account.isEmpty()) {
         m_process->setProcessEnvironment(QProcessEnvironment(QProcessEnvironment::InheritFromParent));
-        m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
+        m_process->setChildProcessModifier([use = m_useProcesses.get()] {
+            use->enterFromChild();
+            ::setpgid(0, 0);
+        });
         return true;
     }
 
@@ -197,7 +215,8 @@ bool TaskRunProgram::prepareAccount(const QString &account, QString &folder, QSt
     const gid_t gid = found->gid;
     const std::vector<gid_t> groups = found->groups;
     const bool switchIds = uid != ::geteuid() || gid != ::getegid();
-    m_process->setChildProcessModifier([writeEnd, uid, gid, groups, switchIds] {
+    m_process->setChildProcessModifier([use = m_useProcesses.get(), writeEnd, uid, gid, groups, switchIds] {
+        use->enterFromChild();
         ::setpgid(0, 0);
         if (!switchIds)
             return;
@@ -270,15 +289,46 @@ void TaskRunProgram::onTimeLimit()
         return;
     }
     m_endedByTimeLimit = true;
-    const qint64 pid = m_process->processId();
-    if (pid > 1)
-        ::kill(static_cast<pid_t>(-pid), SIGTERM);
-    // What ignores the polite request is ended all the same.
-    const quint64 serial = m_useSerial;
-    QTimer::singleShot(TimeLimitKillDelayMs, this, [this, serial] {
-        if (m_useActive && m_useSerial == serial)
-            killProgram();
-    });
+    endAllProcesses();
+}
+
+void TaskRunProgram::endAllProcesses()
+{
+    if (UseEnding *ending = handOverProcesses())
+        ending->start(g_killDelayMs);
+}
+
+bool TaskRunProgram::hasProcessesLeft() const
+{
+    if (m_useActive)
+        return true;
+    const QList<UseEnding *> endings = findChildren<UseEnding *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(endings.cbegin(), endings.cend(), [](const UseEnding *ending) { return !ending->isDone(); });
+}
+
+int TaskRunProgram::killDelayMs()
+{
+    return g_killDelayMs;
+}
+
+void TaskRunProgram::setKillDelayMs(int ms)
+{
+    g_killDelayMs = qMax(0, ms);
+}
+
+UseEnding *TaskRunProgram::handOverProcesses()
+{
+    if (m_useProcesses) {
+        m_ending = new UseEnding(std::move(m_useProcesses), this);
+        connect(m_ending, &UseEnding::ended, this, &TaskRunProgram::onProcessesEnded);
+    }
+    return m_ending;
+}
+
+void TaskRunProgram::onProcessesEnded()
+{
+    if (!hasProcessesLeft())
+        emit processesEnded();
 }
 
 void TaskRunProgram::stop()
@@ -296,9 +346,8 @@ void TaskRunProgram::killProgram()
 {
     if (!m_process)
         return;
-    const qint64 pid = m_process->processId();
-    if (pid > 1)
-        ::kill(static_cast<pid_t>(-pid), SIGKILL);
+    if (UseEnding *ending = handOverProcesses())
+        ending->killNow();
     m_process->kill();
 }
 
@@ -356,6 +405,8 @@ void TaskRunProgram::onReadyReadStandardOutput()
 void TaskRunProgram::endUse(int exitCode, bool success)
 {
     m_useActive = false;
+    // What the program leaves behind when it ends on its own is no longer the use's.
+    m_useProcesses.reset();
     if (m_timeLimit)
         m_timeLimit->stop();
     if (m_switchReport >= 0) {
@@ -367,6 +418,8 @@ void TaskRunProgram::endUse(int exitCode, bool success)
     setRunning(false);
     logOutput();
     finish(exitCode);
+    // Queued: whoever hears finished() may have destroyed the task.
+    QMetaObject::invokeMethod(this, &TaskRunProgram::onProcessesEnded, Qt::QueuedConnection);
 }
 
 void TaskRunProgram::logOutput()
