@@ -155,7 +155,10 @@ void SubreaperUseTracker::scan()
         return last == m_last.cend() || last->startTime != startTime;
     };
     m_known.removeIf([&ended](const auto &it) { return ended(it.key(), it->startTime); });
-    m_leaders.removeIf([&ended](const auto &it) { return ended(it.key(), it.value()); });
+    // A leader whose start could not be read is given up only once its number is gone.
+    m_leaders.removeIf([&ended, this](const auto &it) {
+        return it.value() == 0 ? !m_last.contains(it.key()) : ended(it.key(), it.value());
+    });
     m_strangers.removeIf([&ended](const auto &it) { return ended(it.key(), it.value()); });
     m_groups.removeIf([&ids](const auto &it) { return !ids.contains(it.key()); });
 

@@ -100,16 +100,15 @@ void TestProcessTreeEnding::everyProcessOfTheUseEnds_data()
 {
     QTest::addColumn<QString>("tracker");
     QTest::addColumn<QString>("script");
-    QTest::addColumn<bool>("byTimeLimit");
+    QTest::addColumn<QString>("end");
     // Without a tracker only the program's process group is in reach: enough for a child
     // that stays in it, even once the program itself has gone.
-    QTest::newRow("group, child ignores TERM, time limit") << "none" << "child.sh" << true;
+    QTest::newRow("group, child.sh, time limit") << "none" << "child.sh" << "time limit";
     for (const char *tracker : {"subreaper", "cgroup"}) {
         for (const char *script : {"child.sh", "session.sh"}) {
-            for (const bool byTimeLimit : {true, false}) {
-                QTest::addRow("%s, %s, %s", tracker, script, byTimeLimit ? "time limit" : "ended on request")
-                    << tracker << script << byTimeLimit;
-            }
+            // "task destroyed" is how the service's stop ends what still runs.
+            for (const char *end : {"time limit", "request", "task destroyed"})
+                QTest::addRow("%s, %s, %s", tracker, script, end) << tracker << script << end;
         }
     }
 }
@@ -118,7 +117,8 @@ void TestProcessTreeEnding::everyProcessOfTheUseEnds()
 {
     QFETCH(QString, tracker);
     QFETCH(QString, script);
-    QFETCH(bool, byTimeLimit);
+    QFETCH(QString, end);
+    const bool byTimeLimit = end == QLatin1String("time limit");
 
     // Started before the program, by the same parent: it must live on.
     QProcess bystander;
@@ -179,16 +179,18 @@ void TestProcessTreeEnding::everyProcessOfTheUseEnds()
                                         "/use-"),
                  "the program is not in its use's cgroup");
     }
-    if (!byTimeLimit)
-        task->endAllProcesses();
-
-    QVERIFY(!finished.isEmpty() || finished.wait(EndTimeoutMs));
-    QCOMPARE(finished.size(), 1);
-    QVERIFY(!task->lastUseSuccess());
-    QTRY_VERIFY_WITH_TIMEOUT(!task->hasProcessesLeft(), EndTimeoutMs);
-    if (byTimeLimit) {
-        QCOMPARE(EventLog::instance().todayLines().filter(QStringLiteral("ended by its time limit")).size(), 1);
+    if (end == QLatin1String("task destroyed")) {
+        task.reset();
+    } else {
+        if (end == QLatin1String("request"))
+            task->endAllProcesses();
+        QVERIFY(!finished.isEmpty() || finished.wait(EndTimeoutMs));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!task->lastUseSuccess());
+        QTRY_VERIFY_WITH_TIMEOUT(!task->hasProcessesLeft(), EndTimeoutMs);
     }
+    if (byTimeLimit)
+        QCOMPARE(EventLog::instance().todayLines().filter(QStringLiteral("ended by its time limit")).size(), 1);
     const QList<qint64> inner = pidsIn(pidFile);
     for (const qint64 pid : inner) {
         const ProcState state = procState(pid);
