@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <limits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
