@@ -15,22 +15,6 @@
 
 namespace {
 
-bool toPid(const char *name, qint64 &pid)
-{
-    if (name[0] < '1' || name[0] > '9')
-        return false;
-    qint64 value = 0;
-    for (const char *c = name; *c; ++c) {
-        if (*c < '0' || *c > '9')
-            return false;
-        value = value * 10 + (*c - '0');
-        if (value > std::numeric_limits<pid_t>::max())
-            return false;
-    }
-    pid = value;
-    return true;
-}
-
 int openPidfd(qint64 pid)
 {
 #ifdef SYS_pidfd_open
@@ -55,6 +39,22 @@ int sendThroughPidfd(int pidfd, int signal)
 }
 
 } // namespace
+
+bool ProcessStat::pidFromName(const char *name, qint64 &pid)
+{
+    if (name[0] < '1' || name[0] > '9')
+        return false;
+    qint64 value = 0;
+    for (const char *c = name; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+        value = value * 10 + (*c - '0');
+        if (value > std::numeric_limits<pid_t>::max())
+            return false;
+    }
+    pid = value;
+    return true;
+}
 
 std::optional<ProcessStat> ProcessStat::parse(qint64 pid, const char *text, qsizetype size)
 {
@@ -140,7 +140,7 @@ QList<ProcessStat> ProcessStat::all()
         return result;
     while (const dirent *entry = ::readdir(dir)) {
         qint64 pid = 0;
-        if (!toPid(entry->d_name, pid))
+        if (!pidFromName(entry->d_name, pid))
             continue;
         if (const std::optional<ProcessStat> stat = read(pid))
             result.append(*stat);

@@ -20,6 +20,10 @@ struct ProcessStat
 
     bool isZombie() const { return state == 'Z' || state == 'X'; }
 
+    // Directory names of /proc that are process ids: decimal digits, no leading zero, within
+    // the range of pid_t. Everything else there ("self", "sys", a fixture's junk) is not.
+    static bool pidFromName(const char *name, qint64 &pid);
+
     static std::optional<ProcessStat> read(qint64 pid);
     // Every process there is, in no particular order.
     static QList<ProcessStat> all();
