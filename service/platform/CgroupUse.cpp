@@ -28,8 +28,8 @@ void CgroupUse::enterFromChild() const noexcept
 {
     // "0" stands for the writer itself. Should it fail, the program still leads a
     // process group of its own.
-    if (m_procsFd >= 0)
-        [[maybe_unused]] const ssize_t written = ::write(m_procsFd, "0", 1);
+    if (m_procsFd >= 0) [[maybe_unused]]
+        const ssize_t written = ::write(m_procsFd, "0", 1);
 }
 
 void CgroupUse::setLeader(qint64)

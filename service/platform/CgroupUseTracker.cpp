@@ -108,9 +108,8 @@ void CgroupUseTracker::keepUntilEmpty(const QString &folder)
 void CgroupUseTracker::removeEmptyGroups()
 {
     // rmdir fails while the group still holds a process: it is tried again later.
-    m_lingering.removeIf([](const QString &folder) {
-        return ::rmdir(QFile::encodeName(folder).constData()) == 0 || errno == ENOENT;
-    });
+    m_lingering.removeIf(
+        [](const QString &folder) { return ::rmdir(QFile::encodeName(folder).constData()) == 0 || errno == ENOENT; });
 }
 
 QString CgroupUseTracker::ownCgroupFolder()

@@ -103,7 +103,9 @@ void TestProcessTreeEnding::everyProcessOfTheUseEnds_data()
     QTest::addColumn<QString>("end");
     // Without a tracker only the program's process group is in reach: enough for a child
     // that stays in it, even once the program itself has gone.
-    QTest::newRow("group, child.sh, time limit") << "none" << "child.sh" << "time limit";
+    QTest::newRow("group, child.sh, time limit") << "none"
+                                                 << "child.sh"
+                                                 << "time limit";
     for (const char *tracker : {"subreaper", "cgroup"}) {
         for (const char *script : {"child.sh", "session.sh"}) {
             // "task destroyed" is how the service's stop ends what still runs.
@@ -155,10 +157,11 @@ void TestProcessTreeEnding::everyProcessOfTheUseEnds()
 
     QTemporaryDir dir;
     const QString pidFile = dir.filePath(QStringLiteral("pids"));
-    AttributeMap fields{{QStringLiteral("Path"), QStringLiteral("/bin/sh")},
-                        {QStringLiteral("Args"), QStringLiteral("\"%1\" \"%2\"").arg(m_scripts.filePath(script), pidFile)},
-                        {QStringLiteral("Enabled"), QStringLiteral("true")},
-                        {QStringLiteral("UnlimitedUse"), QStringLiteral("true")}};
+    AttributeMap fields{
+        {QStringLiteral("Path"), QStringLiteral("/bin/sh")},
+        {QStringLiteral("Args"), QStringLiteral("\"%1\" \"%2\"").arg(m_scripts.filePath(script), pidFile)},
+        {QStringLiteral("Enabled"), QStringLiteral("true")},
+        {QStringLiteral("UnlimitedUse"), QStringLiteral("true")}};
     if (byTimeLimit) {
         fields.insert(QStringLiteral("TimeLimitValue"), QStringLiteral("1"));
         fields.insert(QStringLiteral("TimeLimitUnit"), QStringLiteral("0"));
@@ -167,6 +170,7 @@ void TestProcessTreeEnding::everyProcessOfTheUseEnds()
     std::unique_ptr<TaskRunProgram> task(qobject_cast<TaskRunProgram *>(base.release()));
     task->setAttributes(fields);
     QSignalSpy finished(task.get(), &TaskBase::finished);
+    QSignalSpy processesEnded(task.get(), &TaskRunProgram::processesEnded);
     task->start(false);
     const qint64 leader = task->processId();
     QVERIFY(leader > 0);
@@ -188,6 +192,7 @@ void TestProcessTreeEnding::everyProcessOfTheUseEnds()
         QCOMPARE(finished.size(), 1);
         QVERIFY(!task->lastUseSuccess());
         QTRY_VERIFY_WITH_TIMEOUT(!task->hasProcessesLeft(), EndTimeoutMs);
+        QTRY_VERIFY(!processesEnded.isEmpty());
     }
     if (byTimeLimit)
         QCOMPARE(EventLog::instance().todayLines().filter(QStringLiteral("ended by its time limit")).size(), 1);
