@@ -139,6 +139,12 @@ std::unique_ptr<CgroupUseTracker> CgroupUseTracker::forThisService(QString *why)
             *why = QStringLiteral("no cgroup v2");
         return nullptr;
     }
+    // The top of the tree (or of a container's view of it) is never a service's own.
+    if (own == cgroupMountPoint()) {
+        if (why)
+            *why = QStringLiteral("the service runs in the root cgroup");
+        return nullptr;
+    }
     if (!isDelegated(own)) {
         if (why)
             *why = QStringLiteral("cgroup %1 is not delegated to the service").arg(own);
