@@ -3,6 +3,9 @@
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "common/ValueEncoding.h"
+#include "platform/Platform.h"
+#include "platform/UseEnding.h"
+#include "platform/UseProcesses.h"
 #include "platform/UserAccount.h"
 #include "protocol/CommandLine.h"
 
@@ -11,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -27,6 +31,8 @@ namespace {
 // the rest to the event loop. SIGKILL takes effect at once unless the program is stuck
 // in the kernel (a dead network mount), and then the service must not hang with it.
 constexpr int DestroyWaitMs = 1000;
+
+int g_killDelayMs = TaskRunProgram::TimeLimitKillDelayMs;
 
 // What a program started for another account finds in its environment: that account's
 // own, and of the service's only what says how to show text and time.
@@ -153,18 +159,23 @@ TaskRunProgram::~TaskRunProgram()
 {
     if (m_switchReport >= 0)
         ::close(m_switchReport);
-    if (!m_process)
-        return;
-    // No notification may reach this half-destroyed task, and no job hears of the end.
-    m_process->disconnect(this);
-    if (m_process->state() == QProcess::NotRunning)
-        return;
-    killProgram();
-    if (m_process->waitForFinished(DestroyWaitMs))
-        return;
-    // Still there: the process object outlives the task and goes once the program has ended.
-    QProcess *orphan = m_process.release();
-    connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+    if (m_process) {
+        // No notification may reach this half-destroyed task, and no job hears of the end.
+        m_process->disconnect(this);
+        if (m_process->state() != QProcess::NotRunning) {
+            killProgram();
+            if (!m_process->waitForFinished(DestroyWaitMs)) {
+                // Still there: the process object outlives the task and goes once the program has ended.
+                QProcess *orphan = m_process.release();
+                connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+            }
+        }
+    }
+    // What the task's programs left behind goes with it: no event loop may run again.
+    for (UseEnding *ending : findChildren<UseEnding *>(Qt::FindDirectChildrenOnly)) {
+        ending->disconnect(this);
+        ending->finishNow(DestroyWaitMs);
+    }
 }
 
 qint64 TaskRunProgram::processId() const
@@ -193,6 +204,8 @@ void TaskRunProgram::execute()
     m_runAs.clear();
     ++m_useSerial;
     m_useActive = true;
+    m_ending = nullptr;
+    m_useProcesses = Platform::beginUse();
 
     QString why;
     if (!prepareAccount(account, program, arguments, folder, why)) {
@@ -207,6 +220,8 @@ void TaskRunProgram::execute()
     m_process->setWorkingDirectory(folder);
     // A program that cannot be started reports it through onError, possibly before start() returns.
     m_process->start(program, arguments);
+    if (m_useProcesses && m_process->processId() > 0)
+        m_useProcesses->setLeader(m_process->processId());
     // The child has its own copy of the report pipe's write end, which exec closes.
     if (m_switchReportWriteEnd >= 0) {
         ::close(m_switchReportWriteEnd);
@@ -237,9 +252,13 @@ bool TaskRunProgram::prepareAccount(const QString &account, const QString &progr
     }
     if (account.isEmpty()) {
         m_process->setProcessEnvironment(QProcessEnvironment(QProcessEnvironment::InheritFromParent));
-        // No terminal of the service's reaches the program, and its group is its own, so
-        // that ending it also ends what it started itself (a script's children).
-        m_process->setChildProcessModifier([] { ::setsid(); });
+        // The child joins the use's processes before anything else. No terminal of the
+        // service's reaches the program, and its group is its own, so that even without a
+        // tracker ending it also ends what it started itself (a script's children).
+        m_process->setChildProcessModifier([use = m_useProcesses.get()] {
+            use->enterFromChild();
+            ::setsid();
+        });
         return true;
     }
 
@@ -276,7 +295,8 @@ bool TaskRunProgram::prepareAccount(const QString &account, const QString &progr
     const gid_t gid = found->gid;
     const std::vector<gid_t> groups = found->groups;
     const bool switchIds = uid != ::geteuid() || gid != ::getegid();
-    m_process->setChildProcessModifier([writeEnd, uid, gid, groups, switchIds, start] {
+    m_process->setChildProcessModifier([use = m_useProcesses.get(), writeEnd, uid, gid, groups, switchIds, start] {
+        use->enterFromChild();
         ::setsid();
         if (switchIds) {
             // Groups first, then the group, then the user: after setuid nothing else may change.
@@ -349,7 +369,7 @@ void TaskRunProgram::onTimeLimit()
         return;
     }
     m_cutoff = Cutoff::TimeLimit;
-    endProgram();
+    endAllProcesses();
 }
 
 void TaskRunProgram::interrupt()
@@ -359,20 +379,46 @@ void TaskRunProgram::interrupt()
     // A program already on its way out because of its time limit keeps that reason.
     if (m_cutoff == Cutoff::None)
         m_cutoff = Cutoff::ServiceStop;
-    endProgram();
+    endAllProcesses();
 }
 
-void TaskRunProgram::endProgram()
+void TaskRunProgram::endAllProcesses()
 {
-    const qint64 pid = m_process->processId();
-    if (pid > 1)
-        ::kill(static_cast<pid_t>(-pid), SIGTERM);
-    // What ignores the polite request is ended all the same.
-    const quint64 serial = m_useSerial;
-    QTimer::singleShot(TimeLimitKillDelayMs, this, [this, serial] {
-        if (m_useActive && m_useSerial == serial)
-            killProgram();
-    });
+    if (UseEnding *ending = handOverProcesses())
+        ending->start(g_killDelayMs);
+}
+
+bool TaskRunProgram::hasProcessesLeft() const
+{
+    if (m_useActive)
+        return true;
+    const QList<UseEnding *> endings = findChildren<UseEnding *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(endings.cbegin(), endings.cend(), [](const UseEnding *ending) { return !ending->isDone(); });
+}
+
+int TaskRunProgram::killDelayMs()
+{
+    return g_killDelayMs;
+}
+
+void TaskRunProgram::setKillDelayMs(int ms)
+{
+    g_killDelayMs = qMax(0, ms);
+}
+
+UseEnding *TaskRunProgram::handOverProcesses()
+{
+    if (m_useProcesses) {
+        m_ending = new UseEnding(std::move(m_useProcesses), this);
+        connect(m_ending, &UseEnding::ended, this, &TaskRunProgram::onProcessesEnded);
+    }
+    return m_ending;
+}
+
+void TaskRunProgram::onProcessesEnded()
+{
+    if (!hasProcessesLeft())
+        emit processesEnded();
 }
 
 void TaskRunProgram::stop()
@@ -390,9 +436,8 @@ void TaskRunProgram::killProgram()
 {
     if (!m_process)
         return;
-    const qint64 pid = m_process->processId();
-    if (pid > 1)
-        ::kill(static_cast<pid_t>(-pid), SIGKILL);
+    if (UseEnding *ending = handOverProcesses())
+        ending->killNow();
     m_process->kill();
 }
 
@@ -450,6 +495,8 @@ void TaskRunProgram::onReadyReadStandardOutput()
 void TaskRunProgram::endUse(int exitCode, bool success)
 {
     m_useActive = false;
+    // What the program leaves behind when it ends on its own is no longer the use's.
+    m_useProcesses.reset();
     if (m_timeLimit)
         m_timeLimit->stop();
     if (m_switchReport >= 0) {
@@ -461,6 +508,8 @@ void TaskRunProgram::endUse(int exitCode, bool success)
     setRunning(false);
     logOutput();
     finish(exitCode);
+    // Queued: whoever hears finished() may have destroyed the task.
+    QMetaObject::invokeMethod(this, &TaskRunProgram::onProcessesEnded, Qt::QueuedConnection);
 }
 
 void TaskRunProgram::logOutput()

@@ -3,10 +3,14 @@
 #include "tasks/TaskBase.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
 #include <memory>
+
+class UseEnding;
+class UseProcesses;
 
 // The task kind RunProgram: starts Path with the arguments of Args in WDir and reports
 // the program's exit code when it ends. The only task whose use outlives execute().
@@ -35,8 +39,10 @@
 // account because switching failed: a failed step ends the start.
 //
 // TimeLimitValue x TimeLimitUnit (0 or absent: none) bounds how long a program may run:
-// then its process group gets SIGTERM, and SIGKILL when it is still there after
-// TimeLimitKillDelayMs. The service's stop ends a program the same way.
+// then every process of the use gets SIGTERM, and SIGKILL after killDelayMs(), whether
+// or not the program itself has ended by then. The service's stop ends a program the
+// same way. Which processes are the use's is for the installed use process tracker to
+// say (Platform::beginUse()); Stop kills all of them.
 class TaskRunProgram : public TaskBase
 {
     Q_OBJECT
@@ -48,6 +54,7 @@ public:
     // programs report their result, is what reaches the event log.
     static constexpr qsizetype OutputKeepBytes = 4096;
     static constexpr int StopDelayMs = 10;
+    // The default of killDelayMs().
     static constexpr int TimeLimitKillDelayMs = 5000;
 
     explicit TaskRunProgram(QObject *parent = nullptr);
@@ -60,8 +67,22 @@ public:
     // The operating system's id of the running program; 0 when none runs.
     qint64 processId() const;
 
+    // Ends every process of the current use: SIGTERM now, SIGKILL after killDelayMs()
+    // whether or not the program is gone by then. finished() comes when the program itself
+    // ends, processesEnded() once nothing of any use is left.
+    void endAllProcesses();
+    // Whether a use runs or processes of an ended one are still being ended.
+    bool hasProcessesLeft() const;
+
+    // How long what was asked to end may take before it is killed; tests shorten it.
+    static int killDelayMs();
+    static void setKillDelayMs(int ms);
+
     // The account the last use ran as, when it was not the service's own.
     QString runAsAccount() const override { return m_runAs; }
+
+signals:
+    void processesEnded();
 
 protected:
     void execute() override;
@@ -76,8 +97,6 @@ private:
     void endUse(int exitCode, bool success);
     void logOutput();
     void killProgram();
-    // SIGTERM to the program's group, SIGKILL when it is still there TimeLimitKillDelayMs later.
-    void endProgram();
     // Prepares process() for a use as account; false, with why set, when it cannot be done.
     // For another account the child enters folder and finds program itself, after the
     // switch: folder comes back empty then, for the process object to leave alone.
@@ -87,6 +106,9 @@ private:
     // empty when it did not.
     QString takeSwitchFailure();
     void startTimeLimitStep();
+    // Hands the use's processes to an ending that lives on after the use.
+    UseEnding *handOverProcesses();
+    void onProcessesEnded();
 
     QProcess &process();
 
@@ -106,4 +128,7 @@ private:
     std::unique_ptr<QTimer> m_timeLimit;
     qint64 m_timeLimitRemainingMs = 0;
     Cutoff m_cutoff = Cutoff::None;
+    // Made before the child, which joins it before exec; released when the use ends.
+    std::unique_ptr<UseProcesses> m_useProcesses;
+    QPointer<UseEnding> m_ending;
 };
