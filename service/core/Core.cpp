@@ -91,10 +91,11 @@ void Core::endPrograms()
     // kernel even then must not keep the service from saving.
     QTimer deadline;
     deadline.setSingleShot(true);
-    deadline.start(TaskRunProgram::TimeLimitKillDelayMs + EndProgramsMarginMs);
-    // The programs report their ends through the event loop. Not a loop of its own: a
-    // second signal quits loops, and must not cut the wait short.
-    while (m_registry->hasRunningTasks() && deadline.isActive())
+    deadline.start(TaskRunProgram::killDelayMs() + EndProgramsMarginMs);
+    // The programs report their ends through the event loop, and so does the ending of
+    // what they started: nothing of theirs may outlive the service's exit. Not a loop of
+    // its own: a second signal quits loops, and must not cut the wait short.
+    while ((m_registry->hasRunningTasks() || m_registry->hasProcessesLeft()) && deadline.isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 

@@ -134,6 +134,11 @@ bool JobRegistry::hasRunningTasks() const
     return std::any_of(m_jobs.cbegin(), m_jobs.cend(), [](const auto &job) { return job->hasRunningTasks(); });
 }
 
+bool JobRegistry::hasProcessesLeft() const
+{
+    return std::any_of(m_jobs.cbegin(), m_jobs.cend(), [](const auto &job) { return job->hasProcessesLeft(); });
+}
+
 void JobRegistry::stop(int position, int taskPosition)
 {
     if (JobServer *target = job(position))

@@ -45,6 +45,7 @@ public:
     // The service is stopping: every job ends its programs and starts nothing more.
     void interruptPrograms();
     bool hasRunningTasks() const;
+    bool hasProcessesLeft() const;
 
     QStringList names() const;
     int count() const { return int(m_jobs.size()); }

@@ -307,6 +307,11 @@ bool JobServer::hasRunningTasks() const
     return std::any_of(m_tasks.cbegin(), m_tasks.cend(), [](const auto &task) { return task->isRunning(); });
 }
 
+bool JobServer::hasProcessesLeft() const
+{
+    return std::any_of(m_tasks.cbegin(), m_tasks.cend(), [](const auto &task) { return task->hasProcessesLeft(); });
+}
+
 void JobServer::run()
 {
     if (m_interrupted)

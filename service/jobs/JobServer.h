@@ -87,6 +87,8 @@ public:
     // off, and nothing starts any more, neither by a run nor as the next task in order.
     void interrupt();
     bool hasRunningTasks() const;
+    // Whether a task's program, or anything it started, is still being ended.
+    bool hasProcessesLeft() const;
 
     // Checks every trigger once, in list order, when the job is enabled, and says when
     // its triggers need the next check.

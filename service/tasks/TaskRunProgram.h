@@ -72,7 +72,7 @@ public:
     // ends, processesEnded() once nothing of any use is left.
     void endAllProcesses();
     // Whether a use runs or processes of an ended one are still being ended.
-    bool hasProcessesLeft() const;
+    bool hasProcessesLeft() const override;
 
     // How long what was asked to end may take before it is killed; tests shorten it.
     static int killDelayMs();

@@ -40,6 +40,7 @@ private slots:
     void sigtermSavesEverything();
     void programCutOffByTheStopIsNoSuccess_data();
     void programCutOffByTheStopIsNoSuccess();
+    void theStopWaitsForWhatProgramsLeftBehind();
     void killLosesNothingAccepted();
     void secondServiceOnTheSameDataRefuses();
     void tellsSystemdReadyAliveAndStopping();
@@ -140,6 +141,29 @@ void TestServiceLifecycle::programCutOffByTheStopIsNoSuccess()
     CTL_OK(shown);
     QVERIFY2(shown.out.contains(QStringLiteral("<LastUseSuccess>false</LastUseSuccess>")), qPrintable(shown.out));
     QVERIFY(shown.out.contains(QStringLiteral("<LastExitCode>%1</LastExitCode>").arg(exitCode)));
+}
+
+void TestServiceLifecycle::theStopWaitsForWhatProgramsLeftBehind()
+{
+    ServiceRig rig;
+    QVERIFY(rig.start());
+    // A helper in a session of its own that needs a moment to clean up after SIGTERM,
+    // while the program itself dies at once: the service may not save and leave (killing
+    // the helper with it) as soon as the program has gone.
+    rig.writeFile("helper.sh", "trap 'sleep 1; touch \"$1\"; exit 0' TERM\ntouch \"$2\"\nsleep 60 &\nwait\n");
+    rig.writeFile("program.sh", "setsid sh \"$(dirname \"$0\")/helper.sh\" \"$1\" \"$2\" &\nexec sleep 60\n");
+    const QString arguments =
+        QStringLiteral("\"%1\" \"%2\" \"%3\"").arg(rig.path("program.sh"), rig.path("cleaned"), rig.path("started"));
+    rig.writeFile("job.xml", QStringLiteral("<Job Name=\"Backup\"><Main><Enabled>true</Enabled></Main><TaskList>"
+                                            "<Task Type=\"RunProgram\"><Path>/bin/sh</Path><Args>%1</Args>"
+                                            "<Enabled>true</Enabled></Task></TaskList></Job>\n")
+                                 .arg(arguments.toHtmlEscaped())
+                                 .toUtf8());
+    CTL_OK(rig.ctl({"create", rig.path("job.xml")}));
+    CTL_OK(rig.ctl({"start", "Backup"}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.path("started")), 10000);
+    QVERIFY(rig.terminate());
+    QVERIFY(QFile::exists(rig.path("cleaned")));
 }
 
 void TestServiceLifecycle::killLosesNothingAccepted()
