@@ -16,7 +16,9 @@ UseEnding::~UseEnding() = default;
 
 void UseEnding::start(int killDelayMs)
 {
-    if (m_done || m_killing)
+    // Asked again (the service stops while a time limit ends the program): a program
+    // busy cleaning up gets no second SIGTERM, and its SIGKILL stays where it was.
+    if (m_done || m_killing || m_since.isValid())
         return;
     m_killDelayMs = killDelayMs;
     m_since.start();

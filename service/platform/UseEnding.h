@@ -21,7 +21,7 @@ public:
     UseEnding(std::unique_ptr<UseProcesses> processes, QObject *parent = nullptr);
     ~UseEnding() override;
 
-    // SIGTERM now; SIGKILL after killDelayMs (0: at once).
+    // SIGTERM now; SIGKILL after killDelayMs (0: at once). Only the first call counts.
     void start(int killDelayMs);
     // SIGKILL now, and again until nothing is left.
     void killNow();
