@@ -6,10 +6,12 @@
 #include "host/ServiceControl.h"
 #include "host/ServiceHost.h"
 #include "host/SystemdNotifier.h"
+#include "platform/CgroupUseTracker.h"
 #include "platform/LogindPowerControl.h"
 #include "platform/LogindSleepWatch.h"
 #include "platform/Platform.h"
 #include "platform/ProcProcessTable.h"
+#include "platform/SubreaperUseTracker.h"
 #include "platform/TimerfdWallClockWatch.h"
 #include "platform/TimerfdWakeTimer.h"
 
@@ -17,11 +19,30 @@
 #include <QDBusConnection>
 #include <QStringList>
 
+#include <memory>
 #include <unistd.h>
 
 namespace {
 
 using Priority = JournalStream::Priority;
+
+// A cgroup of its own for each use where systemd delegates the service's cgroup to it;
+// otherwise the service adopts what programs leave behind as their child subreaper.
+std::unique_ptr<UseProcessTracker> makeUseProcessTracker(JournalStream &out, JournalStream &err)
+{
+    QString why;
+    if (std::unique_ptr<CgroupUseTracker> cgroups = CgroupUseTracker::forThisService(&why)) {
+        out.write(Priority::Info, QStringLiteral("Programs run in cgroups below ") + cgroups->base());
+        return cgroups;
+    }
+    auto subreaper = std::make_unique<SubreaperUseTracker>();
+    if (subreaper->isValid())
+        out.write(Priority::Info, QStringLiteral("Programs' processes are followed as their subreaper (%1)").arg(why));
+    else
+        err.write(Priority::Warning,
+                  QStringLiteral("Cannot follow what programs leave behind: ") + subreaper->errorString());
+    return subreaper;
+}
 
 int runServer(QCoreApplication &app, ServiceNotifier &notifier)
 {
@@ -38,6 +59,9 @@ int runServer(QCoreApplication &app, ServiceNotifier &notifier)
     LogindSleepWatch sleepWatch(QDBusConnection::systemBus());
     if (!clockWatch.isValid())
         err.write(Priority::Warning, QStringLiteral("Cannot watch for wall clock changes: ") + clockWatch.errorString());
+    // Made before Core and gone after it: the tasks' programs are ended with Core.
+    const std::unique_ptr<UseProcessTracker> useTracker = makeUseProcessTracker(out, err);
+    Platform::setUseProcessTracker(useTracker.get());
 
     int code = 0;
     {
@@ -72,6 +96,7 @@ int runServer(QCoreApplication &app, ServiceNotifier &notifier)
             code = app.exec();
         }
     }
+    Platform::setUseProcessTracker(nullptr);
     Platform::setWakeTimerFactory(nullptr);
     Platform::setProcessTable(nullptr);
     Platform::setPower(nullptr);

@@ -13,8 +13,10 @@
 #include "platform/ProcessSnapshot.h"
 #include "platform/SleepWatch.h"
 #include "platform/WallClockWatch.h"
+#include "tasks/TaskRunProgram.h"
 #include "triggers/EvaluationContext.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -29,6 +31,7 @@
 namespace {
 
 constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
+constexpr int EndProgramsMarginMs = 2000;
 
 } // namespace
 
@@ -72,18 +75,35 @@ Core::~Core()
     if (!m_started)
         return;
     EventLog &log = EventLog::instance();
-    log.addLine(QStringLiteral("Server Shutdown ++"));
+    // Nothing asks for work any more: no client, no pass, no timed save.
     m_server->closeListeners();
-    m_settingsDirty = m_jobsDirty = true;
-    saveNow();
-    // Destroying the jobs ends programs they still run.
     m_server.reset();
     m_handler.reset();
     disconnect(m_registry.get(), nullptr, this, nullptr);
-    m_registry.reset();
     disconnect(&log, nullptr, this, nullptr);
+    // The programs end before the save, so that what is saved is how they ended.
+    endPrograms();
+    log.addLine(QStringLiteral("Server Shutdown ++"));
+    m_settingsDirty = m_jobsDirty = m_logDirty = true;
+    saveNow();
+    m_registry.reset();
     if (m_folderUsable)
         log.saveCurrentDay();
+}
+
+void Core::endPrograms()
+{
+    m_registry->interruptPrograms();
+    // A program that ignores SIGTERM gets SIGKILL after the grace; one stuck in the
+    // kernel even then must not keep the service from saving.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(TaskRunProgram::killDelayMs() + EndProgramsMarginMs);
+    // The programs report their ends through the event loop, and so does the ending of
+    // what they started: nothing of theirs may outlive the service's exit. Not a loop of
+    // its own: a second signal quits loops, and must not cut the wait short.
+    while ((m_registry->hasRunningTasks() || m_registry->hasProcessesLeft()) && deadline.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 bool Core::startUp()

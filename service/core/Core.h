@@ -41,7 +41,9 @@ public:
     static constexpr int SaveRetryMs = 10000;
 
     explicit Core(QObject *parent = nullptr);
-    // Saves settings, jobs and today's log when start-up succeeded.
+    // When start-up succeeded: ends the programs the jobs still run (SIGTERM, SIGKILL after
+    // a grace) and records them as cut off by the stop, then saves settings, jobs and
+    // today's log.
     ~Core() override;
 
     // Before startUp; the default is DataPaths::dataFolder().
@@ -103,6 +105,7 @@ private:
     // with the first that may not, and how to fix it.
     QString checkFolders() const;
     void loadSettingsAndJobs();
+    void endPrograms();
     bool saveSettings();
     // Logs the first failure of a save and the first success after failures, once each.
     void reportSave(const QString &what, bool saved, bool &failing);

@@ -172,7 +172,7 @@ int ServiceHost::runServer()
     if (m_notifier)
         QObject::connect(&watcher, &SignalWatcher::signalReceived, [this] { m_notifier->notifyStopping(); });
     if (!watcher.isActive())
-        qWarning("SIGTERM and SIGINT cannot be caught: the server will not save when stopped");
+        qWarning("SIGTERM, SIGINT and SIGHUP cannot be caught: the server will not save when stopped");
     m_err->flush();
     return m_server ? m_server() : Ok;
 }

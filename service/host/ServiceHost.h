@@ -12,8 +12,8 @@ class ServiceNotifier;
 
 // The command line of the service program: install, remove, start, stop and start type
 // of the systemd service, or running the server itself, under systemd or in the
-// foreground. While the server runs, SIGTERM and SIGINT end its event loop, and the
-// notifier hears that the server is stopping.
+// foreground. While the server runs, SIGTERM, SIGINT and SIGHUP end its event loop, and
+// the notifier hears that the server is stopping.
 class ServiceHost
 {
 public:

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int Watched[2] = {SIGTERM, SIGINT};
+constexpr int Watched[SignalWatcher::WatchedCount] = {SIGTERM, SIGINT, SIGHUP};
 
 // Only the handler and the one active watcher touch these.
 volatile sig_atomic_t g_writeFd = -1;
@@ -40,7 +40,13 @@ SignalWatcher::SignalWatcher(QObject *parent) : QObject(parent)
     g_writeFd = fds[1];
     m_ownsPipe = true;
 
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < WatchedCount; ++i) {
+        // nohup, or a shell starting a program in the background, asks for the hangup or
+        // the interrupt to be ignored; that wish stands. SIGTERM is always a stop.
+        struct sigaction inherited = {};
+        if (Watched[i] != SIGTERM && ::sigaction(Watched[i], nullptr, &inherited) == 0 &&
+            inherited.sa_handler == SIG_IGN)
+            continue;
         struct sigaction action = {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
@@ -77,7 +83,7 @@ void SignalWatcher::onActivated()
 void SignalWatcher::restore()
 {
     m_notifier.reset();
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < WatchedCount; ++i) {
         if (m_installed.contains(Watched[i]))
             ::sigaction(Watched[i], &m_previous[i], nullptr);
     }

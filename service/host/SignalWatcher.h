@@ -8,8 +8,11 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into an orderly end of the event loop, so that the server
-// saves its jobs before the process exits. The handler only writes the signal number
+// Turns SIGTERM, SIGINT and SIGHUP into an orderly end of the event loop, so that the
+// server ends its programs and saves its jobs before the process exits. A hangup is a
+// stop like the others, not a reload: the settings are the server's own, changed
+// through its clients. SIGINT and SIGHUP that the service was started ignoring stay
+// ignored (nohup). The handler only writes the signal number
 // into a pipe (async-signal-safe); the event loop reads it and quits. One watcher at a
 // time; the previous handlers come back when it goes.
 class SignalWatcher : public QObject
@@ -17,6 +20,8 @@ class SignalWatcher : public QObject
     Q_OBJECT
 
 public:
+    static constexpr int WatchedCount = 3;
+
     explicit SignalWatcher(QObject *parent = nullptr);
     ~SignalWatcher() override;
 
@@ -34,6 +39,6 @@ private:
     bool m_active = false;
     bool m_ownsPipe = false;
     QList<int> m_installed;
-    struct sigaction m_previous[2] = {};
+    struct sigaction m_previous[WatchedCount] = {};
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

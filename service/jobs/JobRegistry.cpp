@@ -123,6 +123,22 @@ void JobRegistry::start(int position, int taskPosition)
         target->start(taskPosition);
 }
 
+void JobRegistry::interruptPrograms()
+{
+    for (const auto &job : m_jobs)
+        job->interrupt();
+}
+
+bool JobRegistry::hasRunningTasks() const
+{
+    return std::any_of(m_jobs.cbegin(), m_jobs.cend(), [](const auto &job) { return job->hasRunningTasks(); });
+}
+
+bool JobRegistry::hasProcessesLeft() const
+{
+    return std::any_of(m_jobs.cbegin(), m_jobs.cend(), [](const auto &job) { return job->hasProcessesLeft(); });
+}
+
 void JobRegistry::stop(int position, int taskPosition)
 {
     if (JobServer *target = job(position))

@@ -42,6 +42,10 @@ public:
     void stop(int position, int taskPosition);
     void toggle(int position, int taskPosition);
     void remove(int position, int taskPosition);
+    // The service is stopping: every job ends its programs and starts nothing more.
+    void interruptPrograms();
+    bool hasRunningTasks() const;
+    bool hasProcessesLeft() const;
 
     QStringList names() const;
     int count() const { return int(m_jobs.size()); }

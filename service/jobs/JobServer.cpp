@@ -264,6 +264,8 @@ std::unique_ptr<TaskBase> JobServer::takeTask(int taskPosition)
 
 void JobServer::start(int taskPosition)
 {
+    if (m_interrupted)
+        return;
     if (taskPosition < 0) {
         run();
         return;
@@ -279,17 +281,41 @@ void JobServer::stop(int taskPosition)
             target->stop();
         return;
     }
+    forEachTask(&TaskBase::stop);
+}
+
+void JobServer::interrupt()
+{
+    m_interrupted = true;
+    forEachTask(&TaskBase::interrupt);
+}
+
+void JobServer::forEachTask(void (TaskBase::*action)())
+{
+    // Over a snapshot: what one task does may remove another.
     QVarLengthArray<QPointer<TaskBase>, 16> snapshot;
     for (const auto &task : m_tasks)
         snapshot.append(task.get());
     for (const QPointer<TaskBase> &task : snapshot) {
         if (task)
-            task->stop();
+            (task.data()->*action)();
     }
+}
+
+bool JobServer::hasRunningTasks() const
+{
+    return std::any_of(m_tasks.cbegin(), m_tasks.cend(), [](const auto &task) { return task->isRunning(); });
+}
+
+bool JobServer::hasProcessesLeft() const
+{
+    return std::any_of(m_tasks.cbegin(), m_tasks.cend(), [](const auto &task) { return task->hasProcessesLeft(); });
 }
 
 void JobServer::run()
 {
+    if (m_interrupted)
+        return;
     m_failedCount = 0;
     m_finishedCount = 0;
     m_lastRun = Clock::current().now();
@@ -417,14 +443,21 @@ void JobServer::handleTaskFinished(TaskBase *source)
         ++m_failedCount;
     ++m_finishedCount;
     ++m_statusRevision;
+    EventLog &log = EventLog::instance();
+    const TaskBase::Cutoff cutoff = source->cutoff();
+    if (cutoff != TaskBase::Cutoff::None) {
+        const QString how = cutoff == TaskBase::Cutoff::TimeLimit ? QStringLiteral("ended by its time limit")
+                                                                  : QStringLiteral("ended because the service stopped");
+        log.addLine(QStringLiteral("Task \u00b4%1\u00b4 in \u00b4%2\u00b4 %3").arg(source->typeKey(), m_name, how));
+    }
     QString line = QStringLiteral("Task finished \u00b4%1\u00b4 in \u00b4%2\u00b4 [0x%3]")
                        .arg(source->typeKey(), m_name, exitCodeHex(source->lastExitCode()));
     const QString account = source->runAsAccount();
     if (!account.isEmpty())
         line += QStringLiteral(" as \u00b4%1\u00b4").arg(account);
-    EventLog::instance().addLine(line);
+    log.addLine(line);
 
-    if (source->startedAlone())
+    if (source->startedAlone() || m_interrupted)
         return;
     if (m_runTasksInOrder && m_runPosition >= 0 && m_runPosition < taskCount() &&
         m_tasks[size_t(m_runPosition)].get() == source)

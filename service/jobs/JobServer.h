@@ -83,6 +83,12 @@ public:
     // Negative taskPosition: stops every task; otherwise the task at taskPosition.
     void stop(int taskPosition);
     void run();
+    // The service is stopping: every program the job runs is ended and recorded as cut
+    // off, and nothing starts any more, neither by a run nor as the next task in order.
+    void interrupt();
+    bool hasRunningTasks() const;
+    // Whether a task's program, or anything it started, is still being ended.
+    bool hasProcessesLeft() const;
 
     // Checks every trigger once, in list order, when the job is enabled, and says when
     // its triggers need the next check.
@@ -103,6 +109,7 @@ private:
     bool isOwn(const TriggerBase *trigger) const;
     bool isOwn(const TaskBase *task) const;
     void clearTriggersAndTasks();
+    void forEachTask(void (TaskBase::*action)());
     // Starts the first enabled task at or after position, one at a time; a task that
     // finishes inside its start only asks for the next, so a long in-order run of
     // synchronous tasks is a loop, not a recursion as deep as the list.
@@ -123,6 +130,7 @@ private:
     // The task an in-order run started last; -1 when no in-order run is under way.
     int m_runPosition = -1;
     bool m_advancing = false;
+    bool m_interrupted = false;
     bool m_advancePending = false;
     int m_advanceFrom = 0;
     mutable bool m_nextRunTextValid = false;

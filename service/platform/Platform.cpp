@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/ProcessGroupUse.h"
+#include "platform/UseProcessTracker.h"
 #include "platform/WakeTimer.h"
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 ProcessTable *g_processTable = nullptr;
 PowerControl *g_power = nullptr;
 Platform::WakeTimerFactory g_wakeTimerFactory;
+UseProcessTracker *g_useProcessTracker = nullptr;
 
 } // namespace
 
@@ -38,4 +41,18 @@ void Platform::setPower(PowerControl *power)
 void Platform::setWakeTimerFactory(WakeTimerFactory factory)
 {
     g_wakeTimerFactory = std::move(factory);
+}
+
+std::unique_ptr<UseProcesses> Platform::beginUse()
+{
+    if (g_useProcessTracker) {
+        if (std::unique_ptr<UseProcesses> use = g_useProcessTracker->beginUse())
+            return use;
+    }
+    return std::make_unique<ProcessGroupUse>();
+}
+
+void Platform::setUseProcessTracker(UseProcessTracker *tracker)
+{
+    g_useProcessTracker = tracker;
 }

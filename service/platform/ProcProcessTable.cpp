@@ -1,5 +1,7 @@
 #include "platform/ProcProcessTable.h"
 
+#include "platform/ProcessStat.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -17,24 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Directory names of /proc that are process ids: decimal digits, no leading zero,
-// within the range of pid_t. Everything else there ("self", "sys", a fixture's junk) is skipped.
-bool toPid(const char *name, qint64 &pid)
-{
-    if (name[0] < '1' || name[0] > '9')
-        return false;
-    qint64 value = 0;
-    for (const char *c = name; *c; ++c) {
-        if (*c < '0' || *c > '9')
-            return false;
-        value = value * 10 + (*c - '0');
-        if (value > std::numeric_limits<pid_t>::max())
-            return false;
-    }
-    pid = value;
-    return true;
-}
 
 QString readComm(const char *path)
 {
@@ -114,7 +98,7 @@ QList<ProcessEntry> ProcProcessTable::processes() const
     if (DIR *dir = ::opendir(m_encodedRoot.constData())) {
         while (const dirent *entry = ::readdir(dir)) {
             qint64 pid = 0;
-            if (toPid(entry->d_name, pid))
+            if (ProcessStat::pidFromName(entry->d_name, pid))
                 pids.push_back(pid);
         }
         ::closedir(dir);

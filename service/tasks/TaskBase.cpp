@@ -60,6 +60,9 @@ void TaskBase::start(bool alone)
         m_startedAlone = true;
         m_used = true;
         ++m_statusRevision;
+        // Saved as under way at once, so that a service that dies during the use never
+        // shows the outcome of the use before.
+        emit modified();
         execute();
         return;
     }

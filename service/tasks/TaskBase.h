@@ -31,6 +31,16 @@ public:
     void toggle();
     // Ends the current use early; only kinds with a running program do anything.
     virtual void stop();
+    // The service is stopping: the current use ends soon, recorded as cut off and never as
+    // a success. Only kinds with a running program do anything.
+    virtual void interrupt() {}
+
+    // What ended the last use before its program ended by itself.
+    enum class Cutoff { None, TimeLimit, ServiceStop };
+    virtual Cutoff cutoff() const { return Cutoff::None; }
+    // Whether anything a use of this task started may still run, the use itself or what
+    // is being ended of it; only kinds with a running program have any.
+    virtual bool hasProcessesLeft() const { return false; }
 
     // The account the task's last use acted as, when it was not the service's own; the log names it.
     virtual QString runAsAccount() const { return {}; }

@@ -3,6 +3,9 @@
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "common/ValueEncoding.h"
+#include "platform/Platform.h"
+#include "platform/UseEnding.h"
+#include "platform/UseProcesses.h"
 #include "platform/UserAccount.h"
 #include "protocol/CommandLine.h"
 
@@ -11,12 +14,14 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <limits>
+#include <memory>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -26,6 +31,8 @@ namespace {
 // the rest to the event loop. SIGKILL takes effect at once unless the program is stuck
 // in the kernel (a dead network mount), and then the service must not hang with it.
 constexpr int DestroyWaitMs = 1000;
+
+int g_killDelayMs = TaskRunProgram::TimeLimitKillDelayMs;
 
 // What a program started for another account finds in its environment: that account's
 // own, and of the service's only what says how to show text and time.
@@ -61,6 +68,70 @@ QProcessEnvironment environmentFor(const UserAccount &account)
     ::_exit(TaskRunProgram::NotStartedExitCode);
 }
 
+// What the child needs to enter the folder and start the program once it is the account,
+// made before the fork: between fork and exec nothing may allocate.
+struct ChildStart
+{
+    QByteArray folder;
+    // Where to look for the program, in order: the program itself when it names a path,
+    // otherwise the program in each folder of the account's PATH.
+    std::vector<QByteArray> candidates;
+    std::vector<QByteArray> argumentTexts;
+    std::vector<QByteArray> environmentTexts;
+    std::vector<char *> argv;
+    std::vector<char *> envp;
+};
+
+std::shared_ptr<const ChildStart> childStart(const QString &folder, const QString &program,
+                                             const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    auto start = std::make_shared<ChildStart>();
+    start->folder = QFile::encodeName(folder);
+    const QByteArray name = QFile::encodeName(program);
+    if (name.contains('/')) {
+        start->candidates.push_back(name);
+    } else if (!name.isEmpty()) {
+        for (const QString &dir : environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'))) {
+            // An empty entry means the current folder, as for execvp.
+            const QByteArray prefix = dir.isEmpty() ? QByteArray(".") : QFile::encodeName(dir);
+            start->candidates.push_back(prefix + '/' + name);
+        }
+    }
+    start->argumentTexts.push_back(name);
+    for (const QString &argument : arguments)
+        start->argumentTexts.push_back(argument.toLocal8Bit());
+    for (const QString &variable : environment.toStringList())
+        start->environmentTexts.push_back(variable.toLocal8Bit());
+    for (QByteArray &text : start->argumentTexts)
+        start->argv.push_back(text.data());
+    start->argv.push_back(nullptr);
+    for (QByteArray &text : start->environmentTexts)
+        start->envp.push_back(text.data());
+    start->envp.push_back(nullptr);
+    return start;
+}
+
+// In the child, as the account: enters the folder and replaces itself with the program,
+// trying the candidates as execvp does. Returns only through failSwitch.
+[[noreturn]] void enterAndExec(const ChildStart &start, int report)
+{
+    if (::chdir(start.folder.constData()) != 0)
+        failSwitch(report, 'd');
+    int failure = ENOENT;
+    for (const QByteArray &candidate : start.candidates) {
+        ::execve(candidate.constData(), start.argv.data(), start.envp.data());
+        // Not there: the next folder. Not allowed: remembered, the next folder may do.
+        if (errno == EACCES)
+            failure = EACCES;
+        else if (errno != ENOENT && errno != ENOTDIR) {
+            failure = errno;
+            break;
+        }
+    }
+    errno = failure;
+    failSwitch(report, 'x');
+}
+
 bool isUtf8Continuation(char byte)
 {
     return (static_cast<unsigned char>(byte) & 0xc0) == 0x80;
@@ -78,8 +149,6 @@ QProcess &TaskRunProgram::process()
         return *m_process;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    // Its own process group, so that Stop also ends what the program started itself
-    // (a script's children) instead of leaving it running without an owner.
     connect(m_process.get(), &QProcess::finished, this, &TaskRunProgram::onFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &TaskRunProgram::onError);
     connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &TaskRunProgram::onReadyReadStandardOutput);
@@ -90,18 +159,23 @@ TaskRunProgram::~TaskRunProgram()
 {
     if (m_switchReport >= 0)
         ::close(m_switchReport);
-    if (!m_process)
-        return;
-    // No notification may reach this half-destroyed task, and no job hears of the end.
-    m_process->disconnect(this);
-    if (m_process->state() == QProcess::NotRunning)
-        return;
-    killProgram();
-    if (m_process->waitForFinished(DestroyWaitMs))
-        return;
-    // Still there: the process object outlives the task and goes once the program has ended.
-    QProcess *orphan = m_process.release();
-    connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+    if (m_process) {
+        // No notification may reach this half-destroyed task, and no job hears of the end.
+        m_process->disconnect(this);
+        if (m_process->state() != QProcess::NotRunning) {
+            killProgram();
+            if (!m_process->waitForFinished(DestroyWaitMs)) {
+                // Still there: the process object outlives the task and goes once the program has ended.
+                QProcess *orphan = m_process.release();
+                connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+            }
+        }
+    }
+    // What the task's programs left behind goes with it: no event loop may run again.
+    for (UseEnding *ending : findChildren<UseEnding *>(Qt::FindDirectChildrenOnly)) {
+        ending->disconnect(this);
+        ending->finishNow(DestroyWaitMs);
+    }
 }
 
 qint64 TaskRunProgram::processId() const
@@ -123,15 +197,18 @@ void TaskRunProgram::execute()
     setLastUse(Clock::current().now());
     setRunning(true);
     setLastExitCode(0);
+    setLastUseSuccess(false);
     m_output.clear();
     m_outputTruncated = false;
-    m_endedByTimeLimit = false;
+    m_cutoff = Cutoff::None;
     m_runAs.clear();
     ++m_useSerial;
     m_useActive = true;
+    m_ending = nullptr;
+    m_useProcesses = Platform::beginUse();
 
     QString why;
-    if (!prepareAccount(account, folder, why)) {
+    if (!prepareAccount(account, program, arguments, folder, why)) {
         EventLog::instance().addLine(
             QStringLiteral("Task \u00b4%1\u00b4 not started: %2").arg(typeKey(), why));
         endUse(NotStartedExitCode, false);
@@ -143,6 +220,8 @@ void TaskRunProgram::execute()
     m_process->setWorkingDirectory(folder);
     // A program that cannot be started reports it through onError, possibly before start() returns.
     m_process->start(program, arguments);
+    if (m_useProcesses && m_process->processId() > 0)
+        m_useProcesses->setLeader(m_process->processId());
     // The child has its own copy of the report pipe's write end, which exec closes.
     if (m_switchReportWriteEnd >= 0) {
         ::close(m_switchReportWriteEnd);
@@ -164,7 +243,8 @@ void TaskRunProgram::execute()
     }
 }
 
-bool TaskRunProgram::prepareAccount(const QString &account, QString &folder, QString &why)
+bool TaskRunProgram::prepareAccount(const QString &account, const QString &program, const QStringList &arguments,
+                                    QString &folder, QString &why)
 {
     if (m_switchReport >= 0) {
         ::close(m_switchReport);
@@ -172,7 +252,13 @@ bool TaskRunProgram::prepareAccount(const QString &account, QString &folder, QSt
     }
     if (account.isEmpty()) {
         m_process->setProcessEnvironment(QProcessEnvironment(QProcessEnvironment::InheritFromParent));
-        m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
+        // The child joins the use's processes before anything else. No terminal of the
+        // service's reaches the program, and its group is its own, so that even without a
+        // tracker ending it also ends what it started itself (a script's children).
+        m_process->setChildProcessModifier([use = m_useProcesses.get()] {
+            use->enterFromChild();
+            ::setsid();
+        });
         return true;
     }
 
@@ -192,39 +278,47 @@ bool TaskRunProgram::prepareAccount(const QString &account, QString &folder, QSt
     }
     m_switchReport = report[0];
     m_switchReportWriteEnd = report[1];
+
+    UserAccount withHome = *found;
+    // As a login does: an account whose home is missing (nobody's /nonexistent) starts in /.
+    if (withHome.home.isEmpty() || !QFileInfo(withHome.home).isDir())
+        withHome.home = QStringLiteral("/");
+    const QProcessEnvironment environment = environmentFor(withHome);
+    m_process->setProcessEnvironment(environment);
+    m_runAsFolder = folder.isEmpty() ? withHome.home : folder;
+    m_runAsProgram = program;
+    const std::shared_ptr<const ChildStart> start = childStart(m_runAsFolder, program, arguments, environment);
+    folder.clear();
+
     const int writeEnd = report[1];
     const uid_t uid = found->uid;
     const gid_t gid = found->gid;
     const std::vector<gid_t> groups = found->groups;
     const bool switchIds = uid != ::geteuid() || gid != ::getegid();
-    m_process->setChildProcessModifier([writeEnd, uid, gid, groups, switchIds] {
-        ::setpgid(0, 0);
-        if (!switchIds)
-            return;
-        // Groups first, then the group, then the user: after setuid nothing else may change.
-        if (::setgroups(groups.size(), groups.data()) != 0)
-            failSwitch(writeEnd, 'G');
-        if (::setresgid(gid, gid, gid) != 0)
-            failSwitch(writeEnd, 'g');
-        if (::setresuid(uid, uid, uid) != 0)
-            failSwitch(writeEnd, 'u');
-        uid_t ruid = 0, euid = 0, suid = 0;
-        gid_t rgid = 0, egid = 0, sgid = 0;
-        if (::getresuid(&ruid, &euid, &suid) != 0 || ruid != uid || euid != uid || suid != uid)
-            failSwitch(writeEnd, 'u');
-        if (::getresgid(&rgid, &egid, &sgid) != 0 || rgid != gid || egid != gid || sgid != gid)
-            failSwitch(writeEnd, 'g');
-        // Leaving root must be for good.
-        if (uid != 0 && ::setuid(0) == 0)
-            failSwitch(writeEnd, 'r');
+    m_process->setChildProcessModifier([use = m_useProcesses.get(), writeEnd, uid, gid, groups, switchIds, start] {
+        use->enterFromChild();
+        ::setsid();
+        if (switchIds) {
+            // Groups first, then the group, then the user: after setuid nothing else may change.
+            if (::setgroups(groups.size(), groups.data()) != 0)
+                failSwitch(writeEnd, 'G');
+            if (::setresgid(gid, gid, gid) != 0)
+                failSwitch(writeEnd, 'g');
+            if (::setresuid(uid, uid, uid) != 0)
+                failSwitch(writeEnd, 'u');
+            uid_t ruid = 0, euid = 0, suid = 0;
+            gid_t rgid = 0, egid = 0, sgid = 0;
+            if (::getresuid(&ruid, &euid, &suid) != 0 || ruid != uid || euid != uid || suid != uid)
+                failSwitch(writeEnd, 'u');
+            if (::getresgid(&rgid, &egid, &sgid) != 0 || rgid != gid || egid != gid || sgid != gid)
+                failSwitch(writeEnd, 'g');
+            // Leaving root must be for good.
+            if (uid != 0 && ::setuid(0) == 0)
+                failSwitch(writeEnd, 'r');
+        }
+        // Only now, as the account: a folder or program it may not reach stays out of reach.
+        enterAndExec(*start, writeEnd);
     });
-    UserAccount withHome = *found;
-    // As a login does: an account whose home is missing (nobody's /nonexistent) starts in /.
-    if (withHome.home.isEmpty() || !QFileInfo(withHome.home).isDir())
-        withHome.home = QStringLiteral("/");
-    m_process->setProcessEnvironment(environmentFor(withHome));
-    if (folder.isEmpty())
-        folder = withHome.home;
     m_runAs = found->uid != self ? account : QString();
     return true;
 }
@@ -246,12 +340,17 @@ QString TaskRunProgram::takeSwitchFailure()
         return {};
     int error = 0;
     std::memcpy(&error, message + 2, sizeof error);
+    const QString account = field(QStringLiteral("RunAs")).trimmed();
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    if (message[1] == 'd')
+        return QStringLiteral("cannot enter the folder \u00b4%1\u00b4 as \u00b4%2\u00b4: %3")
+            .arg(m_runAsFolder, account, reason);
+    if (message[1] == 'x')
+        return QStringLiteral("cannot start \u00b4%1\u00b4 as \u00b4%2\u00b4: %3").arg(m_runAsProgram, account, reason);
     const char *step = message[1] == 'G' ? "setting the groups" : message[1] == 'g' ? "setting the group"
                        : message[1] == 'r'                       ? "leaving root for good"
                                                                  : "setting the user";
-    return QStringLiteral("switching to \u00b4%1\u00b4 failed at %2: %3")
-        .arg(field(QStringLiteral("RunAs")).trimmed(), QLatin1String(step),
-             QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("switching to \u00b4%1\u00b4 failed at %2: %3").arg(account, QLatin1String(step), reason);
 }
 
 void TaskRunProgram::startTimeLimitStep()
@@ -269,16 +368,57 @@ void TaskRunProgram::onTimeLimit()
         startTimeLimitStep();
         return;
     }
-    m_endedByTimeLimit = true;
-    const qint64 pid = m_process->processId();
-    if (pid > 1)
-        ::kill(static_cast<pid_t>(-pid), SIGTERM);
-    // What ignores the polite request is ended all the same.
-    const quint64 serial = m_useSerial;
-    QTimer::singleShot(TimeLimitKillDelayMs, this, [this, serial] {
-        if (m_useActive && m_useSerial == serial)
-            killProgram();
-    });
+    m_cutoff = Cutoff::TimeLimit;
+    endAllProcesses();
+}
+
+void TaskRunProgram::interrupt()
+{
+    if (!m_useActive || !m_process)
+        return;
+    // A program already on its way out because of its time limit keeps that reason.
+    if (m_cutoff == Cutoff::None)
+        m_cutoff = Cutoff::ServiceStop;
+    endAllProcesses();
+}
+
+void TaskRunProgram::endAllProcesses()
+{
+    if (UseEnding *ending = handOverProcesses())
+        ending->start(g_killDelayMs);
+}
+
+bool TaskRunProgram::hasProcessesLeft() const
+{
+    if (m_useActive)
+        return true;
+    const QList<UseEnding *> endings = findChildren<UseEnding *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(endings.cbegin(), endings.cend(), [](const UseEnding *ending) { return !ending->isDone(); });
+}
+
+int TaskRunProgram::killDelayMs()
+{
+    return g_killDelayMs;
+}
+
+void TaskRunProgram::setKillDelayMs(int ms)
+{
+    g_killDelayMs = qMax(0, ms);
+}
+
+UseEnding *TaskRunProgram::handOverProcesses()
+{
+    if (m_useProcesses) {
+        m_ending = new UseEnding(std::move(m_useProcesses), this);
+        connect(m_ending, &UseEnding::ended, this, &TaskRunProgram::onProcessesEnded);
+    }
+    return m_ending;
+}
+
+void TaskRunProgram::onProcessesEnded()
+{
+    if (!hasProcessesLeft())
+        emit processesEnded();
 }
 
 void TaskRunProgram::stop()
@@ -296,9 +436,8 @@ void TaskRunProgram::killProgram()
 {
     if (!m_process)
         return;
-    const qint64 pid = m_process->processId();
-    if (pid > 1)
-        ::kill(static_cast<pid_t>(-pid), SIGKILL);
+    if (UseEnding *ending = handOverProcesses())
+        ending->killNow();
     m_process->kill();
 }
 
@@ -313,14 +452,14 @@ void TaskRunProgram::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
         endUse(NotStartedExitCode, false);
         return;
     }
-    if (m_endedByTimeLimit) {
-        EventLog::instance().addLine(QStringLiteral("Task \u00b4%1\u00b4 ended by its time limit").arg(typeKey()));
-        endUse(exitStatus == QProcess::CrashExit ? SignalExitCodeBase + exitCode : exitCode, false);
-        return;
-    }
     if (exitStatus == QProcess::CrashExit) {
         // exitCode holds the signal that ended the program.
         endUse(SignalExitCodeBase + exitCode, false);
+        return;
+    }
+    // Cut off: what the program did with its last moments is no success of the use.
+    if (m_cutoff != Cutoff::None) {
+        endUse(exitCode, false);
         return;
     }
     const int expected = ValueEncoding::readInt(field(QStringLiteral("RetS")));
@@ -356,6 +495,8 @@ void TaskRunProgram::onReadyReadStandardOutput()
 void TaskRunProgram::endUse(int exitCode, bool success)
 {
     m_useActive = false;
+    // What the program leaves behind when it ends on its own is no longer the use's.
+    m_useProcesses.reset();
     if (m_timeLimit)
         m_timeLimit->stop();
     if (m_switchReport >= 0) {
@@ -367,6 +508,8 @@ void TaskRunProgram::endUse(int exitCode, bool success)
     setRunning(false);
     logOutput();
     finish(exitCode);
+    // Queued: whoever hears finished() may have destroyed the task.
+    QMetaObject::invokeMethod(this, &TaskRunProgram::onProcessesEnded, Qt::QueuedConnection);
 }
 
 void TaskRunProgram::logOutput()

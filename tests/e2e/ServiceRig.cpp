@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kStopTimeoutMs = 15000;
+constexpr int kRepeatSignalMs = 300;
 
 } // namespace
 
@@ -75,6 +76,11 @@ bool ServiceRig::start()
     m_service->setProcessEnvironment(env);
     m_service->setProcessChannelMode(QProcess::MergedChannels);
     m_service->setStandardInputFile(QProcess::nullDevice());
+    // Whatever the test runner was started with (nohup), the service hears these.
+    m_service->setChildProcessModifier([] {
+        ::signal(SIGHUP, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
+    });
     m_service->start(QStringLiteral(VSL_SERVICE_PATH), {QStringLiteral("-f")});
     if (!m_service->waitForStarted(StartTimeoutMs))
         return false;
@@ -125,11 +131,16 @@ ServiceRig::Result ServiceRig::startSecond()
     return result;
 }
 
-bool ServiceRig::terminate()
+bool ServiceRig::terminate(int signalNumber, int times)
 {
     if (!isRunning())
         return false;
-    m_service->terminate();
+    for (int i = 0; i < times; ++i) {
+        if (i > 0)
+            m_service->waitForFinished(kRepeatSignalMs);
+        if (isRunning())
+            ::kill(pid_t(m_service->processId()), signalNumber);
+    }
     if (!m_service->waitForFinished(kStopTimeoutMs))
         return false;
     m_output += m_service->readAll();

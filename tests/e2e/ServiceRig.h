@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <memory>
 
 // A real VSLProSvc in the foreground with its data folder, runtime folder and a free
@@ -51,8 +52,9 @@ public:
     // A second service on the same data folder, with its own runtime folder and port:
     // waits for it to end and returns its exit code and output (-1 when it kept running).
     Result startSecond();
-    // SIGTERM and wait; true when it ended by itself with exit code 0.
-    bool terminate();
+    // SIGTERM (or another signal; again after a moment when times > 1, as an impatient
+    // user does) and wait; true when it ended by itself with exit code 0.
+    bool terminate(int signalNumber = SIGTERM, int times = 1);
     void kill();
     bool isRunning() const;
     // The service's process id; 0 when it does not run.

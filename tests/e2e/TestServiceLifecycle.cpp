@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -39,6 +40,9 @@ class TestServiceLifecycle : public QObject
 private slots:
     void settingsSurviveARestart();
     void sigtermSavesEverything();
+    void programCutOffByTheStopIsNoSuccess_data();
+    void programCutOffByTheStopIsNoSuccess();
+    void theStopWaitsForWhatProgramsLeftBehind();
     void killLosesNothingAccepted();
     void secondServiceOnTheSameDataRefuses();
     void refusesADataFolderOthersMayWrite();
@@ -86,6 +90,84 @@ void TestServiceLifecycle::sigtermSavesEverything()
     QVERIFY2(result.out.contains(QRegularExpression(QStringLiteral("0  Kept +no"))), qPrintable(result.out));
     // The day's lines came back, and the next client is told all of them.
     QVERIFY(rig.ctl({"log"}).out.contains(QStringLiteral("Server Shutdown ++")));
+}
+
+void TestServiceLifecycle::programCutOffByTheStopIsNoSuccess_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("exitCode");
+    const QString dies = QStringLiteral("touch {started}; exec sleep 60");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 1 << dies << 143;
+    QTest::newRow("SIGINT") << int(SIGINT) << 1 << dies << 143;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 1 << dies << 143;
+    // The second signal comes while the program still cleans up: the wait goes on.
+    QTest::newRow("SIGTERM twice") << int(SIGTERM) << 2
+                                   << "trap \"sleep 1; exit 3\" TERM; touch {started}; sleep 60 & wait" << 3;
+}
+
+void TestServiceLifecycle::programCutOffByTheStopIsNoSuccess()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, times);
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
+    ServiceRig rig;
+    QVERIFY(rig.start());
+    // Its use before succeeded.
+    rig.writeFile("job.xml", QStringLiteral("<Job Name=\"Backup\"><Main><Enabled>true</Enabled></Main><TaskList>"
+                                            "<Task Type=\"RunProgram\"><Path>/bin/sh</Path>"
+                                            "<Args>-c '%1'</Args><Enabled>true</Enabled>"
+                                            "<LastUse>2024-01-01T00:00:00</LastUse><LastExitCode>0</LastExitCode>"
+                                            "<LastUseSuccess>true</LastUseSuccess></Task></TaskList></Job>\n")
+                                 .arg(script.replace("{started}", rig.path("started")).toHtmlEscaped())
+                                 .toUtf8());
+    CTL_OK(rig.ctl({"create", rig.path("job.xml")}));
+    CTL_OK(rig.ctl({"start", "Backup"}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.path("started")), 10000);
+    QVERIFY(rig.terminate(signalNumber, times));
+
+    const QStringList log =
+        QString::fromUtf8(
+            rig.readFile(QStringLiteral("data/logs/%1.txt").arg(QDate::currentDate().toString(Qt::ISODate))))
+            .split('\n');
+    // Newest line first: the program's end is recorded before the service says goodbye.
+    QVERIFY(log.size() > 3);
+    QVERIFY2(log.at(0).endsWith(QStringLiteral("\tServer Shutdown ++")), qPrintable(log.join('\n')));
+    QVERIFY(log.at(1).endsWith(
+        QStringLiteral("\tTask finished \u00b4RunProgram\u00b4 in \u00b4Backup\u00b4 [0x%1]").arg(exitCode, 0, 16)));
+    QVERIFY(log.at(2).endsWith(
+        QStringLiteral("\tTask \u00b4RunProgram\u00b4 in \u00b4Backup\u00b4 ended because the service stopped")));
+
+    QVERIFY(rig.start());
+    const ServiceRig::Result shown = rig.ctl({"show", "Backup"});
+    CTL_OK(shown);
+    QVERIFY2(shown.out.contains(QStringLiteral("<LastUseSuccess>false</LastUseSuccess>")), qPrintable(shown.out));
+    QVERIFY(shown.out.contains(QStringLiteral("<LastExitCode>%1</LastExitCode>").arg(exitCode)));
+}
+
+void TestServiceLifecycle::theStopWaitsForWhatProgramsLeftBehind()
+{
+    ServiceRig rig;
+    QVERIFY(rig.start());
+    // A helper in a session of its own that needs a moment to clean up after SIGTERM,
+    // while the program itself dies at once: the service may not save and leave (killing
+    // the helper with it) as soon as the program has gone.
+    rig.writeFile("helper.sh", "trap 'sleep 1; touch \"$1\"; exit 0' TERM\ntouch \"$2\"\nsleep 60 &\nwait\n");
+    rig.writeFile("program.sh", "setsid sh \"$(dirname \"$0\")/helper.sh\" \"$1\" \"$2\" &\nexec sleep 60\n");
+    const QString arguments =
+        QStringLiteral("\"%1\" \"%2\" \"%3\"").arg(rig.path("program.sh"), rig.path("cleaned"), rig.path("started"));
+    rig.writeFile("job.xml", QStringLiteral("<Job Name=\"Backup\"><Main><Enabled>true</Enabled></Main><TaskList>"
+                                            "<Task Type=\"RunProgram\"><Path>/bin/sh</Path><Args>%1</Args>"
+                                            "<Enabled>true</Enabled></Task></TaskList></Job>\n")
+                                 .arg(arguments.toHtmlEscaped())
+                                 .toUtf8());
+    CTL_OK(rig.ctl({"create", rig.path("job.xml")}));
+    CTL_OK(rig.ctl({"start", "Backup"}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.path("started")), 10000);
+    QVERIFY(rig.terminate());
+    QVERIFY(QFile::exists(rig.path("cleaned")));
 }
 
 void TestServiceLifecycle::killLosesNothingAccepted()

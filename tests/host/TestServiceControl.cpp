@@ -37,13 +37,15 @@ void TestServiceControl::unitText()
     QVERIFY(service >= 0 && exec > service && exec < lines.indexOf(QStringLiteral("[Install]")));
     QCOMPARE(lines.value(exec + 1), QStringLiteral("User=vsl"));
     // The service tells systemd when it is ready and that it lives; systemd gives any
-    // account the runtime folder for the socket.
+    // account the runtime folder for the socket; a stop reaches the service alone, which
+    // ends its programs itself and records how.
     const QStringList expected = {
         QStringLiteral("Description=Performs tasks autonomously and allows clients to be connected."),
         QStringLiteral("Type=notify"),
         QStringLiteral("RuntimeDirectory=vslpro"),
         QStringLiteral("WatchdogSec=60"),
         QStringLiteral("TimeoutStopSec=30"),
+        QStringLiteral("KillMode=mixed"),
         QStringLiteral("WantedBy=multi-user.target"),
     };
     for (const QString &line : expected)

@@ -296,6 +296,7 @@ void TestServiceHost::foregroundRunsUntilSigterm_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
 }
 
 void TestServiceHost::foregroundRunsUntilSigterm()

@@ -18,6 +18,7 @@ private slots:
     void signalBeforeTheLoopRunsIsNotLost();
     void secondWatcherStaysInactive();
     void previousHandlerComesBack();
+    void inheritedIgnoreStays();
 };
 
 namespace {
@@ -45,6 +46,7 @@ void TestSignalWatcher::signalQuitsTheLoop_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
 }
 
 void TestSignalWatcher::signalQuitsTheLoop()
@@ -99,6 +101,29 @@ void TestSignalWatcher::previousHandlerComesBack()
     ::raise(SIGTERM);
     QCOMPARE(g_previousHits, 1);
     ::sigaction(SIGTERM, &saved, nullptr);
+}
+
+void TestSignalWatcher::inheritedIgnoreStays()
+{
+    // As nohup leaves it; SIGTERM is a stop all the same.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction saved = {};
+    QCOMPARE(::sigaction(SIGHUP, &ignore, &saved), 0);
+    {
+        SignalWatcher watcher;
+        QVERIFY(watcher.isActive());
+        QSignalSpy spy(&watcher, &SignalWatcher::signalReceived);
+        ::raise(SIGHUP);
+        ::raise(SIGTERM);
+        QCOMPARE(runLoop(), 0);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), SIGTERM);
+    }
+    struct sigaction after = {};
+    QCOMPARE(::sigaction(SIGHUP, &saved, &after), 0);
+    QVERIFY(after.sa_handler == SIG_IGN);
 }
 
 QTEST_GUILESS_MAIN(TestSignalWatcher)

@@ -49,6 +49,8 @@ private slots:
     void jobRemovedDuringPassIsSkipped();
     void passUsesOneInstant();
     void realProgramCountsBySuccess();
+    void cutOffProgramIsLoggedWithItsJob_data();
+    void cutOffProgramIsLoggedWithItsJob();
 
 private:
     static QString line(const QString &text) { return QStringLiteral("10:00:00\t") + text; }
@@ -550,6 +552,53 @@ void TestJobExecution::realProgramCountsBySuccess()
     const QString text = log().join(QLatin1Char('\n'));
     QCOMPARE(text.count(u"Task finished \u00b4RunProgram\u00b4 in \u00b4Real\u00b4 [0x3]"), 2);
     QVERIFY(registry.jobListText().contains(QLatin1String("LastRes=\"1 / 3\"")));
+}
+
+void TestJobExecution::cutOffProgramIsLoggedWithItsJob_data()
+{
+    QTest::addColumn<bool>("serviceStops");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("trace");
+    // A stopping service starts nothing more; a time limit ends one task of the run.
+    QTest::newRow("service stops") << true << "ended because the service stopped" << QStringList();
+    QTest::newRow("time limit") << false << "ended by its time limit" << QStringList{QStringLiteral("next")};
+}
+
+void TestJobExecution::cutOffProgramIsLoggedWithItsJob()
+{
+    QFETCH(bool, serviceStops);
+    QFETCH(QString, how);
+    QFETCH(QStringList, trace);
+    JobRegistry registry;
+    QVERIFY(registry.create(JobXml::job(
+        QStringLiteral("Cut"), true, true, {},
+        {JobXml::task(QStringLiteral("RunProgram"),
+                      {{QStringLiteral("Enabled"), QStringLiteral("true")},
+                       {QStringLiteral("UnlimitedUse"), QStringLiteral("true")},
+                       {QStringLiteral("Path"), QStringLiteral("/bin/sh")},
+                       {QStringLiteral("Args"), QStringLiteral("-c 'exec sleep 60'")},
+                       {QStringLiteral("TimeLimitValue"), serviceStops ? QStringLiteral("0") : QStringLiteral("1")}}),
+         JobXml::syncTask(QStringLiteral("next"), true)})));
+    JobServer *job = registry.job(0);
+    QSignalSpy finished(job->task(0), &TaskBase::finished);
+    registry.start(0, -1);
+    QVERIFY(registry.hasRunningTasks());
+    if (serviceStops)
+        registry.interruptPrograms();
+    QVERIFY(finished.wait(10'000));
+
+    QVERIFY(!registry.hasRunningTasks());
+    const QStringList lines = log();
+    QCOMPARE(lines.mid(lines.indexOf(line(QStringLiteral("Task \u00b4RunProgram\u00b4 in \u00b4Cut\u00b4 ") + how)), 2),
+             (QStringList{line(QStringLiteral("Task \u00b4RunProgram\u00b4 in \u00b4Cut\u00b4 ") + how),
+                          finishedLine(QStringLiteral("RunProgram"), QStringLiteral("Cut"), QStringLiteral("8f"))}));
+    QCOMPARE(job->failedCount(), 1);
+    QCOMPARE(SyncTask::trace(), trace);
+    if (serviceStops) {
+        registry.start(0, -1);
+        registry.start(0, 1);
+        QCOMPARE(SyncTask::trace(), trace);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestJobExecution)

@@ -3,6 +3,7 @@
 #include "tasks/TaskFactory.h"
 #include "tasks/TaskRunProgram.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
@@ -65,6 +66,8 @@ private slots:
     void programRunsAsTheAccount();
     void startThatCannotBeDoneIsAFailure_data();
     void startThatCannotBeDoneIsAFailure();
+    void folderAndProgramAreReachedAsTheAccount_data();
+    void folderAndProgramAreReachedAsTheAccount();
     void timeLimitEndsTheProgramAndWhatItStarted();
     void newFieldsSurviveTheTask();
 };
@@ -124,6 +127,86 @@ void TestRunAsAndTimeLimit::startThatCannotBeDoneIsAFailure()
     QVERIFY2(lines.constFirst().contains(why), qPrintable(lines.constFirst()));
 }
 
+void TestRunAsAndTimeLimit::folderAndProgramAreReachedAsTheAccount_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("why"); // empty: the program runs
+
+    // Only root may enter "locked"; "open" and "bin" are everyone's. bin, which holds
+    // the program "vsl-only-here", is on the service's PATH, not on the account's.
+    QTest::newRow("folder only root can enter")
+        << "/bin/sh"
+        << "locked"
+        << "cannot enter the folder \u00b4{dir}/locked\u00b4 as \u00b4nobody\u00b4: Permission denied";
+    QTest::newRow("program only on the service's PATH")
+        << "vsl-only-here"
+        << "open"
+        << "cannot start \u00b4vsl-only-here\u00b4 as \u00b4nobody\u00b4: No such file or directory";
+    QTest::newRow("program the account may not run")
+        << "{dir}/bin/root-only"
+        << "open"
+        << "cannot start \u00b4{dir}/bin/root-only\u00b4 as \u00b4nobody\u00b4: Permission denied";
+    QTest::newRow("bare name on the account's PATH") << "sh"
+                                                     << "open"
+                                                     << "";
+    QTest::newRow("path relative to the folder") << "../bin/vsl-only-here"
+                                                 << "open"
+                                                 << "";
+}
+
+void TestRunAsAndTimeLimit::folderAndProgramAreReachedAsTheAccount()
+{
+    if (::geteuid() != 0)
+        QSKIP("switching accounts needs root");
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(dir.path(), everyone));
+    QDir top(dir.path());
+    QVERIFY(top.mkdir("locked") && top.mkdir("open") && top.mkdir("bin") && top.mkdir("marks"));
+    QVERIFY(QFile::setPermissions(top.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(top.filePath("open"), everyone));
+    QVERIFY(QFile::setPermissions(top.filePath("bin"), everyone));
+    QVERIFY(QFile::setPermissions(top.filePath("marks"), everyone | QFile::WriteGroup | QFile::WriteOther));
+    const QString marker = top.filePath("marks/ran");
+    for (const char *name : {"bin/vsl-only-here", "bin/root-only"}) {
+        QFile script(top.filePath(name));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(
+            qstrcmp(name, "bin/root-only") == 0 ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner : everyone));
+    }
+    const QByteArray pathBefore = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(top.filePath("bin")) + ':' + pathBefore);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", pathBefore); });
+
+    const auto task = makeTask({{QStringLiteral("Path"), QString(path).replace("{dir}", dir.path())},
+                                // The scripts leave their arguments alone.
+                                {QStringLiteral("Args"), QStringLiteral("-c 'touch \"%1\"'").arg(marker)},
+                                {QStringLiteral("WDir"), top.filePath(folder)},
+                                {QStringLiteral("RunAs"), QStringLiteral("nobody")}});
+    QSignalSpy finished(task.get(), &TaskBase::finished);
+    task->start(false);
+    QVERIFY(waitForEnd(finished));
+    const QStringList lines = logLinesWith(QStringLiteral("not started"));
+    if (why.isEmpty()) {
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join('\n')));
+        QCOMPARE(task->lastExitCode(), 0);
+        QVERIFY(QFile::exists(marker));
+        return;
+    }
+    QCOMPARE(lines, QStringList{QStringLiteral("Task \u00b4RunProgram\u00b4 not started: ") +
+                                QString(why).replace("{dir}", dir.path())});
+    QCOMPARE(task->lastExitCode(), TaskRunProgram::NotStartedExitCode);
+    QVERIFY(!task->lastUseSuccess());
+    QVERIFY(!QFile::exists(marker));
+}
+
 void TestRunAsAndTimeLimit::timeLimitEndsTheProgramAndWhatItStarted()
 {
     QTemporaryDir dir;
@@ -144,8 +227,7 @@ void TestRunAsAndTimeLimit::timeLimitEndsTheProgramAndWhatItStarted()
     QVERIFY2(tookMs < 7000, qPrintable(QString::number(tookMs)));
     QVERIFY(!task->lastUseSuccess());
     QCOMPARE(task->lastExitCode(), TaskRunProgram::SignalExitCodeBase + SIGKILL);
-    QCOMPARE(logLinesWith(QStringLiteral("time limit")),
-             QStringList{QStringLiteral("Task \u00b4RunProgram\u00b4 ended by its time limit")});
+    QCOMPARE(task->cutoff(), TaskBase::Cutoff::TimeLimit);
     QFile file(pidFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const qint64 child = file.readAll().trimmed().toLongLong();
@@ -160,6 +242,7 @@ void TestRunAsAndTimeLimit::timeLimitEndsTheProgramAndWhatItStarted()
     task->start(false);
     QVERIFY(finished.size() == 2 || finished.wait(EndTimeoutMs));
     QVERIFY(task->lastUseSuccess());
+    QCOMPARE(task->cutoff(), TaskBase::Cutoff::None);
 }
 
 void TestRunAsAndTimeLimit::newFieldsSurviveTheTask()

@@ -6,9 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +104,10 @@ private slots:
     void stopWithoutAProgramDoesNothing();
     void startWhileRunningStartsNoSecondProgram();
     void destroyingARunningTaskEndsItsProgram();
+    void programRunsInASessionOfItsOwn_data();
+    void programRunsInASessionOfItsOwn();
+    void interruptedUseIsNoSuccess_data();
+    void interruptedUseIsNoSuccess();
 
 private:
     QString writeScript(const QString &relativePath, const QByteArray &body);
@@ -389,6 +396,80 @@ void TestTaskRunProgram::destroyingARunningTaskEndsItsProgram()
     QVERIFY(!processAlive(program));
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), EndTimeoutMs);
     QVERIFY(outputLines().isEmpty());
+}
+
+void TestTaskRunProgram::programRunsInASessionOfItsOwn_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::newRow("service's account") << QString();
+    QTest::newRow("another account") << QStringLiteral("nobody");
+}
+
+void TestTaskRunProgram::programRunsInASessionOfItsOwn()
+{
+    QFETCH(QString, account);
+    if (!account.isEmpty() && ::geteuid() != 0)
+        QSKIP("switching accounts needs root");
+    AttributeMap map = shell(QStringLiteral("exec sleep 60"));
+    map.insert(QStringLiteral("RunAs"), account);
+    const auto task = makeTask(map);
+    QSignalSpy finished(task.get(), &TaskBase::finished);
+    task->start(false);
+    const qint64 pid = task->processId();
+    QVERIFY(pid > 0);
+    // Fields after the name: state, parent, group, session, terminal.
+    const auto statFields = [pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return QList<QByteArray>();
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2).split(' ');
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath(),
+                              QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath(), EndTimeoutMs);
+    const QList<QByteArray> fields = statFields();
+    QVERIFY(fields.size() > 4);
+    QCOMPARE(fields.at(3).toLongLong(), pid);
+    QCOMPARE(fields.at(2).toLongLong(), pid);
+    QCOMPARE(fields.at(4), QByteArray("0"));
+    QCOMPARE(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/0").arg(pid)), QStringLiteral("/dev/null"));
+    task->stop();
+    QVERIFY(waitForEnd(finished));
+}
+
+void TestTaskRunProgram::interruptedUseIsNoSuccess_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("ended by the signal") << "sleep 60 & touch \"{ready}\"; wait" << 143;
+    QTest::newRow("ends cleanly on the signal") << "trap \"exit 0\" TERM; sleep 60 & touch \"{ready}\"; wait" << 0;
+}
+
+void TestTaskRunProgram::interruptedUseIsNoSuccess()
+{
+    QFETCH(QString, command);
+    QFETCH(int, exitCode);
+    // The use before succeeded; from the start of this one that is no longer the news.
+    const QString ready = m_dir->filePath(QStringLiteral("ready"));
+    AttributeMap map = shell(command.replace(QStringLiteral("{ready}"), ready));
+    map.insert(QStringLiteral("LastUse"), QStringLiteral("2024-03-04T10:00:00"));
+    map.insert(QStringLiteral("LastUseSuccess"), QStringLiteral("true"));
+    const auto task = makeTask(map);
+    QVERIFY(task->lastUseSuccess());
+    QSignalSpy finished(task.get(), &TaskBase::finished);
+    task->start(false);
+    QVERIFY(!task->lastUseSuccess());
+    QCOMPARE(task->attributes().value(QStringLiteral("LastUseSuccess")), QStringLiteral("false"));
+    // The shell must have set its trap before the signal comes.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), EndTimeoutMs);
+
+    task->interrupt();
+    QVERIFY(waitForEnd(finished));
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(task->lastExitCode(), exitCode);
+    QVERIFY(!task->lastUseSuccess());
+    QCOMPARE(task->cutoff(), TaskBase::Cutoff::ServiceStop);
 }
 
 QTEST_GUILESS_MAIN(TestTaskRunProgram)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+#include <optional>
+
+// What /proc/[pid]/stat tells about one process: its place in the tree, its group and
+// session, and when it started. The start time tells a process from a later one that
+// got the same number.
+struct ProcessStat
+{
+    qint64 pid = 0;
+    qint64 ppid = 0;
+    qint64 pgid = 0;
+    qint64 sid = 0;
+    // Clock ticks after boot.
+    quint64 startTime = 0;
+    char state = '?';
+
+    bool isZombie() const { return state == 'Z' || state == 'X'; }
+
+    // Directory names of /proc that are process ids: decimal digits, no leading zero, within
+    // the range of pid_t. Everything else there ("self", "sys", a fixture's junk) is not.
+    static bool pidFromName(const char *name, qint64 &pid);
+
+    static std::optional<ProcessStat> read(qint64 pid);
+    // Every process there is, in no particular order.
+    static QList<ProcessStat> all();
+    // Parses the text of a stat file; nothing when it is not one.
+    static std::optional<ProcessStat> parse(qint64 pid, const char *text, qsizetype size);
+
+    // Sends signal to pid only while pid is still the process that started at startTime.
+    // Never to the service itself, to pid 1 or to anything that is not one process id.
+    static bool signalExactly(qint64 pid, quint64 startTime, int signal);
+};

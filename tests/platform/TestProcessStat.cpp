@@ -1,0 +1,81 @@
+#include "platform/ProcessStat.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+class TestProcessStat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void signalReachesOnlyThatProcess();
+};
+
+void TestProcessStat::parse_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("ppid");
+    QTest::addColumn<qint64>("pgid");
+    QTest::addColumn<qint64>("sid");
+    QTest::addColumn<quint64>("startTime");
+    QTest::addColumn<char>("state");
+    const QByteArray tail = " 0 0 0 0 0 20 0 1 0 98765 1000 10 18446744073709551615\n";
+    QTest::newRow("plain") << ("42 (sleep) S 7 42 40 0 -1 4194304 100 0 0" + tail) << true << qint64(7) << qint64(42)
+                           << qint64(40) << quint64(98765) << 'S';
+    // A program may call itself anything, blanks and parentheses included.
+    QTest::newRow("name with ') ('") << ("42 (a) (b c) Z 7 42 40 0 -1 4194304 100 0 0" + tail) << true << qint64(7)
+                                     << qint64(42) << qint64(40) << quint64(98765) << 'Z';
+    QTest::newRow("cut short") << QByteArray("42 (sleep) S 7 42 40 0 -1") << false << qint64(0) << qint64(0)
+                               << qint64(0) << quint64(0) << '?';
+    QTest::newRow("no name") << ("42 sleep S 7 42 40 0 -1 4194304 100 0 0" + tail) << false << qint64(0) << qint64(0)
+                             << qint64(0) << quint64(0) << '?';
+    QTest::newRow("letters for a number") << ("42 (sleep) S x 42 40 0 -1 4194304 100 0 0" + tail) << false << qint64(0)
+                                          << qint64(0) << qint64(0) << quint64(0) << '?';
+}
+
+void TestProcessStat::parse()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, valid);
+    const std::optional<ProcessStat> stat = ProcessStat::parse(42, text.constData(), text.size());
+    QCOMPARE(stat.has_value(), valid);
+    if (!valid)
+        return;
+    QTEST(stat->ppid, "ppid");
+    QTEST(stat->pgid, "pgid");
+    QTEST(stat->sid, "sid");
+    QTEST(stat->startTime, "startTime");
+    QTEST(stat->state, "state");
+    QCOMPARE(stat->isZombie(), stat->state == 'Z');
+}
+
+void TestProcessStat::signalReachesOnlyThatProcess()
+{
+    QProcess child;
+    child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    QVERIFY(child.waitForStarted());
+    const std::optional<ProcessStat> stat = ProcessStat::read(child.processId());
+    QVERIFY(stat);
+    QCOMPARE(stat->ppid, qint64(::getpid()));
+
+    // Another start time stands for another process that took the number.
+    QVERIFY(!ProcessStat::signalExactly(stat->pid, stat->startTime + 1, SIGKILL));
+    QVERIFY(!child.waitForFinished(200));
+    // Never the service itself, pid 1 or a group (signal 0 only asks).
+    QVERIFY(!ProcessStat::signalExactly(::getpid(), ProcessStat::read(::getpid())->startTime, 0));
+    QVERIFY(!ProcessStat::signalExactly(1, 0, 0));
+    QVERIFY(!ProcessStat::signalExactly(-stat->pid, stat->startTime, 0));
+
+    QVERIFY(ProcessStat::signalExactly(stat->pid, stat->startTime, SIGKILL));
+    QVERIFY(child.waitForFinished(5000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+}
+
+QTEST_GUILESS_MAIN(TestProcessStat)
+#include "TestProcessStat.moc"
