@@ -201,8 +201,13 @@ bool ConnectionServer::tooManyGuests(const QHostAddress &address)
     const auto fromAddress = std::count_if(m_guests.cbegin(), m_guests.cend(),
                                            [&](const GuestConnection *g) { return g->address() == address; });
     if (fromAddress >= MaxGuestsPerAddress) {
-        // An address crowds out only its own, and never who has given its password.
-        GuestConnection *room = silentGuest(&address);
+        // An address crowds out only its own, and never who has given its password. One that
+        // has hung up already goes first: a client that reconnects in a loop leaves such
+        // guests behind faster than their end is read, and they must not push out a client
+        // that is still there.
+        GuestConnection *room = hungUpGuest(&address);
+        if (!room)
+            room = silentGuest(&address);
         for (auto it = m_guests.cbegin(); !room && it != m_guests.cend(); ++it) {
             if ((*it)->address() == address && !(*it)->hasOffered())
                 room = *it;
@@ -214,6 +219,10 @@ bool ConnectionServer::tooManyGuests(const QHostAddress &address)
     const qsizetype waiting = m_guests.size();
     if (waiting < StartupsBegin)
         return false;
+    if (GuestConnection *gone = hungUpGuest(nullptr)) {
+        evict(gone);
+        return false;
+    }
     if (GuestConnection *silent = silentGuest(nullptr)) {
         evict(silent);
         return false;
@@ -230,6 +239,15 @@ GuestConnection *ConnectionServer::silentGuest(const QHostAddress *address) cons
     const qint64 since = nowMs() - SilentMs;
     for (GuestConnection *guest : m_guests) {
         if ((!address || guest->address() == *address) && guest->silentSince(since))
+            return guest;
+    }
+    return nullptr;
+}
+
+GuestConnection *ConnectionServer::hungUpGuest(const QHostAddress *address) const
+{
+    for (GuestConnection *guest : m_guests) {
+        if ((!address || guest->address() == *address) && guest->hasHungUp())
             return guest;
     }
     return nullptr;

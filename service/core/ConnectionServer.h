@@ -39,7 +39,8 @@ public:
     // newcomer takes the place of the oldest guest that has said nothing for SilentMs; when
     // there is none, it is turned away at once with a chance that grows from StartupsRate
     // percent to all at StartupsFull. An address with MaxGuestsPerAddress guests makes room
-    // among its own: its oldest mute one, else its oldest one that has not given a password.
+    // among its own: one that has hung up, else its oldest mute one, else its oldest one that
+    // has not given a password. Guests that have hung up make room first everywhere.
     // A guest that has given its password is never pushed out for a newcomer.
     static constexpr int StartupsBegin = 10;
     static constexpr int StartupsRate = 30;
@@ -120,6 +121,7 @@ private:
     bool tooManyGuests(const QHostAddress &address);
     // The oldest guest (of address, when given) that has said nothing for long; or none.
     GuestConnection *silentGuest(const QHostAddress *address) const;
+    GuestConnection *hungUpGuest(const QHostAddress *address) const;
     void evict(GuestConnection *guest);
     // A connection that went away, or was sent away, without authorizing.
     void countGuest(const QHostAddress &address);

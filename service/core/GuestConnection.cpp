@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <poll.h>
 #include <sys/ioctl.h>
 
 namespace {
@@ -42,6 +43,14 @@ bool GuestConnection::silentSince(qint64 sinceMs) const
     // Not even a byte waiting in the kernel, unread.
     int unread = 0;
     return ::ioctl(int(m_socket->socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
+}
+
+bool GuestConnection::hasHungUp() const
+{
+    if (!isWaiting() || !m_socket)
+        return false;
+    pollfd watched{int(m_socket->socketDescriptor()), POLLRDHUP, 0};
+    return ::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 QTcpSocket *GuestConnection::takeSocket()

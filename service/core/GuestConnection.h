@@ -38,6 +38,9 @@ public:
     bool isWaiting() const { return !m_done && m_socket; }
     // Has sent nothing at all since sinceMs (Clock::monotonicMs) and came before then.
     bool silentSince(qint64 sinceMs) const;
+    // Whether the peer has closed its end or the connection broke, though the socket has not
+    // told so yet: such a guest holds a place for nobody.
+    bool hasHungUp() const;
     // Milliseconds left before its deadline.
     qint64 remainingMs() const { return m_deadline.remainingTime(); }
     // Hands the socket over to whoever serves the client now; everything after the

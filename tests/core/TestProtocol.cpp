@@ -2,6 +2,7 @@
 #include "common/FrameCodec.h"
 #include "core/ConnectionServer.h"
 #include "core/Core.h"
+#include "core/GuestConnection.h"
 #include "core/GuestTally.h"
 #include "core/PasswordGate.h"
 #include "jobs/JobRegistry.h"
@@ -15,9 +16,11 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -101,6 +104,7 @@ private slots:
     void localStrangersAreTurnedAway();
     void malformedStreamClosesOnlyThatConnection();
     void silentClientIsDropped();
+    void guestsThatHungUpAreToldFromSilentOnes();
     void settingsRoundTripLeavesAbsentElementsAlone();
     void largeAnswersUseTheLongFrame();
 
@@ -604,6 +608,36 @@ void TestProtocol::malformedStreamClosesOnlyThatConnection()
     good.send(QStringLiteral("<Request Type='Settings'/>"));
     QTRY_COMPARE(good.messages.size(), 1);
     QCOMPARE(good.type(0), QStringLiteral("Settings"));
+}
+
+void TestProtocol::guestsThatHungUpAreToldFromSilentOnes()
+{
+    // A crowd that reconnects in a loop leaves guests whose end has not been read yet; they
+    // must make room before a silent client that is still there (who may be the owner).
+    QTcpServer door;
+    QVERIFY(door.listen(QHostAddress::LocalHost));
+    QTcpSocket staying;
+    QTcpSocket leaving;
+    staying.connectToHost(QHostAddress::LocalHost, door.serverPort());
+    leaving.connectToHost(QHostAddress::LocalHost, door.serverPort());
+    QVERIFY(staying.waitForConnected(5000) && leaving.waitForConnected(5000));
+    QTRY_VERIFY(door.hasPendingConnections());
+    QTcpSocket *first = door.nextPendingConnection();
+    QTRY_VERIFY(door.hasPendingConnections());
+    QTcpSocket *second = door.nextPendingConnection();
+    const bool firstStays = first->peerPort() == staying.localPort();
+    GuestConnection stayingGuest(firstStays ? first : second, 10000, nullptr);
+    GuestConnection leavingGuest(firstStays ? second : first, 10000, nullptr);
+    QVERIFY(!stayingGuest.hasHungUp());
+    QVERIFY(!leavingGuest.hasHungUp());
+    leaving.abort();
+    // Seen before any notification of the socket has been handled: no event loop runs here.
+    QElapsedTimer waited;
+    waited.start();
+    while (!leavingGuest.hasHungUp() && waited.elapsed() < 5000)
+        QThread::msleep(1);
+    QVERIFY(leavingGuest.hasHungUp());
+    QVERIFY(!stayingGuest.hasHungUp());
 }
 
 void TestProtocol::silentClientIsDropped()
