@@ -576,8 +576,14 @@ void TestCtlEndToEnd::talkingStrangersDoNotInflateTheService()
           "times",
           int(crowd.connections), before / 1024, most / 1024, served, logins);
     QVERIFY(before > 0);
-    QVERIFY(most < 64 * 1024 * 1024);
     QVERIFY(served > 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory and its quarantine of freed blocks make the figure say
+    // nothing about the service's own buffers; the attack above still ran against it.
+    qInfo("Memory bound not checked under AddressSanitizer");
+#else
+    QVERIFY(most < 64 * 1024 * 1024);
+#endif
 }
 
 void TestCtlEndToEnd::strangersDoNotKeepAdministratorsOut_data()
