@@ -22,15 +22,8 @@ namespace {
 
 QString readComm(const char *path)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
     char buffer[256];
-    ssize_t got = -1;
-    do {
-        got = ::read(fd, buffer, sizeof buffer);
-    } while (got < 0 && errno == EINTR);
-    ::close(fd);
+    const qsizetype got = ProcessStat::readSmallFile(path, buffer, sizeof buffer);
     if (got <= 0)
         return {};
     QByteArrayView text(buffer, got);
@@ -45,15 +38,8 @@ QString readComm(const char *path)
 bool isKernelThread(const char *statPath)
 {
     constexpr unsigned long KernelThreadFlag = 0x00200000;
-    const int fd = ::open(statPath, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     char buffer[1024];
-    ssize_t got = -1;
-    do {
-        got = ::read(fd, buffer, sizeof buffer - 1);
-    } while (got < 0 && errno == EINTR);
-    ::close(fd);
+    const qsizetype got = ProcessStat::readSmallFile(statPath, buffer, sizeof buffer - 1);
     if (got <= 0)
         return false;
     buffer[got] = '\0';

@@ -118,18 +118,24 @@ std::optional<ProcessStat> ProcessStat::read(qint64 pid)
         return std::nullopt;
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%lld/stat", static_cast<long long>(pid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
     char buffer[1024];
-    ssize_t got = -1;
-    do {
-        got = ::read(fd, buffer, sizeof buffer);
-    } while (got < 0 && errno == EINTR);
-    ::close(fd);
+    const qsizetype got = readSmallFile(path, buffer, sizeof buffer);
     if (got <= 0)
         return std::nullopt;
     return parse(pid, buffer, got);
+}
+
+qsizetype ProcessStat::readSmallFile(const char *path, char *buffer, qsizetype size)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    ssize_t got = -1;
+    do {
+        got = ::read(fd, buffer, size_t(size));
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    return got;
 }
 
 QList<ProcessStat> ProcessStat::all()

@@ -25,6 +25,9 @@ struct ProcessStat
     static bool pidFromName(const char *name, qint64 &pid);
 
     static std::optional<ProcessStat> read(qint64 pid);
+    // One read of a small /proc file into buffer: the bytes read, or -1. /proc hands out a
+    // file like stat or comm whole in one read.
+    static qsizetype readSmallFile(const char *path, char *buffer, qsizetype size);
     // Every process there is, in no particular order.
     static QList<ProcessStat> all();
     // Parses the text of a stat file; nothing when it is not one.
