@@ -141,7 +141,9 @@ bool ServiceRig::terminate(int signalNumber, int times)
         if (isRunning())
             ::kill(pid_t(m_service->processId()), signalNumber);
     }
-    if (!m_service->waitForFinished(kStopTimeoutMs))
+    // A service that ended during the pause between signals has finished already, which
+    // waiting again would report as a failure.
+    if (isRunning() && !m_service->waitForFinished(kStopTimeoutMs))
         return false;
     m_output += m_service->readAll();
     return m_service->exitStatus() == QProcess::NormalExit && m_service->exitCode() == 0;

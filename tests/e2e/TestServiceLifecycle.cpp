@@ -154,7 +154,12 @@ void TestServiceLifecycle::theStopWaitsForWhatProgramsLeftBehind()
     // A helper in a session of its own that needs a moment to clean up after SIGTERM,
     // while the program itself dies at once: the service may not save and leave (killing
     // the helper with it) as soon as the program has gone.
-    rig.writeFile("helper.sh", "trap 'sleep 1; touch \"$1\"; exit 0' TERM\ntouch \"$2\"\nsleep 60 &\nwait\n");
+    // Its own output goes nowhere: the program's pipes close when the program ends, and a
+    // shell that reports its killed child there would die of SIGPIPE before cleaning up. It
+    // loops rather than waits: a wait cut short by its child's end could run into the end
+    // of the script before the trap.
+    rig.writeFile("helper.sh", "exec >/dev/null 2>&1\ntrap 'sleep 1; touch \"$1\"; exit 0' TERM\ntouch \"$2\"\n"
+                               "while :; do sleep 0.1; done\n");
     rig.writeFile("program.sh", "setsid sh \"$(dirname \"$0\")/helper.sh\" \"$1\" \"$2\" &\nexec sleep 60\n");
     const QString arguments =
         QStringLiteral("\"%1\" \"%2\" \"%3\"").arg(rig.path("program.sh"), rig.path("cleaned"), rig.path("started"));
