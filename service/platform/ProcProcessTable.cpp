@@ -5,13 +5,11 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <limits>
 #include <linux/limits.h>
 #include <sys/types.h>

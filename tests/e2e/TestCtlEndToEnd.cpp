@@ -579,7 +579,7 @@ void TestCtlEndToEnd::talkingStrangersDoNotInflateTheService()
           int(crowd.connections), before / 1024, most / 1024, served, logins);
     QVERIFY(before > 0);
     QVERIFY(served > 0);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VSL_SANITIZED)
     // The sanitizer's shadow memory and its quarantine of freed blocks make the figure say
     // nothing about the service's own buffers; the attack above still ran against it.
     qInfo("Memory bound not checked under AddressSanitizer");
