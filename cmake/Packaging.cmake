@@ -73,6 +73,11 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
 
+# What lintian is to take as it is, with the reason beside each line.
+install(FILES ${PROJECT_SOURCE_DIR}/share/deb/vestrelpro-service.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vestrelpro-service
+    COMPONENT service EXCLUDE_FROM_ALL)
+
 # What the packages hold, for building just that (scripts/package) and not the tests.
 add_custom_target(vsl_package_files)
 add_dependencies(vsl_package_files VSLProSvc vestrelctl vsl_manpages)

@@ -13,7 +13,7 @@ using Option = CtlCommand::Option;
 
 const Option kGlobalOptions[] = {
     {"--socket", true},  {"--host", true},  {"--port", true},     {"--password-file", true},
-    {"--timeout", true}, {"--help", false}, {"--version", false},
+    {"--timeout", true}, {"--verbose", false}, {"--help", false}, {"--version", false},
 };
 
 const Option *findOption(const QString &name, const CtlCommand *command, bool *isCommandOption)
@@ -109,6 +109,8 @@ QString apply(CtlArguments &args, const QString &name, const QString &value, boo
         args.help = true;
     } else if (name == QLatin1String("--version")) {
         args.version = true;
+    } else if (name == QLatin1String("--verbose")) {
+        args.verbose = true;
     } else if (name == QLatin1String("--socket")) {
         if (value.isEmpty())
             return QStringLiteral("--socket needs the path of the service's local socket");
@@ -174,6 +176,8 @@ CtlArguments CtlArguments::parse(const QStringList &arguments)
             }
             if (name == QLatin1String("-h"))
                 name = QStringLiteral("--help");
+            else if (name == QLatin1String("-v"))
+                name = QStringLiteral("--verbose");
             bool commandOption = false;
             const Option *option = findOption(name, command, &commandOption);
             if (!option) {

@@ -45,6 +45,8 @@ struct CtlArguments
     QString error;
     bool help = false;
     bool version = false;
+    // Says on standard error where it connects.
+    bool verbose = false;
     QString command;
     QStringList positionals;
     ConnectionOptions connection;

@@ -21,13 +21,18 @@ the first task).
 Connection (before or after the command):
   --socket PATH          the service's local socket (default: $VSLPRO_RUNTIME_DIR/vslpro_srv,
                          else /run/vslpro/vslpro_srv when it exists, else
-                         $XDG_RUNTIME_DIR/vslpro_srv)
+                         $XDG_RUNTIME_DIR/vslpro_srv; without VSLPRO_RUNTIME_DIR,
+                         when no service answers there, data/run/vslpro_srv where
+                         scripts/run keeps it: below the current folder, then in
+                         the checkout whose build folder vestrelctl runs from;
+                         only if it and its folder are this user's or root's)
   --host HOST            connect over TCP instead
   --port PORT            TCP port (default %1; alone it means this machine)
   --password-file FILE   the password, when the service asks a TCP client for one
                          (first line of FILE; - reads standard input). Without it
                          vestrelctl asks on the terminal.
   --timeout SECONDS      longest wait for any answer (default 10)
+  -v, --verbose          say on standard error which socket or address is used
   -h, --help             help; after a command, that command's help
   --version              the version
 
@@ -36,11 +41,13 @@ Exit codes:
   1  the service did not answer in time, closed the connection, or the request
      did not take effect
   2  bad arguments
-  3  no service: nothing listens at the local socket or the TCP address
+  3  no service: nothing listens at the local socket or the TCP address (the
+     message names every socket tried)
   4  occupied: another client is connected (the service serves one at a time)
   5  the service refuses TCP clients (remote access is off, or no password is set
      and this client is on another machine)
-  6  wrong or missing password, or this user may not use the local socket
+  6  wrong or missing password, or this user may not use the local socket, or
+     a local socket asked for a password (the service never does; none is sent)
   7  no such job or task
   8  the job document file cannot be read or holds no job document
   9  too many attempts: after wrong passwords from this address the service does

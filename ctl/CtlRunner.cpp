@@ -4,8 +4,8 @@
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlHelp.h"
 #include "ctl/ExitCode.h"
+#include "ctl/LocalSocketSearch.h"
 #include "ctl/PasswordSource.h"
-#include "protocol/LocalSocketPath.h"
 
 #include <QTextStream>
 
@@ -49,10 +49,15 @@ int CtlRunner::run(const QStringList &arguments)
         return ExitOk;
     }
 
-    ConnectionOptions connection = args.connection;
-    if (!connection.useTcp() && connection.socketPath.isEmpty())
-        connection.socketPath = LocalSocketPath::resolve();
-    CtlSession session(connection);
+    CtlSession session(args.connection);
+    if (!args.connection.useTcp() && args.connection.socketPath.isEmpty())
+        session.setSocketCandidates(m_candidates ? *m_candidates : LocalSocketSearch::candidates());
+    if (args.verbose) {
+        session.setTrace([this](const QString &note) {
+            m_err << "vestrelctl: " << note << '\n';
+            m_err.flush();
+        });
+    }
     session.setPasswordPrompt(m_prompt);
     if (!m_user.isEmpty() || !m_host.isEmpty())
         session.setIdentity(m_user, m_host);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "ctl/CtlSession.h"
+#include "ctl/LocalSocketSearch.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QTextStream;
 
@@ -18,6 +21,8 @@ public:
     void setPasswordPrompt(CtlSession::PasswordPrompt prompt) { m_prompt = std::move(prompt); }
     // Tests: who ClientInfo names.
     void setIdentity(const QString &user, const QString &host);
+    // Tests: the local sockets to look for instead of LocalSocketSearch's.
+    void setSocketCandidates(QList<LocalSocketSearch::Candidate> candidates) { m_candidates = std::move(candidates); }
 
     // arguments: without the program name.
     int run(const QStringList &arguments);
@@ -28,4 +33,5 @@ private:
     CtlSession::PasswordPrompt m_prompt;
     QString m_user;
     QString m_host;
+    std::optional<QList<LocalSocketSearch::Candidate>> m_candidates;
 };

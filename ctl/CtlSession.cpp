@@ -4,13 +4,13 @@
 #include "ctl/ExitCode.h"
 #include "ctl/PasswordSource.h"
 #include "ctl/ServerConnection.h"
-#include "protocol/LocalSocketPath.h"
 #include "protocol/MessageType.h"
 #include "protocol/PasswordDigest.h"
 #include "protocol/RequestBuilder.h"
 #include "protocol/ResponseReader.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QHostInfo>
 
 #include <limits>
@@ -76,20 +76,12 @@ bool CtlSession::open()
     if (failed())
         return false;
     const int timeout = m_options.timeoutMs;
-    bool connected = false;
     if (m_options.useTcp()) {
-        connected = m_connection->connectTcp(m_options.tcpHost(), quint16(m_options.tcpPort()), timeout);
-    } else if (m_options.socketPath.isEmpty()) {
-        return fail(ExitNoService, QStringLiteral("no local socket known: neither VSLPRO_RUNTIME_DIR nor "
-                                                  "XDG_RUNTIME_DIR is set and %1 does not exist; give --socket "
-                                                  "PATH or --host HOST")
-                                       .arg(QLatin1String(LocalSocketPath::SystemPath)));
-    } else {
-        connected = m_connection->connectLocal(m_options.socketPath, timeout);
-    }
-    if (!connected) {
-        const bool denied = m_connection->failure() == ServerConnection::Failure::AccessDenied;
-        return fail(denied ? ExitAuthorization : ExitNoService, m_connection->errorString());
+        trace(QStringLiteral("connecting to %1").arg(endpoint()));
+        if (!m_connection->connectTcp(m_options.tcpHost(), quint16(m_options.tcpPort()), timeout))
+            return fail(ExitNoService, m_connection->errorString());
+    } else if (!connectLocal()) {
+        return false;
     }
 
     // "ClientInfo" first, like the desktop client; the "Settings" answer tells us that we
@@ -127,6 +119,12 @@ bool CtlSession::open()
         if (type == MessageType::TooManyAttempts)
             return failTooManyAttempts(message->text);
         if (type == MessageType::AuthorizationRequired) {
+            // The service trusts a local client for who it is and never asks it for a
+            // password; whatever asks here is not the service.
+            if (m_connection->isLocal())
+                return fail(ExitAuthorization, QStringLiteral("%1 asks for a password, which the service never does "
+                                                              "on its local socket; none was sent")
+                                                   .arg(endpoint()));
             // The requests sent before were dropped; they go again once we are in.
             if (passwordGiven || !authorize())
                 return fail(ExitAuthorization, QStringLiteral("%1 asks for a password again").arg(endpoint()));
@@ -135,6 +133,60 @@ bool CtlSession::open()
             sendHello();
         }
     }
+}
+
+bool CtlSession::connectLocal()
+{
+    const QString howToStart =
+        QStringLiteral("Start it with scripts/run in a Vestrel Pro checkout, or with: systemctl start VSLProSvc");
+    if (m_options.socketPath.isEmpty() && m_candidates.isEmpty())
+        return fail(ExitNoService,
+                    QStringLiteral("no local socket known: give --socket PATH or --host HOST\n") + howToStart);
+    if (!m_options.socketPath.isEmpty()) {
+        // Asked for this one socket: no other will do.
+        trace(QStringLiteral("connecting to %1").arg(m_options.socketPath));
+        if (m_connection->connectLocal(m_options.socketPath, m_options.timeoutMs))
+            return true;
+        if (m_connection->failure() == ServerConnection::Failure::AccessDenied)
+            return fail(ExitAuthorization, m_connection->errorString());
+        return fail(ExitNoService, m_connection->errorString() + QLatin1Char('\n') + howToStart);
+    }
+
+    QStringList tried;
+    bool denied = false;
+    for (const LocalSocketSearch::Candidate &candidate : std::as_const(m_candidates)) {
+        const QFileInfo info(candidate.path);
+        QString skipped;
+        if (!info.exists() && !info.isSymLink())
+            skipped = QStringLiteral("absent");
+        else if (candidate.inCheckout)
+            skipped = LocalSocketSearch::distrust(candidate.path);
+        if (skipped.isEmpty()) {
+            // A fresh connection for every try: a failed one keeps its error.
+            m_connection = std::make_unique<ServerConnection>();
+            if (m_connection->connectLocal(candidate.path, m_options.timeoutMs)) {
+                m_options.socketPath = candidate.path;
+                trace(QStringLiteral("using the local socket %1").arg(candidate.path));
+                return true;
+            }
+            if (m_connection->failure() == ServerConnection::Failure::AccessDenied) {
+                denied = true;
+                skipped = QStringLiteral("this user may not open it");
+            } else {
+                skipped = QStringLiteral("nothing listens there");
+            }
+        }
+        tried.append(QStringLiteral("%1: %2").arg(candidate.path, skipped));
+        trace(tried.last());
+    }
+    return fail(denied ? ExitAuthorization : ExitNoService,
+                QStringLiteral("no service found; tried:\n  %1\n%2").arg(tried.join(QLatin1String("\n  ")), howToStart));
+}
+
+void CtlSession::trace(const QString &note) const
+{
+    if (m_trace)
+        m_trace(note);
 }
 
 void CtlSession::send(const QString &request)

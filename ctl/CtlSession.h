@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ctl/CtlArguments.h"
+#include "ctl/LocalSocketSearch.h"
 #include "ctl/ServerSettings.h"
 #include "ctl/StatusReport.h"
 #include "protocol/EditResponse.h"
@@ -25,9 +26,14 @@ public:
     // Asks the user; nothing when nobody can answer.
     using PasswordPrompt = std::function<std::optional<QString>(const QString &question)>;
 
-    // options.socketPath is used as it is for a local connection; empty means none is known.
+    // options.socketPath is used as it is for a local connection; when it is empty the
+    // candidates are tried in turn.
     explicit CtlSession(const ConnectionOptions &options);
     ~CtlSession();
+
+    void setSocketCandidates(QList<LocalSocketSearch::Candidate> candidates) { m_candidates = std::move(candidates); }
+    // Where the notes of -v go (which socket was tried and used); nowhere by default.
+    void setTrace(std::function<void(const QString &)> trace) { m_trace = std::move(trace); }
 
     void setPasswordPrompt(PasswordPrompt prompt) { m_prompt = std::move(prompt); }
     // Who "ClientInfo" says is connecting; by default this user on this host.
@@ -36,6 +42,7 @@ public:
     bool open();
     // What "Settings" said while the session was opened.
     const ServerSettings &openingSettings() const { return m_settings; }
+    // The socket or TCP address in use, once open() has chosen it.
     QString endpoint() const;
 
     // answerText, when given, receives the answer as it came.
@@ -64,6 +71,8 @@ public:
     static QString defaultUser();
 
 private:
+    bool connectLocal();
+    void trace(const QString &note) const;
     void send(const QString &request);
     void sendHello();
     bool authorize();
@@ -79,6 +88,8 @@ private:
 
     ConnectionOptions m_options;
     std::unique_ptr<ServerConnection> m_connection;
+    QList<LocalSocketSearch::Candidate> m_candidates;
+    std::function<void(const QString &)> m_trace;
     PasswordPrompt m_prompt;
     QString m_user;
     QString m_host;

@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <csignal>
+#include <iterator>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,7 +25,26 @@ QString firstLine(QByteArray bytes)
     return QString::fromUtf8(bytes);
 }
 
-// Echo off for as long as this lives; restored on every way out.
+// The terminal as it was before the prompt, for a signal that ends the program meanwhile.
+termios g_savedTerminal{};
+volatile sig_atomic_t g_terminalFd = -1;
+
+// Ctrl+C, Ctrl+\, a closed terminal, kill: each would leave the shell without echo.
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+
+void restoreTerminalAndEnd(int signalNumber)
+{
+    if (g_terminalFd >= 0) {
+        ::tcsetattr(g_terminalFd, TCSANOW, &g_savedTerminal);
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, "\n", 1);
+    }
+    // Ends the program as the signal would have: blocked until this handler returns.
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+// Echo off for as long as this lives; restored on every way out, a signal that ends the
+// program included.
 class EchoOff
 {
 public:
@@ -31,6 +52,17 @@ public:
     {
         if (::tcgetattr(fd, &m_saved) != 0)
             return;
+        g_savedTerminal = m_saved;
+        g_terminalFd = fd;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            struct sigaction handler {};
+            handler.sa_handler = restoreTerminalAndEnd;
+            sigemptyset(&handler.sa_mask);
+            ::sigaction(kEndingSignals[i], nullptr, &m_previous[i]);
+            // A signal the program was started ignoring (nohup) stays ignored.
+            if (m_previous[i].sa_handler != SIG_IGN)
+                ::sigaction(kEndingSignals[i], &handler, nullptr);
+        }
         termios quiet = m_saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         quiet.c_lflag |= ECHONL;
@@ -38,8 +70,13 @@ public:
     }
     ~EchoOff()
     {
+        if (g_terminalFd < 0)
+            return;
         if (m_active)
             ::tcsetattr(m_fd, TCSAFLUSH, &m_saved);
+        g_terminalFd = -1;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            ::sigaction(kEndingSignals[i], &m_previous[i], nullptr);
     }
     EchoOff(const EchoOff &) = delete;
     EchoOff &operator=(const EchoOff &) = delete;
@@ -47,6 +84,7 @@ public:
 private:
     int m_fd = -1;
     termios m_saved{};
+    struct sigaction m_previous[std::size(kEndingSignals)] {};
     bool m_active = false;
 };
 

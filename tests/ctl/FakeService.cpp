@@ -170,7 +170,7 @@ void FakeService::handle(const QString &text)
         }
         return;
     }
-    if (m_socketLocal || accessHash.isEmpty())
+    if ((m_socketLocal && !localNeedsPassword) || accessHash.isEmpty())
         m_authorized = true;
     if (!m_authorized) {
         if (!m_askedForPassword)

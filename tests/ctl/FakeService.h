@@ -60,6 +60,8 @@ public:
     QString occupiedBy;
     // Empty: no password; TCP clients must send this hash otherwise.
     QString accessHash;
+    // Local clients too are asked for the password, as only an impostor would.
+    bool localNeedsPassword = false;
     // Requests that change jobs or settings are received but have no effect.
     bool ignoreChanges = false;
     // Answers leave in two parts, the second a little later.

@@ -29,6 +29,8 @@ QString summary(const CtlArguments &args)
         parts << QStringLiteral("help");
     if (args.version)
         parts << QStringLiteral("version");
+    if (args.verbose)
+        parts << QStringLiteral("verbose");
     if (args.xml)
         parts << QStringLiteral("xml");
     if (args.byName)
@@ -93,6 +95,8 @@ void TestCtlArguments::valid_data()
     QTest::newRow("command --help") << QStringList{"remove", "--help"} << "remove help";
     QTest::newRow("-h, incomplete command") << QStringList{"start", "-h"} << "start help";
     QTest::newRow("version") << QStringList{"--version"} << "- version";
+    QTest::newRow("verbose") << QStringList{"-v", "status"} << "status verbose";
+    QTest::newRow("verbose after the command") << QStringList{"log", "--verbose"} << "log verbose";
 }
 
 void TestCtlArguments::valid()

@@ -3,16 +3,22 @@
 #include "common/FrameCodec.h"
 #include "ctl/CtlRunner.h"
 #include "ctl/ExitCode.h"
+#include "ctl/LocalSocketSearch.h"
 #include "protocol/PasswordDigest.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +68,11 @@ private slots:
     void statusTellsWhatCannotBeSaved();
     void splitAndLongAnswers();
     void noServiceAtTheSocket();
+    void whereItLooks_data();
+    void whereItLooks();
+    void searchTakesTheFirstTrustedSocketThatAnswers();
+    void searchSkipsSocketsOthersControl_data();
+    void searchSkipsSocketsOthersControl();
 
 private:
     Result run(const QStringList &arguments, bool tcp = false, std::optional<QString> typedPassword = std::nullopt);
@@ -211,6 +222,16 @@ void TestCtlSession::nothingIsSentBeforeThePasswordIsNeeded()
     result = run({"status"});
     QCOMPARE(result.code, int(ExitOk));
     QCOMPARE(m_prompts, 0);
+
+    // A local socket that asks for a password is not the service: nothing is typed or sent.
+    m_fake->localNeedsPassword = true;
+    m_fake->requests.clear();
+    result = run({"status"}, false, QStringLiteral("secret"));
+    QCOMPARE(result.code, int(ExitAuthorization));
+    QCOMPARE(m_prompts, 0);
+    QVERIFY(!m_fake->requestTypes().contains(QStringLiteral("Authorization")));
+    QVERIFY2(result.err.contains(QStringLiteral("none was sent")), qPrintable(result.err));
+    m_fake->localNeedsPassword = false;
 
     // Asked for one, with nobody to type it: a clear refusal, nothing sent.
     m_fake->requests.clear();
@@ -466,6 +487,7 @@ void TestCtlSession::noServiceAtTheSocket()
     err.flush();
     QCOMPARE(result.code, int(ExitNoService));
     QVERIFY2(result.err.contains(QStringLiteral("no service is listening")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("scripts/run")), qPrintable(result.err));
 
     // A port where nothing listens.
     QTcpServer probe;
@@ -474,6 +496,132 @@ void TestCtlSession::noServiceAtTheSocket()
     probe.close();
     result.code = runner.run({"--port", QString::number(port), "status"});
     QCOMPARE(result.code, int(ExitNoService));
+}
+
+void TestCtlSession::whereItLooks_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    // Paths that exist: the system's socket, a build folder's CMakeCache.txt.
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("currentFolder");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString cache = QStringLiteral("/src/vp/build/CMakeCache.txt");
+    QTest::newRow("runtime folder of the user, then the current folder")
+        << QStringList{"XDG_RUNTIME_DIR=/run/user/7"} << QStringList() << "/home/a"
+        << QStringList{"/run/user/7/vslpro_srv", "@/home/a/data/run/vslpro_srv"};
+    QTest::newRow("the system's service first")
+        << QStringList{"XDG_RUNTIME_DIR=/run/user/7"} << QStringList{"/run/vslpro/vslpro_srv"} << "/home/a"
+        << QStringList{"/run/vslpro/vslpro_srv", "@/home/a/data/run/vslpro_srv"};
+    QTest::newRow("no runtime folder: the system's socket is still named")
+        << QStringList() << QStringList() << "/home/a"
+        << QStringList{"/run/vslpro/vslpro_srv", "@/home/a/data/run/vslpro_srv"};
+    QTest::newRow("a folder named by VSLPRO_RUNTIME_DIR is the only place")
+        << QStringList{"VSLPRO_RUNTIME_DIR=/srv/run", "XDG_RUNTIME_DIR=/run/user/7"} << QStringList{cache}
+        << "/home/a" << QStringList{"/srv/run/vslpro_srv"};
+    QTest::newRow("run from the build folder: the checkout above it too")
+        << QStringList{"XDG_RUNTIME_DIR=/run/user/7"} << QStringList{cache} << "/src/vp/build"
+        << QStringList{"/run/user/7/vslpro_srv", "@/src/vp/build/data/run/vslpro_srv", "@/src/vp/data/run/vslpro_srv"};
+    QTest::newRow("run from the checkout: looked at once")
+        << QStringList{"XDG_RUNTIME_DIR=/run/user/7"} << QStringList{cache} << "/src/vp"
+        << QStringList{"/run/user/7/vslpro_srv", "@/src/vp/data/run/vslpro_srv"};
+    QTest::newRow("installed program: no checkout of its own")
+        << QStringList{"XDG_RUNTIME_DIR=/run/user/7"} << QStringList() << "/src/vp"
+        << QStringList{"/run/user/7/vslpro_srv", "@/src/vp/data/run/vslpro_srv"};
+}
+
+void TestCtlSession::whereItLooks()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, currentFolder);
+    QFETCH(QStringList, expected);
+
+    const auto lookUp = [&environment](const char *name) {
+        const QString prefix = QLatin1String(name) + QLatin1Char('=');
+        for (const QString &entry : std::as_const(environment)) {
+            if (entry.startsWith(prefix))
+                return entry.mid(prefix.size());
+        }
+        return QString();
+    };
+    const auto exists = [&existing](const QString &path) { return existing.contains(QDir::cleanPath(path)); };
+    QStringList found;
+    for (const LocalSocketSearch::Candidate &candidate :
+         LocalSocketSearch::candidates(lookUp, exists, currentFolder, QStringLiteral("/src/vp/build/ctl")))
+        found.append((candidate.inCheckout ? QStringLiteral("@") : QString()) + candidate.path);
+    QCOMPARE(found, expected);
+}
+
+void TestCtlSession::searchTakesTheFirstTrustedSocketThatAnswers()
+{
+    const QString absent = m_dir->filePath(QStringLiteral("absent/vslpro_srv"));
+    const QString notASocket = write("not a socket");
+    Result result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    CtlRunner runner(out, err);
+    runner.setSocketCandidates({{absent, false}, {notASocket, true}, {m_fake->socketPath(), true}});
+    result.code = runner.run({"-v", "status"});
+    err.flush();
+    QCOMPARE(result.code, int(ExitOk));
+    QVERIFY2(result.err.contains(absent + QLatin1String(": absent")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(notASocket + QLatin1String(": not a socket")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QLatin1String("using the local socket ") + m_fake->socketPath()),
+             qPrintable(result.err));
+    // The notes stay off the output, which may be a file.
+    QVERIFY(!result.out.contains(m_fake->socketPath()));
+
+    // Without -v it says nothing about it.
+    result = run({"status"});
+    QCOMPARE(result.code, int(ExitOk));
+    QVERIFY(result.err.isEmpty());
+}
+
+void TestCtlSession::searchSkipsSocketsOthersControl_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("folder writable by others") << "folder 0777" << "others may write its folder";
+    QTest::newRow("folder writable by its group") << "folder 0770" << "others may write its folder";
+    QTest::newRow("socket of another user") << "socket owner" << "it belongs to user 65534";
+    QTest::newRow("folder of another user") << "folder owner" << "its folder belongs to user 65534";
+}
+
+void TestCtlSession::searchSkipsSocketsOthersControl()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+
+    const QString socket = m_fake->socketPath();
+    const QByteArray folder = QFile::encodeName(QFileInfo(socket).absolutePath());
+    if (how.endsWith(QLatin1String("owner"))) {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const QByteArray target = how.startsWith(QLatin1String("socket")) ? QFile::encodeName(socket) : folder;
+        QVERIFY(::lchown(target.constData(), 65534, 65534) == 0);
+    } else {
+        QVERIFY(::chmod(folder.constData(), how.endsWith(QLatin1String("0777")) ? 0777 : 0770) == 0);
+    }
+
+    Result result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    CtlRunner runner(out, err);
+    runner.setSocketCandidates({{m_dir->filePath(QStringLiteral("vslpro_srv")), false}, {socket, true}});
+    result.code = runner.run({"status"});
+    err.flush();
+    QCOMPARE(result.code, int(ExitNoService));
+    QCOMPARE(m_fake->connections, 0);
+    // Every socket tried, and what to do.
+    QVERIFY2(result.err.contains(m_dir->filePath(QStringLiteral("vslpro_srv: absent"))), qPrintable(result.err));
+    QVERIFY2(result.err.contains(socket + QLatin1String(": not used: ") + reason), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QLatin1String("scripts/run")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QLatin1String("systemctl start VSLProSvc")), qPrintable(result.err));
+
+    // The same socket named with --socket is the user's own choice.
+    QCOMPARE(run({"status"}).code, int(ExitOk));
 }
 
 QTEST_GUILESS_MAIN(TestCtlSession)
