@@ -11,6 +11,8 @@
 #include <QMap>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace {
 
 using Severity = JobDocumentCheck::Severity;
@@ -87,6 +89,11 @@ public:
         xml.setNamespaceProcessing(false);
         if (xml.readNextStartElement())
             readJob(xml);
+        // In the order of the document; what concerns the whole job, at its top, last.
+        std::stable_sort(m_report.findings.begin(), m_report.findings.end(),
+                         [](const JobDocumentCheck::Finding &a, const JobDocumentCheck::Finding &b) {
+                             return a.line < b.line;
+                         });
         return std::move(m_report);
     }
 
