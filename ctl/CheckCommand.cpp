@@ -67,10 +67,10 @@ bool CheckCommand::run()
                                                .arg(unreadable + notDocuments)
                                                .arg(files));
     if (errors > 0)
-        return m_session.fail(ExitFailed, QStringLiteral("%1 and %2")
-                                              .arg(counted(errors, "error"), counted(warnings, "warning")));
+        return m_session.fail(ExitFailed,
+                              QStringLiteral("%1 and %2").arg(counted(errors, "error"), counted(warnings, "warning")));
     if (warnings > 0 && m_args.strict)
-        return m_session.fail(ExitFailed, QStringLiteral("%1, which --strict counts as failing")
-                                              .arg(counted(warnings, "warning")));
+        return m_session.fail(ExitFailed,
+                              QStringLiteral("%1, which --strict counts as failing").arg(counted(warnings, "warning")));
     return true;
 }

@@ -173,9 +173,9 @@ bool JobCommands::checkBeforeSending(const JobDocumentFile &file, const QString 
     m_err.flush();
     if (report.errors() == 0 || m_args.force)
         return true;
-    return m_session.fail(ExitFailed, QStringLiteral("%1 has %2; nothing was sent (--force sends it as it is)")
-                                          .arg(ConsoleText::clean(JobDocumentFile::displayName(path)),
-                                               CheckCommand::tally(report)));
+    return m_session.fail(
+        ExitFailed, QStringLiteral("%1 has %2; nothing was sent (--force sends it as it is)")
+                        .arg(ConsoleText::clean(JobDocumentFile::displayName(path)), CheckCommand::tally(report)));
 }
 
 void JobCommands::warnDropped(const JobDocumentFile &file, int position)

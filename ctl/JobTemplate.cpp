@@ -119,8 +119,7 @@ enum class Shape {
 const char *const kPlainTrigger = "ScheduleTime";
 const char *const kPlainTask = "RunProgram";
 
-template <std::size_t N>
-void appendFields(QString &out, const std::array<Field, N> &fields, Shape shape, bool drastic)
+template <std::size_t N> void appendFields(QString &out, const std::array<Field, N> &fields, Shape shape, bool drastic)
 {
     for (const Field &field : fields) {
         if (!field.name)
@@ -129,7 +128,8 @@ void appendFields(QString &out, const std::array<Field, N> &fields, Shape shape,
         const char *value = enabled && (drastic || shape == Shape::Disabled) ? "false" : field.value;
         out += QStringLiteral("   <%1>%2</%1>").arg(QLatin1String(field.name), escaped(value));
         if (field.comment && shape != Shape::Commented)
-            out += QStringLiteral(" <!-- %1 -->").arg(comment(enabled && drastic ? "true only once you mean it" : field.comment));
+            out += QStringLiteral(" <!-- %1 -->")
+                       .arg(comment(enabled && drastic ? "true only once you mean it" : field.comment));
         out += QLatin1Char('\n');
     }
 }
@@ -146,7 +146,8 @@ void appendKind(QString &out, const Kind &kind, Shape shape)
 {
     const QLatin1String element(kind.isTrigger ? "Trigger" : "Task");
     if (shape == Shape::Commented) {
-        out += QStringLiteral("  <!-- %1: %2. To use it, take it out of this comment").arg(QLatin1String(kind.type), comment(kind.comment));
+        out += QStringLiteral("  <!-- %1: %2. To use it, take it out of this comment")
+                   .arg(QLatin1String(kind.type), comment(kind.comment));
         out += kind.drastic ? QStringLiteral("; it stays disabled until Enabled is true.\n") : QStringLiteral(".\n");
         appendNotes(out, kind.fields);
     } else {

@@ -90,10 +90,9 @@ public:
         if (xml.readNextStartElement())
             readJob(xml);
         // In the order of the document; what concerns the whole job, at its top, last.
-        std::stable_sort(m_report.findings.begin(), m_report.findings.end(),
-                         [](const JobDocumentCheck::Finding &a, const JobDocumentCheck::Finding &b) {
-                             return a.line < b.line;
-                         });
+        std::stable_sort(
+            m_report.findings.begin(), m_report.findings.end(),
+            [](const JobDocumentCheck::Finding &a, const JobDocumentCheck::Finding &b) { return a.line < b.line; });
         return std::move(m_report);
     }
 
@@ -136,12 +135,14 @@ private:
             const int line = int(xml.lineNumber());
             if (!parts.contains(tag)) {
                 add(line, Severity::Error, job,
-                    QStringLiteral("%1: unknown element of Job%2").arg(code(tag), didYouMean(JobFieldTable::nearest(tag, parts))));
+                    QStringLiteral("%1: unknown element of Job%2")
+                        .arg(code(tag), didYouMean(JobFieldTable::nearest(tag, parts))));
                 xml.skipCurrentElement();
                 continue;
             }
             if (seen.contains(tag)) {
-                add(line, Severity::Error, tag, QStringLiteral("a second %1: the service reads only the first").arg(code(tag)));
+                add(line, Severity::Error, tag,
+                    QStringLiteral("a second %1: the service reads only the first").arg(code(tag)));
                 xml.skipCurrentElement();
                 continue;
             }
@@ -197,7 +198,8 @@ private:
             const QStringList others = triggers ? JobFieldTable::taskKinds() : JobFieldTable::triggerKinds();
             if (!item.hasType || item.kind.isEmpty()) {
                 add(item.line, Severity::Error, item.path,
-                    QStringLiteral("a %1 without `Type`: the service leaves it out (kinds: %2)").arg(what, kinds.join(u' ')));
+                    QStringLiteral("a %1 without `Type`: the service leaves it out (kinds: %2)")
+                        .arg(what, kinds.join(u' ')));
                 xml.skipCurrentElement();
                 continue;
             }
@@ -357,7 +359,8 @@ private:
             } else if (!time.isValid()) {
                 fires = false;
             }
-            if (!weekly && (!item.has(QStringLiteral("Date")) || item.value(QStringLiteral("Date")).trimmed().isEmpty())) {
+            if (!weekly &&
+                (!item.has(QStringLiteral("Date")) || item.value(QStringLiteral("Date")).trimmed().isEmpty())) {
                 add(item.line, Severity::Error, item.path,
                     QStringLiteral("no `Date`: a one-time schedule (`Mode` 1) never fires"));
                 fires = false;
@@ -368,7 +371,8 @@ private:
                        !ValueEncoding::readBool(item.value(QStringLiteral("TriggerMissed")))) {
                 add(item.lineOf(QStringLiteral("Date")), Severity::Warning, item.path,
                     QStringLiteral("the one-time moment %1 %2 has passed: the trigger never fires")
-                        .arg(item.value(QStringLiteral("Date")).trimmed(), item.value(QStringLiteral("Time")).trimmed()));
+                        .arg(item.value(QStringLiteral("Date")).trimmed(),
+                             item.value(QStringLiteral("Time")).trimmed()));
                 fires = false;
             }
         } else if (kind == QLatin1String("ProcessState")) {

@@ -106,8 +106,8 @@ QList<Field> taskOwnFields(const QString &kind)
 
 QStringList JobFieldTable::triggerKinds()
 {
-    return {QStringLiteral("Countdown"), QStringLiteral("ScheduleTime"), QStringLiteral("CpuUsage"),
-            QStringLiteral("MemUsage"),  QStringLiteral("DiskUsage"),    QStringLiteral("NetUsage"),
+    return {QStringLiteral("Countdown"),   QStringLiteral("ScheduleTime"), QStringLiteral("CpuUsage"),
+            QStringLiteral("MemUsage"),    QStringLiteral("DiskUsage"),    QStringLiteral("NetUsage"),
             QStringLiteral("ProcessState")};
 }
 
@@ -133,17 +133,17 @@ const QList<Field> &JobFieldTable::statsFields()
 const QList<Field> &JobFieldTable::triggerCommonFields()
 {
     // A negative NumUsesLeft means "take NumUsesSet".
-    static const QList<Field> fields{boolean("Enabled"),      moment("Start"),       moment("Expire"),
+    static const QList<Field> fields{boolean("Enabled"),         moment("Start"),         moment("Expire"),
                                      moment("LastTriggerEvent"), boolean("UnlimitedUse"), integer("NumUsesLeft"),
-                                     count("NumUsesSet"),     count("ReUseTimeValue"), unit("ReUseTimeUnit")};
+                                     count("NumUsesSet"),        count("ReUseTimeValue"), unit("ReUseTimeUnit")};
     return fields;
 }
 
 const QList<Field> &JobFieldTable::taskCommonFields()
 {
-    static const QList<Field> fields{boolean("Enabled"),    moment("Begin"),       moment("Expire"),
-                                     boolean("UnlimitedUse"), integer("NumUsesLeft"), count("NumUsesSet"),
-                                     moment("LastUse"),     integer("LastExitCode"), boolean("LastUseSuccess")};
+    static const QList<Field> fields{boolean("Enabled"),      moment("Begin"),         moment("Expire"),
+                                     boolean("UnlimitedUse"), integer("NumUsesLeft"),  count("NumUsesSet"),
+                                     moment("LastUse"),       integer("LastExitCode"), boolean("LastUseSuccess")};
     return fields;
 }
 
@@ -163,7 +163,8 @@ QList<Field> JobFieldTable::taskFields(const QString &kind)
 
 const Field *JobFieldTable::find(const QList<Field> &fields, QStringView name)
 {
-    const auto it = std::find_if(fields.cbegin(), fields.cend(), [&](const Field &field) { return field.name == name; });
+    const auto it =
+        std::find_if(fields.cbegin(), fields.cend(), [&](const Field &field) { return field.name == name; });
     return it != fields.cend() ? &*it : nullptr;
 }
 

@@ -8,7 +8,7 @@
 
 // Every field of a job document that the service reads, by the element that holds it, with
 // the text form its value takes: what a checker, an editor and the service must agree on.
-// The service reads its fields by these names; a test holds the two together.
+// The service's kinds read their fields by the same names; a test holds the two together.
 class JobFieldTable
 {
 public:

@@ -201,8 +201,8 @@ void TestCtlFormats::countdownOfZeroIsWarnedAbout()
 void TestCtlFormats::templateIsSafeToCreate_data()
 {
     QTest::addColumn<QStringList>("kinds");
-    QTest::addColumn<QStringList>("active");  // Type of every trigger and task the service gets, in order
-    QTest::addColumn<bool>("clean");          // no findings at all, not only no errors
+    QTest::addColumn<QStringList>("active"); // Type of every trigger and task the service gets, in order
+    QTest::addColumn<bool>("clean");         // no findings at all, not only no errors
 
     const QStringList all = JobTemplate::triggerKinds() + JobTemplate::taskKinds();
     QTest::newRow("as it stands") << QStringList{} << QStringList{"ScheduleTime", "RunProgram"} << true;

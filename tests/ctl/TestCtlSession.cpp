@@ -192,8 +192,8 @@ void TestCtlSession::passwordWhenAsked()
     QCOMPARE(m_fake->lastRequest("Authorization").attribute("Hash"), PasswordDigest::of(password));
     if (code == ExitOk) {
         // The requests dropped before the password go again.
-        QCOMPARE(m_fake->requestTypes(),
-                 QStringList({"ClientInfo", "Settings", "Authorization", "ClientInfo", "Settings", "Refresh", "Settings"}));
+        QCOMPARE(m_fake->requestTypes(), QStringList({"ClientInfo", "Settings", "Authorization", "ClientInfo",
+                                                      "Settings", "Refresh", "Settings"}));
         QVERIFY(result.out.contains(QStringLiteral("Beta")));
     } else {
         QVERIFY2(result.err.contains(QStringLiteral("wrong password")), qPrintable(result.err));
@@ -398,17 +398,17 @@ void TestCtlSession::findingsDecideTheExit_data()
                                   << "1 error and 0 warnings";
     QTest::newRow("check, no document") << QStringList{"check", "FILE"} << QByteArray("<Job>") << int(ExitBadFile)
                                         << false << "1 of 1 file(s) cannot be read or hold no job document";
-    QTest::newRow("check, one of two bad") << QStringList{"check", "FILE", "FILE"} << wrong << int(ExitFailed) << false
-                                           << "2 errors and 0 warnings";
+    QTest::newRow("check, one of two bad")
+        << QStringList{"check", "FILE", "FILE"} << wrong << int(ExitFailed) << false << "2 errors and 0 warnings";
     QTest::newRow("create, warning") << QStringList{"create", "FILE"} << warned << int(ExitOk) << true << QString();
     QTest::newRow("create, error") << QStringList{"create", "FILE"} << wrong << int(ExitFailed) << false
                                    << "has 1 error and 0 warnings; nothing was sent (--force sends it as it is)";
-    QTest::newRow("create --force, error") << QStringList{"create", "--force", "FILE"} << wrong << int(ExitOk) << true
-                                           << QString();
+    QTest::newRow("create --force, error")
+        << QStringList{"create", "--force", "FILE"} << wrong << int(ExitOk) << true << QString();
     QTest::newRow("replace, error") << QStringList{"replace", "FILE", "--old-name", "Beta"} << wrong << int(ExitFailed)
                                     << false << "nothing was sent (--force sends it as it is)";
-    QTest::newRow("replace --force, error") << QStringList{"replace", "FILE", "--old-name", "Beta", "--force"} << wrong
-                                            << int(ExitOk) << true << QString();
+    QTest::newRow("replace --force, error")
+        << QStringList{"replace", "FILE", "--old-name", "Beta", "--force"} << wrong << int(ExitOk) << true << QString();
 }
 
 // Errors stop check, create and replace; warnings are shown and stop only check --strict.

@@ -693,8 +693,9 @@ void TestCtlEndToEnd::templateGoesStraightIntoCreate()
     QVERIFY(result.out.contains(QStringLiteral("<Path>/usr/bin/logger</Path>")));
 
     // Every kind is one the service knows: nothing was left out.
-    const QStringList every{"Countdown", "ScheduleTime", "CpuUsage", "MemUsage", "DiskUsage", "NetUsage", "ProcessState",
-                            "RunProgram", "EndProcess", "Shutdown", "Restart", "Standby", "Hibernate", "WakeUp"};
+    const QStringList every{"Countdown", "ScheduleTime", "CpuUsage",   "MemUsage",   "DiskUsage",
+                            "NetUsage",  "ProcessState", "RunProgram", "EndProcess", "Shutdown",
+                            "Restart",   "Standby",      "Hibernate",  "WakeUp"};
     result = ctl(QStringList{"template"} + every);
     CTL_OK(result);
     result = ctl({"create", "-"}, result.out.toUtf8());

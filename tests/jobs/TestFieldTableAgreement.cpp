@@ -88,8 +88,8 @@ void TestFieldTableAgreement::triggers()
 {
     QCOMPARE(setOf(TriggerFactory::factory().keys()), setOf(JobFieldTable::triggerKinds()));
     // Read from the whole field map by the rules of RunTimes, checked below.
-    const QSet<QString> throughMap{"Days", "Hours", "Minutes", "Seconds", "Day1", "Day2", "Day3", "Day4",
-                                   "Day5", "Day6", "Day7"};
+    const QSet<QString> throughMap{"Days", "Hours", "Minutes", "Seconds", "Day1", "Day2",
+                                   "Day3", "Day4",  "Day5",    "Day6",    "Day7"};
     QSet<QString> readByAny;
     for (const QString &kind : JobFieldTable::triggerKinds()) {
         const QList<JobFieldTable::Field> fields = JobFieldTable::triggerFields(kind);
@@ -115,7 +115,8 @@ void TestFieldTableAgreement::triggers()
         QCOMPARE(sorted(own - read - throughMap).join(u' '), QString());
         readByAny += read;
     }
-    QCOMPARE(sorted(setOf(JobFieldTable::names(JobFieldTable::triggerCommonFields())) - readByAny).join(u' '), QString());
+    QCOMPARE(sorted(setOf(JobFieldTable::names(JobFieldTable::triggerCommonFields())) - readByAny).join(u' '),
+             QString());
 }
 
 void TestFieldTableAgreement::tasks()
