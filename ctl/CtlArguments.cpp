@@ -71,6 +71,10 @@ QString apply(CtlArguments &args, const QString &name, const QString &value, boo
             args.xml = true;
         } else if (name == QLatin1String("--by-name")) {
             args.byName = true;
+        } else if (name == QLatin1String("--force")) {
+            args.force = true;
+        } else if (name == QLatin1String("--strict")) {
+            args.strict = true;
         } else if (name == QLatin1String("--old-name")) {
             if (value.isEmpty())
                 return QStringLiteral("--old-name needs the name of the job to replace");

@@ -57,6 +57,10 @@ struct CtlArguments
     bool byName = false;
     // replace
     QString oldName;
+    // create, replace: send a document that has errors all the same
+    bool force = false;
+    // check: warnings fail too
+    bool strict = false;
     // settings
     std::optional<int> newPort;
     std::optional<bool> remoteAccess;

@@ -1,5 +1,6 @@
 #include "ctl/CtlCommand.h"
 
+#include "ctl/CheckCommand.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlSession.h"
 #include "ctl/ExitCode.h"
@@ -35,6 +36,14 @@ bool printTemplate(CtlSession &session, const CtlArguments &args, QTextStream &o
     out << text;
     return true;
 }
+
+// Needs no service either.
+bool checkFiles(CtlSession &session, const CtlArguments &args, QTextStream &out, QTextStream &err)
+{
+    return CheckCommand(session, args, out, err).run();
+}
+
+constexpr CtlCommand::Option kForce{"--force", false};
 
 const CtlCommand kCommands[] = {
     {.name = "status",
@@ -83,19 +92,51 @@ Prints the job document of JOB, as the service keeps it. The output can be edite
 and handed back with 'vestrelctl replace'.
 )",
      .handler = jobCommand<&JobCommands::show>},
+    {.name = "check",
+     .synopsis = "check FILE...",
+     .summary = "checks job document files, without a service",
+     .minArguments = 1,
+     .maxArguments = 1000,
+     .options = {{{"--strict", false}}},
+     .help = R"(Usage: vestrelctl check FILE... [--strict]
+
+Reads each job document FILE (- reads standard input) as the service would and
+reports, one line each as FILE:LINE: error|warning: MESSAGE, what it would make of
+it that was hardly meant. Needs no service.
+
+Errors: names the service does not know (with the one probably meant), values it
+cannot read (a time is HH:MM:SS, a date YYYY-MM-DD, a number is digits, a boolean
+true or false), values out of range, a program to run that is missing or given by
+a relative path without WDir, a schedule without its time.
+Warnings: what the service takes but is probably not what was meant: a program
+that does not exist on this machine (the file may be meant for another one), a
+countdown of 0, a trigger or task with no uses left or expired, a job that is
+disabled or has no trigger that can fire or no task that can run.
+
+Exits 0 when there are no errors, 1 when there are (with --strict also when there
+are warnings), 8 when a file cannot be read or holds no job document.
+
+  --strict   warnings fail too
+)",
+     .handler = checkFiles},
     {.name = "create",
      .synopsis = "create FILE",
      .summary = "adds a job from a job document file",
      .minArguments = 1,
      .maxArguments = 1,
-     .help = R"(Usage: vestrelctl create FILE
+     .options = {{kForce}},
+     .help = R"(Usage: vestrelctl create FILE [--force]
 
 Adds the job in the job document FILE (UTF-8, a byte-order mark allowed; - reads
 standard input) at the end of the job list. When a job of that name exists, the
 service appends '#' to the new job's name. Prints the new job's position and name,
-and warns when the service left out triggers or tasks of a kind it does not know, and
-about a countdown of 0 (it fires at once and then after every delay between re-use, at
-most four times a second).
+and warns when the service left out triggers or tasks of a kind it does not know.
+
+Before sending, checks FILE as 'vestrelctl check' does and prints what it finds.
+A document with errors is not sent (exit 1) unless --force is given; warnings are
+printed and do not stop it.
+
+  --force   send a document with errors all the same
 )",
      .handler = jobCommand<&JobCommands::create>},
     {.name = "replace",
@@ -103,15 +144,17 @@ most four times a second).
      .summary = "replaces a job with the job document in FILE",
      .minArguments = 1,
      .maxArguments = 1,
-     .options = {{{"--old-name", true}}},
-     .help = R"(Usage: vestrelctl replace FILE [--old-name NAME]
+     .options = {{{"--old-name", true}, kForce}},
+     .help = R"(Usage: vestrelctl replace FILE [--old-name NAME] [--force]
 
 Replaces a job, at its position, with the job document in FILE. The job replaced is
 the one named by --old-name, else by the document's OldName attribute, else by the
 document's own Name. The new job starts afresh: its countdowns run from now.
-Checks afterwards that the service holds the new job, and warns as 'create' does.
+Checks FILE first and refuses one with errors, and checks afterwards that the
+service holds the new job, as 'create' does.
 
   --old-name NAME   the current name of the job to replace (for renaming a job)
+  --force           send a document with errors all the same
 )",
      .handler = jobCommand<&JobCommands::replace>},
     {.name = "start",
@@ -195,11 +238,16 @@ give --host, --port and --password-file before the word 'settings'.
      .maxArguments = 14,
      .help = R"(Usage: vestrelctl template [KIND...]
 
-Prints a job document with one trigger or task of each KIND, every field set to a
-value that works and explained in a comment; without KIND, of every kind. Edit it,
-then hand it to 'vestrelctl create':
+Prints a job document to edit and hand to 'vestrelctl create'. Without KIND it is
+a job that is safe to create as it stands: a weekly schedule (Monday to Friday at
+22:00) that runs /usr/bin/logger, which only writes a line to the system log; every
+other kind of trigger and task follows as an example inside a comment. With KIND,
+one trigger or task of each KIND, every field set to a value that works and
+explained in a comment. Tasks that shut down, restart, suspend or hibernate the
+machine or end processes always come disabled.
 
   vestrelctl template ScheduleTime RunProgram > backup.xml
+  vestrelctl check backup.xml
   vestrelctl create backup.xml
 
 Trigger kinds: Countdown ScheduleTime CpuUsage MemUsage DiskUsage NetUsage

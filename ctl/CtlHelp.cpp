@@ -39,7 +39,7 @@ Connection (before or after the command):
 Exit codes:
   0  done
   1  the service did not answer in time, closed the connection, or the request
-     did not take effect
+     did not take effect; or a job document has errors (check, create, replace)
   2  bad arguments
   3  no service: nothing listens at the local socket or the TCP address (the
      message names every socket tried)

@@ -1,5 +1,6 @@
 #include "ctl/JobCommands.h"
 
+#include "ctl/CheckCommand.h"
 #include "ctl/ConsoleText.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlSession.h"
@@ -96,6 +97,8 @@ bool JobCommands::create()
     const std::optional<JobDocumentFile> file = JobDocumentFile::read(m_args.positionals.value(0), &error);
     if (!file)
         return m_session.fail(ExitBadFile, error);
+    if (!checkBeforeSending(*file, m_args.positionals.value(0)))
+        return false;
     if (!m_session.open())
         return false;
     const std::optional<StatusReport> before = m_session.refresh();
@@ -113,8 +116,6 @@ bool JobCommands::create()
         m_out << " (the name '" << ConsoleText::clean(file->name()) << "' was taken)";
     m_out << '\n';
     warnDropped(*file, position);
-    for (const QString &warning : file->warnings())
-        m_err << "vestrelctl: warning: " << warning << '\n';
     return !m_session.failed();
 }
 
@@ -125,6 +126,8 @@ bool JobCommands::replace()
     const std::optional<JobDocumentFile> file = JobDocumentFile::read(path, &error);
     if (!file)
         return m_session.fail(ExitBadFile, error);
+    if (!checkBeforeSending(*file, path))
+        return false;
     QString oldName = m_args.oldName;
     if (oldName.isEmpty())
         oldName = file->oldName();
@@ -160,9 +163,19 @@ bool JobCommands::replace()
         m_out << ", now named '" << ConsoleText::clean(expected) << "'";
     m_out << '\n';
     warnDropped(*file, position);
-    for (const QString &warning : file->warnings())
-        m_err << "vestrelctl: warning: " << warning << '\n';
     return !m_session.failed();
+}
+
+bool JobCommands::checkBeforeSending(const JobDocumentFile &file, const QString &path)
+{
+    const JobDocumentCheck::Report report = file.check();
+    CheckCommand::print(m_err, JobDocumentFile::displayName(path), report);
+    m_err.flush();
+    if (report.errors() == 0 || m_args.force)
+        return true;
+    return m_session.fail(
+        ExitFailed, QStringLiteral("%1 has %2; nothing was sent (--force sends it as it is)")
+                        .arg(ConsoleText::clean(JobDocumentFile::displayName(path)), CheckCommand::tally(report)));
 }
 
 void JobCommands::warnDropped(const JobDocumentFile &file, int position)

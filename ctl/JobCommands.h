@@ -31,6 +31,9 @@ public:
 
 private:
     std::optional<int> resolveJob(const StatusReport &report);
+    // Shows what the check finds in the file; false, and the session failed, when it found
+    // errors and --force was not given.
+    bool checkBeforeSending(const JobDocumentFile &file, const QString &path);
     void warnDropped(const JobDocumentFile &file, int position);
 
     CtlSession &m_session;

@@ -2,22 +2,21 @@
 
 #include "ctl/InputFile.h"
 #include "protocol/RequestBuilder.h"
-#include "protocol/RunTimes.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
-std::optional<JobDocumentFile> JobDocumentFile::read(const QString &path, QString *error)
+std::optional<QString> JobDocumentFile::readText(const QString &path, QString *error)
 {
     QFile file;
     if (!InputFile::open(file, path)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        *error = QStringLiteral("cannot read %1: %2").arg(displayName(path), file.errorString());
         return std::nullopt;
     }
     QByteArray bytes = file.read(MaxFileSize + 1);
     if (bytes.size() > MaxFileSize) {
         *error = QStringLiteral("%1 is larger than %2 MiB; no job document is that large")
-                     .arg(path)
+                     .arg(displayName(path))
                      .arg(MaxFileSize / (1024 * 1024));
         return std::nullopt;
     }
@@ -26,13 +25,26 @@ std::optional<JobDocumentFile> JobDocumentFile::read(const QString &path, QStrin
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
-        *error = QStringLiteral("%1 is not UTF-8 text").arg(path);
+        *error = QStringLiteral("%1 is not UTF-8 text").arg(displayName(path));
         return std::nullopt;
     }
+    return text;
+}
+
+QString JobDocumentFile::displayName(const QString &path)
+{
+    return path == QLatin1String("-") ? QStringLiteral("(standard input)") : path;
+}
+
+std::optional<JobDocumentFile> JobDocumentFile::read(const QString &path, QString *error)
+{
+    const std::optional<QString> text = readText(path, error);
+    if (!text)
+        return std::nullopt;
     QString why;
-    std::optional<JobDocumentFile> document = fromText(text, &why);
+    std::optional<JobDocumentFile> document = fromText(*text, &why);
     if (!document)
-        *error = path + QLatin1String(": ") + why;
+        *error = displayName(path) + QLatin1String(": ") + why;
     return document;
 }
 
@@ -43,6 +55,7 @@ std::optional<JobDocumentFile> JobDocumentFile::fromText(const QString &text, QS
         return std::nullopt;
     JobDocumentFile file;
     file.m_document = std::move(*document);
+    file.m_text = text;
     return file;
 }
 
@@ -64,15 +77,10 @@ QStringList JobDocumentFile::kinds(const QList<JobDocument::Item> &items)
     return types;
 }
 
-QStringList JobDocumentFile::warnings() const
+JobDocumentCheck::Report JobDocumentFile::check() const
 {
-    QStringList warnings;
-    for (qsizetype i = 0; i < m_document.triggers.size(); ++i) {
-        const JobDocument::Item &trigger = m_document.triggers.at(i);
-        if (trigger.type == QLatin1String("Countdown") && RunTimes::countdownPeriodMs(trigger.fields) == 0)
-            warnings << QStringLiteral("trigger %1 is a countdown of 0: it fires at once and then after every "
-                                       "delay between re-use, at most four times a second")
-                            .arg(i);
-    }
-    return warnings;
+    JobDocumentCheck::Options options;
+    options.now = QDateTime::currentDateTime();
+    options.programExists = &JobDocumentCheck::existsOnThisMachine;
+    return JobDocumentCheck::check(m_text, options);
 }

@@ -1,6 +1,7 @@
 #include "ctl/JobTemplate.h"
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -17,6 +18,8 @@ struct Kind
     bool isTrigger;
     const char *comment;
     std::array<Field, 9> fields;
+    // Stops the machine or ends processes: never enabled by a template.
+    bool drastic = false;
 };
 
 // Fields every trigger kind shares; every task kind's follow in the task entries.
@@ -72,21 +75,21 @@ constexpr Kind kKinds[] = {
        {"Condition", "1", "0 running, 1 not running"},
        {"OneSuffice", "false", "true: one of the names meeting the condition is enough"}}}},
     {"RunProgram", false, "starts a program, without a shell",
-     {{{"Path", "/usr/bin/rsync", "the program; a path in double quotes may hold blanks"},
-       {"Args", "-a /home/ /backup/home/", "arguments split at blanks; quotes group words; no shell"},
+     {{{"Path", "/usr/bin/logger", "the program, a full path; in double quotes it may hold blanks"},
+       {"Args", "-t vestrel \"the job Example ran\"", "arguments split at blanks; quotes group words; no shell"},
        {"WDir", "", "working folder; empty: the service's, or the home of RunAs"},
        {"RetS", "0", "the exit code that counts as success"},
        {"RunAs", "", "account to run as; empty: the service's own"},
        {"TimeLimitValue", "0", "end the program when it runs longer, in TimeLimitUnit; 0: no limit"},
        {"TimeLimitUnit", "2", "0 seconds, 1 minutes, 2 hours"}}}},
     {"EndProcess", false, "ends every process of these names (SIGKILL)",
-     {{{"ProcessName", "firefox", "executable names, separated by /"}}}},
+     {{{"ProcessName", "firefox", "executable names, separated by /"}}}, true},
     {"Shutdown", false, "powers the machine off after a delay",
-     {{{"Delay", "60", "seconds"}}}},
+     {{{"Delay", "60", "seconds"}}}, true},
     {"Restart", false, "restarts the machine after a delay",
-     {{{"Delay", "60", "seconds"}}}},
-    {"Standby", false, "suspends the machine to memory", {}},
-    {"Hibernate", false, "hibernates the machine", {}},
+     {{{"Delay", "60", "seconds"}}}, true},
+    {"Standby", false, "suspends the machine to memory", {}, true},
+    {"Hibernate", false, "hibernates the machine", {}, true},
     {"WakeUp", false, "sets an alarm that wakes the machine from suspend at the next WakeUpTime",
      {{{"WakeUpTime", "06:30:00", "time of day, HH:mm:ss"}}}},
 };
@@ -102,30 +105,63 @@ QString comment(const char *text)
     return QString::fromUtf8(text).replace(QLatin1String("--"), QLatin1String("- -"));
 }
 
-template <std::size_t N>
-void appendFields(QString &out, const std::array<Field, N> &fields)
+enum class Shape {
+    Active,
+    // Written out, but disabled until the user says so.
+    Disabled,
+    // Inside an XML comment: an example to take out of it. Comments cannot nest, so the
+    // fields are explained above the element instead of beside each.
+    Commented,
+};
+
+// The first kinds of each list that a template without kinds holds: a trigger that
+// repeats and a program that only leaves a line in the system log.
+const char *const kPlainTrigger = "ScheduleTime";
+const char *const kPlainTask = "RunProgram";
+
+template <std::size_t N> void appendFields(QString &out, const std::array<Field, N> &fields, Shape shape, bool drastic)
 {
     for (const Field &field : fields) {
         if (!field.name)
             continue;
-        out += QStringLiteral("   <%1>%2</%1>").arg(QLatin1String(field.name), escaped(field.value));
-        if (field.comment)
-            out += QStringLiteral(" <!-- %1 -->").arg(comment(field.comment));
+        const bool enabled = QLatin1String(field.name) == QLatin1String("Enabled");
+        const char *value = enabled && (drastic || shape == Shape::Disabled) ? "false" : field.value;
+        out += QStringLiteral("   <%1>%2</%1>").arg(QLatin1String(field.name), escaped(value));
+        if (field.comment && shape != Shape::Commented)
+            out += QStringLiteral(" <!-- %1 -->")
+                       .arg(comment(enabled && drastic ? "true only once you mean it" : field.comment));
         out += QLatin1Char('\n');
     }
 }
 
-void appendKind(QString &out, const Kind &kind)
+template <std::size_t N> void appendNotes(QString &out, const std::array<Field, N> &fields)
+{
+    for (const Field &field : fields) {
+        if (field.name && field.comment)
+            out += QStringLiteral("       %1: %2\n").arg(QLatin1String(field.name), comment(field.comment));
+    }
+}
+
+void appendKind(QString &out, const Kind &kind, Shape shape)
 {
     const QLatin1String element(kind.isTrigger ? "Trigger" : "Task");
-    out += QStringLiteral("  <!-- %1: %2 -->\n").arg(QLatin1String(kind.type), comment(kind.comment));
+    if (shape == Shape::Commented) {
+        out += QStringLiteral("  <!-- %1: %2. To use it, take it out of this comment")
+                   .arg(QLatin1String(kind.type), comment(kind.comment));
+        out += kind.drastic ? QStringLiteral("; it stays disabled until Enabled is true.\n") : QStringLiteral(".\n");
+        appendNotes(out, kind.fields);
+    } else {
+        out += QStringLiteral("  <!-- %1: %2 -->\n").arg(QLatin1String(kind.type), comment(kind.comment));
+    }
     out += QStringLiteral("  <%1 Type=\"%2\">\n").arg(element, QLatin1String(kind.type));
     if (kind.isTrigger)
-        appendFields(out, kTriggerCommon);
+        appendFields(out, kTriggerCommon, shape, kind.drastic);
     else
-        appendFields(out, kTaskCommon);
-    appendFields(out, kind.fields);
+        appendFields(out, kTaskCommon, shape, kind.drastic);
+    appendFields(out, kind.fields, shape, kind.drastic);
     out += QStringLiteral("  </%1>\n").arg(element);
+    if (shape == Shape::Commented)
+        out += QStringLiteral("  -->\n");
 }
 
 } // namespace
@@ -160,26 +196,37 @@ QString JobTemplate::text(const QStringList &kinds, QString *error)
             return {};
         }
     }
-    const auto wanted = [&](const Kind &kind) { return kinds.isEmpty() || kinds.contains(QLatin1String(kind.type)); };
+    // Without kinds: the plain pair, and every other kind as an example in a comment.
+    const auto shapeOf = [&](const Kind &kind) -> std::optional<Shape> {
+        const QLatin1String type(kind.type);
+        if (kinds.isEmpty()) {
+            if (type == QLatin1String(kPlainTrigger) || type == QLatin1String(kPlainTask))
+                return Shape::Active;
+            return Shape::Commented;
+        }
+        if (!kinds.contains(type))
+            return std::nullopt;
+        return kind.drastic ? Shape::Disabled : Shape::Active;
+    };
 
     QString out;
-    out += QStringLiteral("<!-- A job for 'vestrelctl create FILE'. Keep what you need, change the values,\n"
-                          "     remove the rest. The job runs its tasks when one of its triggers fires. -->\n");
+    out += QStringLiteral("<!-- A job for 'vestrelctl create FILE'; 'vestrelctl check FILE' says what it makes of\n"
+                          "     your changes. Keep what you need, change the values, remove the rest. The job runs\n"
+                          "     its tasks when one of its triggers fires. -->\n");
     out += QStringLiteral("<Job Name=\"Example\">\n");
     out += QStringLiteral(" <Main>\n"
-                          "  <Enabled>false</Enabled> <!-- true lets its triggers fire: check the tasks first -->\n"
+                          "  <Enabled>true</Enabled> <!-- false: its triggers do not fire -->\n"
                           "  <RunTasksInOrder>true</RunTasksInOrder> <!-- false: all tasks start at once -->\n"
                           " </Main>\n");
-    out += QStringLiteral(" <TriggerList>\n");
-    for (const Kind &kind : kKinds) {
-        if (kind.isTrigger && wanted(kind))
-            appendKind(out, kind);
+    for (const bool triggers : {true, false}) {
+        out += triggers ? QStringLiteral(" <TriggerList>\n") : QStringLiteral(" <TaskList>\n");
+        for (const Kind &kind : kKinds) {
+            const std::optional<Shape> shape = shapeOf(kind);
+            if (kind.isTrigger == triggers && shape)
+                appendKind(out, kind, *shape);
+        }
+        out += triggers ? QStringLiteral(" </TriggerList>\n") : QStringLiteral(" </TaskList>\n");
     }
-    out += QStringLiteral(" </TriggerList>\n <TaskList>\n");
-    for (const Kind &kind : kKinds) {
-        if (!kind.isTrigger && wanted(kind))
-            appendKind(out, kind);
-    }
-    out += QStringLiteral(" </TaskList>\n</Job>\n");
+    out += QStringLiteral("</Job>\n");
     return out;
 }

@@ -23,6 +23,8 @@ FieldStore::FieldStore(const QMap<QString, QString> &fields)
 
 std::vector<FieldStore::Field>::const_iterator FieldStore::find(const QString &name) const
 {
+    if (s_lookups) [[unlikely]]
+        s_lookups->insert(name);
     const auto it = lowerBound(m_fields.cbegin(), m_fields.cend(), name);
     return it != m_fields.cend() && it->name == name ? it : m_fields.cend();
 }

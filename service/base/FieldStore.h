@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -23,6 +24,10 @@ public:
     QMap<QString, QString> toMap() const;
     qsizetype size() const { return qsizetype(m_fields.size()); }
 
+    // Tests: adds every name looked up from now on to names, so that the names the kinds
+    // read can be held against the field table the clients check documents by. nullptr stops.
+    static void recordLookups(QSet<QString> *names) { s_lookups = names; }
+
 private:
     struct Field
     {
@@ -32,4 +37,5 @@ private:
     std::vector<Field>::const_iterator find(const QString &name) const;
 
     std::vector<Field> m_fields;
+    static inline QSet<QString> *s_lookups = nullptr;
 };

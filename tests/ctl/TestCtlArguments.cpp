@@ -37,6 +37,10 @@ QString summary(const CtlArguments &args)
         parts << QStringLiteral("byName");
     if (!args.oldName.isEmpty())
         parts << QStringLiteral("oldName=") + args.oldName;
+    if (args.force)
+        parts << QStringLiteral("force");
+    if (args.strict)
+        parts << QStringLiteral("strict");
     if (args.newPort)
         parts << QStringLiteral("newPort=%1").arg(*args.newPort);
     if (args.remoteAccess)
@@ -88,6 +92,8 @@ void TestCtlArguments::valid_data()
     QTest::newRow("by name") << QStringList{"toggle", "--by-name", "12"} << "toggle [12] byName";
     QTest::newRow("old name") << QStringList{"replace", "f.xml", "--old-name", "Old"} << "replace [f.xml] oldName=Old";
     QTest::newRow("stdin file") << QStringList{"create", "-"} << "create [-]";
+    QTest::newRow("force") << QStringList{"replace", "--force", "f.xml"} << "replace [f.xml] force";
+    QTest::newRow("check, strict") << QStringList{"check", "a.xml", "-", "--strict"} << "check [a.xml,-] strict";
     QTest::newRow("after --") << QStringList{"show", "--", "-weird"} << "show [-weird]";
     QTest::newRow("port alone") << QStringList{"--port", "54211", "status"} << "status port=54211";
     QTest::newRow("help") << QStringList{"help"} << "- help";
@@ -121,6 +127,8 @@ void TestCtlArguments::invalid_data()
     QTest::newRow("negative job") << QStringList{"start", "-1"} << "knows no option -1";
     QTest::newRow("flag with value") << QStringList{"status", "--xml=1"} << "takes no value";
     QTest::newRow("option of another command") << QStringList{"log", "--xml"} << "knows no option";
+    QTest::newRow("strict is for check") << QStringList{"create", "f.xml", "--strict"} << "knows no option";
+    QTest::newRow("check without a file") << QStringList{"check"} << "needs more";
     QTest::newRow("new port too low") << QStringList{"settings", "--port", "1024"} << "1025";
     QTest::newRow("new port too high") << QStringList{"settings", "--port", "65536"} << "1025";
     QTest::newRow("connection port 0") << QStringList{"--port", "0", "status"} << "1 to 65535";

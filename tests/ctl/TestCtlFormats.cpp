@@ -1,5 +1,6 @@
 #include "ctl/ConsoleText.h"
 #include "ctl/JobDocumentFile.h"
+#include "ctl/JobTemplate.h"
 #include "ctl/PasswordSource.h"
 #include "ctl/ServerSettings.h"
 #include "ctl/StatusReport.h"
@@ -44,6 +45,8 @@ private slots:
     void requestsCarryTheDocumentIntact();
     void countdownOfZeroIsWarnedAbout_data();
     void countdownOfZeroIsWarnedAbout();
+    void templateIsSafeToCreate_data();
+    void templateIsSafeToCreate();
     void passwordFile_data();
     void passwordFile();
     void statusReport();
@@ -185,12 +188,53 @@ void TestCtlFormats::countdownOfZeroIsWarnedAbout()
     const std::optional<JobDocumentFile> file = JobDocumentFile::fromText(
         QStringLiteral("<Job Name='J'><TriggerList>%1</TriggerList></Job>").arg(triggers), &error);
     QVERIFY2(file, qPrintable(error));
-    const QStringList warnings = file->warnings();
-    QCOMPARE(warnings.size(), warned.size());
-    for (int i = 0; i < warned.size(); ++i) {
-        QVERIFY2(warnings.at(i).startsWith(QStringLiteral("trigger %1 is a countdown of 0").arg(warned.at(i))),
-                 qPrintable(warnings.at(i)));
+    QList<int> found;
+    for (const JobDocumentCheck::Finding &finding : file->check().findings) {
+        if (finding.message.startsWith(QLatin1String("a countdown of 0"))) {
+            QCOMPARE(finding.severity, JobDocumentCheck::Severity::Warning);
+            found << finding.path.section(QLatin1Char(' '), 1).toInt();
+        }
     }
+    QCOMPARE(found, warned);
+}
+
+void TestCtlFormats::templateIsSafeToCreate_data()
+{
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<QStringList>("active"); // Type of every trigger and task the service gets, in order
+    QTest::addColumn<bool>("clean");         // no findings at all, not only no errors
+
+    const QStringList all = JobTemplate::triggerKinds() + JobTemplate::taskKinds();
+    QTest::newRow("as it stands") << QStringList{} << QStringList{"ScheduleTime", "RunProgram"} << true;
+    QTest::newRow("a pair") << QStringList{"Countdown", "RunProgram"} << QStringList{"Countdown", "RunProgram"} << true;
+    QTest::newRow("every kind") << all << all << false;
+    for (const QString &kind : all)
+        QTest::newRow(qPrintable(kind)) << QStringList{kind} << QStringList{kind} << false;
+}
+
+// The template goes into create without a word: nothing in it is an error, and nothing
+// that stops the machine or ends processes is enabled, however it was asked for.
+void TestCtlFormats::templateIsSafeToCreate()
+{
+    QFETCH(QStringList, kinds);
+    QFETCH(QStringList, active);
+    QFETCH(bool, clean);
+    QString error;
+    const std::optional<JobDocumentFile> file = JobDocumentFile::fromText(JobTemplate::text(kinds, &error), &error);
+    QVERIFY2(file, qPrintable(error));
+    QCOMPARE(file->triggerKinds() + file->taskKinds(), active);
+
+    const JobDocumentCheck::Report report = file->check();
+    QStringList findings;
+    for (const JobDocumentCheck::Finding &finding : report.findings)
+        findings << QStringLiteral("%1: %2").arg(finding.line).arg(finding.message);
+    QVERIFY2(report.errors() == 0 && (!clean || report.findings.isEmpty()), qPrintable(findings.join(u'\n')));
+
+    const std::optional<JobDocument> document = JobDocument::parse(JobTemplate::text(kinds, &error));
+    QVERIFY(document);
+    const QStringList drastic{"EndProcess", "Shutdown", "Restart", "Standby", "Hibernate"};
+    for (const JobDocument::Item &task : document->tasks)
+        QCOMPARE(task.fields.value(QStringLiteral("Enabled")) == QLatin1String("true"), !drastic.contains(task.type));
 }
 
 void TestCtlFormats::passwordFile_data()

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +63,8 @@ private slots:
     void changeWithoutEffectFails();
     void createAndReplace();
     void badFileNeverReachesTheService();
+    void findingsDecideTheExit_data();
+    void findingsDecideTheExit();
     void settingsChange();
     void logAndProcesses();
     void statusTellsWhatCannotBeSaved_data();
@@ -200,8 +203,8 @@ void TestCtlSession::passwordWhenAsked()
     QCOMPARE(m_fake->lastRequest("Authorization").attribute("Hash"), PasswordDigest::of(password));
     if (code == ExitOk) {
         // The requests dropped before the password go again.
-        QCOMPARE(m_fake->requestTypes(),
-                 QStringList({"ClientInfo", "Settings", "Authorization", "ClientInfo", "Settings", "Refresh", "Settings"}));
+        QCOMPARE(m_fake->requestTypes(), QStringList({"ClientInfo", "Settings", "Authorization", "ClientInfo",
+                                                      "Settings", "Refresh", "Settings"}));
         QVERIFY(result.out.contains(QStringLiteral("Beta")));
     } else {
         QVERIFY2(result.err.contains(QStringLiteral("wrong password")), qPrintable(result.err));
@@ -338,7 +341,8 @@ void TestCtlSession::createAndReplace()
     const QString document =
         write("\xEF\xBB\xBF<Job Name='Alpha' OldName='ignored'><Main><Enabled>true</Enabled></Main>"
               "<TaskList><Task Type='RunProgram'/><Task Type='Bogus'/></TaskList></Job>");
-    Result result = run({"create", document});
+    // The unknown kind and the task without a program are errors: sent only when forced.
+    Result result = run({"create", document, "--force"});
     QCOMPARE(result.code, int(ExitOk));
     QVERIFY2(result.out.contains(QStringLiteral("Created job 2 'Alpha#' (the name 'Alpha' was taken)")),
              qPrintable(result.out));
@@ -352,7 +356,7 @@ void TestCtlSession::createAndReplace()
                                   "</TriggerList><TaskList/></Job>");
     result = run({"replace", renamed});
     QCOMPARE(result.code, int(ExitOk));
-    QVERIFY2(result.err.contains(QStringLiteral("warning: trigger 0 is a countdown of 0")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral(":1: warning: a countdown of 0")), qPrintable(result.err));
     QVERIFY2(result.out.contains(QStringLiteral("Replaced job 1 'Beta', now named 'Gamma'")), qPrintable(result.out));
     QCOMPARE(m_fake->lastRequest("Replace").firstChildElement("Job").attribute("OldName"), QStringLiteral("Beta"));
 
@@ -387,6 +391,70 @@ void TestCtlSession::badFileNeverReachesTheService()
     QCOMPARE(run({"replace", m_dir->filePath("missing")}).code, int(ExitBadFile));
     QCOMPARE(run({"settings", "--password-file", m_dir->filePath("missing")}).code, int(ExitUsage));
     QCOMPARE(m_fake->connections, 0);
+}
+
+void TestCtlSession::findingsDecideTheExit_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // FILE stands for the document below
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("err"); // the message vestrelctl ends with
+
+    const QByteArray clean = "<Job Name='Clean'><Main><Enabled>true</Enabled></Main><TriggerList>"
+                             "<Trigger Type='Countdown'><Enabled>true</Enabled><UnlimitedUse>true</UnlimitedUse>"
+                             "<Hours>1</Hours></Trigger></TriggerList><TaskList><Task Type='RunProgram'>"
+                             "<Enabled>true</Enabled><UnlimitedUse>true</UnlimitedUse><Path>/bin/sh</Path>"
+                             "</Task></TaskList></Job>";
+    QByteArray warned = clean;
+    warned.replace("<Hours>1</Hours>", "<Hours>0</Hours>");
+    QByteArray wrong = clean;
+    wrong.replace("<Hours>1</Hours>", "<Hours>1</Hours><Minutes>one</Minutes>");
+
+    QTest::newRow("check, clean") << QStringList{"check", "FILE"} << clean << int(ExitOk) << false << QString();
+    QTest::newRow("check, warning") << QStringList{"check", "FILE"} << warned << int(ExitOk) << false << QString();
+    QTest::newRow("check --strict, warning") << QStringList{"check", "--strict", "FILE"} << warned << int(ExitFailed)
+                                             << false << "1 warning, which --strict counts as failing";
+    QTest::newRow("check, error") << QStringList{"check", "FILE"} << wrong << int(ExitFailed) << false
+                                  << "1 error and 0 warnings";
+    QTest::newRow("check, no document") << QStringList{"check", "FILE"} << QByteArray("<Job>") << int(ExitBadFile)
+                                        << false << "1 of 1 file(s) cannot be read or hold no job document";
+    QTest::newRow("check, one of two bad")
+        << QStringList{"check", "FILE", "FILE"} << wrong << int(ExitFailed) << false << "2 errors and 0 warnings";
+    QTest::newRow("create, warning") << QStringList{"create", "FILE"} << warned << int(ExitOk) << true << QString();
+    QTest::newRow("create, error") << QStringList{"create", "FILE"} << wrong << int(ExitFailed) << false
+                                   << "has 1 error and 0 warnings; nothing was sent (--force sends it as it is)";
+    QTest::newRow("create --force, error")
+        << QStringList{"create", "--force", "FILE"} << wrong << int(ExitOk) << true << QString();
+    QTest::newRow("replace, error") << QStringList{"replace", "FILE", "--old-name", "Beta"} << wrong << int(ExitFailed)
+                                    << false << "nothing was sent (--force sends it as it is)";
+    QTest::newRow("replace --force, error")
+        << QStringList{"replace", "FILE", "--old-name", "Beta", "--force"} << wrong << int(ExitOk) << true << QString();
+}
+
+// Errors stop check, create and replace; warnings are shown and stop only check --strict.
+void TestCtlSession::findingsDecideTheExit()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, document);
+    QFETCH(int, code);
+    QFETCH(bool, sent);
+    QFETCH(QString, err);
+    const QString file = write(document);
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^FILE$")), file);
+    const Result result = run(arguments);
+    QVERIFY2(result.code == code, qPrintable(result.err));
+    const bool isCheck = arguments.first() == QLatin1String("check");
+    QCOMPARE(m_fake->connections > 0, !isCheck && code == int(ExitOk));
+    QCOMPARE(!m_fake->lastRequest("Create").isNull() || !m_fake->lastRequest("Replace").isNull(), sent);
+    if (!err.isEmpty())
+        QVERIFY2(result.err.trimmed().endsWith(err), qPrintable(result.err));
+    // The findings come first, each with its file and line: on standard output for check.
+    const QString findings = isCheck ? result.out : result.err;
+    if (document.contains("<Hours>0<") || document.contains(">one<"))
+        QVERIFY2(findings.startsWith(file + QStringLiteral(":1: ")), qPrintable(findings));
+    else if (code == int(ExitOk))
+        QCOMPARE(findings, QString());
 }
 
 void TestCtlSession::settingsChange()

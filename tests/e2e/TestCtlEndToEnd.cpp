@@ -173,11 +173,16 @@ void TestCtlEndToEnd::jobRequestsEndToEnd()
     const QString first =
         file("first.xml", QString(QChar(0xFEFF)) + jobXml(escaped, shellTask("exit 0") + shellTask("exit 1") +
                                                                        "<Task Type=\"NoSuchKind\"/>"));
+    // A kind the service does not know is an error: such a document goes only with --force.
     ServiceRig::Result result = ctl({"create", first});
+    QCOMPARE(result.code, int(ExitFailed));
+    QVERIFY2(result.err.contains("error: `NoSuchKind`: unknown task kind"), qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+    result = ctl({"create", first, "--force"});
     CTL_OK(result);
     QCOMPARE(result.out.trimmed(), QStringLiteral("Created job 0 '%1'").arg(name));
-    QVERIFY2(result.err.contains("NoSuchKind"), qPrintable(result.err));
-    result = ctl({"create", first});
+    QVERIFY2(result.err.contains("left out tasks of a kind it does not know: NoSuchKind"), qPrintable(result.err));
+    result = ctl({"create", first, "--force"});
     CTL_OK(result);
     QVERIFY(result.out.contains(QStringLiteral("Created job 1 '%1#'").arg(name)));
 
@@ -672,25 +677,35 @@ void TestCtlEndToEnd::templateGoesStraightIntoCreate()
     ServiceRig::Result result = ctl({"template"});
     CTL_OK(result);
     const QByteArray document = result.out.toUtf8();
+    // As it stands: nothing to say against it, and the service takes all of it.
+    result = ctl({"check", "--strict", "-"}, document);
+    CTL_OK(result);
+    QCOMPARE(result.out, QString());
     result = ctl({"create", "-"}, document);
     CTL_OK(result);
-    // Every kind is one the service knows: nothing was left out.
     QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
     QVERIFY(result.out.contains(QStringLiteral("'Example'")));
     result = ctl({"show", "Example", "--by-name"});
     CTL_OK(result);
-    for (const char *kind : {"Countdown", "ScheduleTime", "CpuUsage", "MemUsage", "DiskUsage", "NetUsage",
-                             "ProcessState", "RunProgram", "EndProcess", "Shutdown", "Restart", "Standby",
-                             "Hibernate", "WakeUp"})
-        QVERIFY2(result.out.contains(QStringLiteral("Type=\"%1\"").arg(QLatin1String(kind))), kind);
-    // A template never acts on its own: the job comes disabled.
-    QVERIFY(result.out.contains(QStringLiteral("<Enabled>false</Enabled>")));
-    QVERIFY(result.out.contains(QStringLiteral("<RunAs/>")) || result.out.contains(QStringLiteral("<RunAs></RunAs>")));
-
-    result = ctl({"template", "ScheduleTime", "RunProgram"});
-    CTL_OK(result);
     QCOMPARE(result.out.count(QStringLiteral("<Trigger ")), 1);
     QCOMPARE(result.out.count(QStringLiteral("<Task ")), 1);
+    QVERIFY(result.out.contains(QStringLiteral("Type=\"ScheduleTime\"")));
+    QVERIFY(result.out.contains(QStringLiteral("<Path>/usr/bin/logger</Path>")));
+
+    // Every kind is one the service knows: nothing was left out.
+    const QStringList every{"Countdown", "ScheduleTime", "CpuUsage",   "MemUsage",   "DiskUsage",
+                            "NetUsage",  "ProcessState", "RunProgram", "EndProcess", "Shutdown",
+                            "Restart",   "Standby",      "Hibernate",  "WakeUp"};
+    result = ctl(QStringList{"template"} + every);
+    CTL_OK(result);
+    result = ctl({"create", "-"}, result.out.toUtf8());
+    CTL_OK(result);
+    QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+    result = ctl({"show", "Example#", "--by-name"});
+    CTL_OK(result);
+    for (const QString &kind : every)
+        QVERIFY2(result.out.contains(QStringLiteral("Type=\"%1\"").arg(kind)), qPrintable(kind));
+    QVERIFY(result.out.contains(QStringLiteral("<RunAs/>")) || result.out.contains(QStringLiteral("<RunAs></RunAs>")));
     QCOMPARE(ctl({"template", "NoSuchKind"}).code, int(ExitUsage));
 }
 
