@@ -7,6 +7,7 @@
 #include "protocol/LocalSocketPath.h"
 #include "protocol/MessageType.h"
 #include "protocol/PasswordDigest.h"
+#include "protocol/ClientProgram.h"
 #include "protocol/RequestBuilder.h"
 #include "protocol/ResponseReader.h"
 
@@ -144,7 +145,7 @@ void CtlSession::send(const QString &request)
 
 void CtlSession::sendHello()
 {
-    send(RequestBuilder::clientInfo(m_user, m_host));
+    send(RequestBuilder::clientInfo(m_user, m_host, ClientProgram::CommandLine));
     send(RequestBuilder::settings());
 }
 
