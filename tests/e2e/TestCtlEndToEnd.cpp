@@ -300,6 +300,11 @@ void TestCtlEndToEnd::settingsAndAuthorization()
     CTL_OK(result);
     QVERIFY(result.out.contains(QStringLiteral("TCP port:       %1").arg(m_rig->port())));
     QVERIFY(result.out.contains(QStringLiteral("Password:       not set")));
+    QVERIFY(result.out.contains(QStringLiteral("Logs kept:      90 days")));
+    result = ctl({"settings", "--keep-logs", "0"});
+    CTL_OK(result);
+    QVERIFY(result.out.contains(QStringLiteral("Logs kept:      forever")));
+    CTL_OK(ctl({"settings", "--keep-logs", "90"}));
 
     const QString password = file("password", "s3cret pass\n");
     const QString wrong = file("wrong", "guess\n");
