@@ -1,6 +1,7 @@
 #include "ctl/CtlArguments.h"
 
 #include "ctl/CtlCommand.h"
+#include "protocol/LogRetention.h"
 #include "protocol/TcpPort.h"
 
 #include <QRegularExpression>
@@ -104,6 +105,14 @@ QString apply(CtlArguments &args, const QString &name, const QString &value, boo
             args.newPasswordFile = value;
         } else if (name == QLatin1String("--clear-log")) {
             args.clearLog = true;
+        } else if (name == QLatin1String("--keep-logs")) {
+            const auto days = integerIn(value, LogRetention::Forever, LogRetention::MaxDays);
+            if (!days)
+                return QStringLiteral("--keep-logs takes days from %1 to %2 (0 keeps every day), not '%3'")
+                    .arg(LogRetention::Forever)
+                    .arg(LogRetention::MaxDays)
+                    .arg(value);
+            args.keepLogDays = int(*days);
         }
         return {};
     }

@@ -67,6 +67,10 @@ struct CtlArguments
     std::optional<qint64> bandwidthKbit;
     std::optional<QString> newPasswordFile;
     bool clearLog = false;
+    std::optional<int> keepLogDays;
 
-    bool changesSettings() const { return newPort || remoteAccess || bandwidthKbit || newPasswordFile || clearLog; }
+    bool changesSettings() const
+    {
+        return newPort || remoteAccess || bandwidthKbit || newPasswordFile || clearLog || keepLogDays;
+    }
 };

@@ -214,9 +214,10 @@ position. A program the removed job or task is running is ended.
                   {"--remote", true},
                   {"--bandwidth", true},
                   {"--password-file", true},
-                  {"--clear-log", false}}},
+                  {"--clear-log", false},
+                  {"--keep-logs", true}}},
      .help = R"(Usage: vestrelctl settings [--port PORT] [--remote on|off] [--bandwidth KBITS]
-                           [--password-file FILE] [--clear-log]
+                           [--password-file FILE] [--clear-log] [--keep-logs DAYS]
 
 Without options shows the service's settings. With options changes them and shows
 the result; settings not named stay as they are. The service keeps them on disk.
@@ -227,6 +228,9 @@ the result; settings not named stay as they are. The service keeps them on disk.
   --password-file FILE   new password for TCP clients: the first line of FILE
                          (- reads standard input); an empty file removes the password
   --clear-log            empties today's event log
+  --keep-logs DAYS       keeps the event log's day files DAYS days (default 90),
+                         removing older ones at once and at each day's change;
+                         0 keeps every day file
 
 Here --port and --password-file are the new settings; to reach a service over TCP,
 give --host, --port and --password-file before the word 'settings'.

@@ -6,6 +6,7 @@
 #include "ctl/ServerConnection.h"
 #include "protocol/MessageType.h"
 #include "protocol/PasswordDigest.h"
+#include "protocol/ClientProgram.h"
 #include "protocol/RequestBuilder.h"
 #include "protocol/ResponseReader.h"
 
@@ -196,7 +197,7 @@ void CtlSession::send(const QString &request)
 
 void CtlSession::sendHello()
 {
-    send(RequestBuilder::clientInfo(m_user, m_host));
+    send(RequestBuilder::clientInfo(m_user, m_host, ClientProgram::CommandLine));
     send(RequestBuilder::settings());
 }
 

@@ -75,6 +75,7 @@ bool ServerCommands::settings()
     change.remoteAccess = m_args.remoteAccess;
     change.bandwidthKbit = m_args.bandwidthKbit;
     change.clearLog = m_args.clearLog;
+    change.keepLogDays = m_args.keepLogDays;
     std::optional<QString> password;
     if (m_args.newPasswordFile) {
         QString error;
@@ -103,6 +104,12 @@ bool ServerCommands::settings()
     if (change.bandwidthKbit && after->bandwidthKbit >= 0 && after->bandwidthKbit != *change.bandwidthKbit)
         refused
             << QStringLiteral("bandwidth %1 kbit/s (it has %2)").arg(*change.bandwidthKbit).arg(after->bandwidthKbit);
+    if (change.keepLogDays && after->keepLogDays != change.keepLogDays)
+        refused << (after->keepLogDays ? QStringLiteral("keeping logs %1 days (it keeps them %2)")
+                                             .arg(*change.keepLogDays)
+                                             .arg(*after->keepLogDays)
+                                       : QStringLiteral("keeping logs %1 days (the service has no such setting)")
+                                             .arg(*change.keepLogDays));
     if (password && after->passwordSet == password->isEmpty())
         refused << (password->isEmpty() ? QStringLiteral("removing the password") : QStringLiteral("the new password"));
     if (!refused.isEmpty())

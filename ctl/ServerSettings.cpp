@@ -1,5 +1,6 @@
 #include "ctl/ServerSettings.h"
 
+#include "protocol/LogRetention.h"
 #include "protocol/RequestBuilder.h"
 #include "protocol/ResponseReader.h"
 
@@ -13,6 +14,7 @@ std::optional<ServerSettings> ServerSettings::fromResponse(const QString &messag
     settings.remoteAccess = response->allowRemoteAccess;
     settings.port = response->portTcp;
     settings.passwordSet = response->passwordSet;
+    settings.keepLogDays = response->keepLogDays;
     return settings;
 }
 
@@ -20,12 +22,17 @@ QString ServerSettings::text() const
 {
     const QString bandwidth =
         bandwidthKbit < 0 ? QStringLiteral("n/a (no network probe)") : QStringLiteral("%1 kbit/s").arg(bandwidthKbit);
-    return QStringLiteral("TCP port:       %1\n"
-                          "Remote access:  %2\n"
-                          "Password:       %3\n"
-                          "Bandwidth:      %4\n")
-        .arg(QString::number(port), remoteAccess ? QStringLiteral("on") : QStringLiteral("off"),
-             passwordSet ? QStringLiteral("set") : QStringLiteral("not set"), bandwidth);
+    QString text = QStringLiteral("TCP port:       %1\n"
+                                  "Remote access:  %2\n"
+                                  "Password:       %3\n"
+                                  "Bandwidth:      %4\n")
+                       .arg(QString::number(port), remoteAccess ? QStringLiteral("on") : QStringLiteral("off"),
+                            passwordSet ? QStringLiteral("set") : QStringLiteral("not set"), bandwidth);
+    if (keepLogDays)
+        text += QStringLiteral("Logs kept:      %1\n")
+                    .arg(*keepLogDays == LogRetention::Forever ? QStringLiteral("forever")
+                                                               : QStringLiteral("%1 days").arg(*keepLogDays));
+    return text;
 }
 
 QString ServerSettings::updateRequest(const Change &change) const
@@ -39,5 +46,6 @@ QString ServerSettings::updateRequest(const Change &change) const
     data.accessHash = change.accessHash;
     if (change.clearLog)
         data.clearLogFile = true;
+    data.keepLogDays = change.keepLogDays;
     return RequestBuilder::updateSettings(data);
 }

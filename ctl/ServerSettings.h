@@ -17,6 +17,8 @@ public:
     bool remoteAccess = false;
     int port = 0;
     bool passwordSet = false;
+    // Days the event log's day files are kept (0: forever); nothing from an older service.
+    std::optional<int> keepLogDays;
 
     QString text() const;
 
@@ -28,6 +30,7 @@ public:
         // The digest of the new password; an empty text removes the password.
         std::optional<QString> accessHash;
         bool clearLog = false;
+        std::optional<int> keepLogDays;
     };
 
     // The current bandwidth and remote access go along when they are not changed: a

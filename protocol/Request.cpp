@@ -38,6 +38,7 @@ std::optional<Request> Request::read(const QString &message)
     request.sub = ValueEncoding::readInt(attributes.value(QLatin1String("Sub")).toString());
     request.user = attributes.value(QLatin1String("User")).toString();
     request.host = attributes.value(QLatin1String("Host")).toString();
+    request.program = attributes.value(QLatin1String("Program")).toString();
     request.hash = attributes.value(QLatin1String("Hash")).toString();
 
     if (request.type == MessageType::Create || request.type == MessageType::Replace) {
@@ -81,13 +82,14 @@ std::optional<SettingsChange> Request::readSettings(const QString &message)
     };
     const auto number = [](const QString &text) { return qint64(ValueEncoding::readInt(text)); };
     const auto truth = [](const QString &text) { return ValueEncoding::readBool(text); };
-    const auto port = [](const QString &text) -> std::optional<int> {
+    const auto whole = [](const QString &text) -> std::optional<int> {
         bool ok = false;
         const int value = text.trimmed().toInt(&ok);
         return ok ? std::optional<int>(value) : std::nullopt;
     };
     const auto asIs = [](const QString &text) { return text; };
     bool portSeen = false;
+    bool keepSeen = false;
     while (xml.readNextStartElement()) {
         const QStringView name = xml.qualifiedName();
         if (name == u"Bandwidth") {
@@ -99,11 +101,14 @@ std::optional<SettingsChange> Request::readSettings(const QString &message)
         } else if (name == u"PortTCP" && !portSeen) {
             // Only the first PortTCP counts, even when it is no number.
             portSeen = true;
-            change.portTcp = port(XmlElementText::withoutBlankRuns(xml));
+            change.portTcp = whole(XmlElementText::withoutBlankRuns(xml));
         } else if (name == u"AccessHash") {
             take(change.accessHash, asIs);
         } else if (name == u"ClearLogFile") {
             take(change.clearLogFile, truth);
+        } else if (name == u"KeepLogDays" && !keepSeen) {
+            keepSeen = true;
+            change.keepLogDays = whole(XmlElementText::withoutBlankRuns(xml));
         } else {
             xml.skipCurrentElement();
         }

@@ -17,9 +17,11 @@ public:
     // or no number.
     int top = 0;
     int sub = 0;
-    // ClientInfo: who connects; empty when missing.
+    // ClientInfo: who connects; empty when missing. Program is the client's name for
+    // itself (ClientProgram); older clients send none.
     QString user;
     QString host;
+    QString program;
     // Authorization: the password digest; empty when missing.
     QString hash;
     // Create and Replace: the first Job child as compact text, as a DOM would give it back

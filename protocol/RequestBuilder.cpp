@@ -71,10 +71,13 @@ QString RequestBuilder::remove(int top, int sub)
     return jobAction(MessageType::Remove, top, sub);
 }
 
-QString RequestBuilder::clientInfo(const QString &user, const QString &host)
+QString RequestBuilder::clientInfo(const QString &user, const QString &host, const QString &program)
 {
+    const QString programAttribute =
+        program.isEmpty() ? QString() : QLatin1String(" Program='") + XmlEscape::escape(program) + QLatin1Char('\'');
     return QLatin1String("<Request Type='") + MessageType::ClientInfo + QLatin1String("' User='") +
-           XmlEscape::escape(user) + QLatin1String("' Host='") + XmlEscape::escape(host) + QLatin1String("'/>");
+           XmlEscape::escape(user) + QLatin1String("' Host='") + XmlEscape::escape(host) + QLatin1Char('\'') +
+           programAttribute + QLatin1String("/>");
 }
 
 QString RequestBuilder::refreshProcList()
@@ -102,6 +105,8 @@ QString RequestBuilder::updateSettings(const SettingsChange &change)
         appendElement(data, QLatin1String("AccessHash"), *change.accessHash);
     if (change.clearLogFile)
         appendElement(data, QLatin1String("ClearLogFile"), truth(*change.clearLogFile));
+    if (change.keepLogDays)
+        appendElement(data, QLatin1String("KeepLogDays"), QString::number(*change.keepLogDays));
     return QLatin1String("<Request Type='") + MessageType::UpdateSettings + QLatin1String("'><Data>") + data +
            QLatin1String("</Data></Request>");
 }

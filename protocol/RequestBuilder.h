@@ -25,11 +25,12 @@ public:
     static QString stop(int top, int sub);
     static QString toggleStatus(int top, int sub);
     static QString remove(int top, int sub);
-    static QString clientInfo(const QString &user, const QString &host);
+    // program: the client's name for itself (ClientProgram); left out when empty.
+    static QString clientInfo(const QString &user, const QString &host, const QString &program = QString());
     static QString refreshProcList();
     static QString settings();
     // Holds only the elements change has, in the order Bandwidth, Debug, AllowRemoteAccess,
-    // PortTCP, AccessHash, ClearLogFile; booleans as "true" or "false".
+    // PortTCP, AccessHash, ClearLogFile, KeepLogDays; booleans as "true" or "false".
     static QString updateSettings(const SettingsChange &change);
 
 private:

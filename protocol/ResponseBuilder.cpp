@@ -108,6 +108,8 @@ QString ResponseBuilder::settings(const SettingsResponse &settings)
     appendElement(data, QLatin1String("AllowRemoteAccess"), flag(settings.allowRemoteAccess));
     appendElement(data, QLatin1String("PortTCP"), QString::number(settings.portTcp));
     appendElement(data, QLatin1String("PasswordSet"), flag(settings.passwordSet));
+    if (settings.keepLogDays)
+        appendElement(data, QLatin1String("KeepLogDays"), QString::number(*settings.keepLogDays));
     return QLatin1String("<Response Type='") + MessageType::Settings + QLatin1String("'><Data>") + data +
            QLatin1String("</Data></Response>");
 }

@@ -162,6 +162,7 @@ std::optional<SettingsResponse> ResponseReader::settings(const QString &message)
     std::optional<QString> remoteAccess;
     std::optional<QString> port;
     std::optional<QString> passwordSet;
+    std::optional<QString> keepLogDays;
     while (xml.readNextStartElement()) {
         if (haveData || xml.qualifiedName() != u"Data") {
             xml.skipCurrentElement();
@@ -174,6 +175,7 @@ std::optional<SettingsResponse> ResponseReader::settings(const QString &message)
                                            : name == u"AllowRemoteAccess" ? &remoteAccess
                                            : name == u"PortTCP"           ? &port
                                            : name == u"PasswordSet"       ? &passwordSet
+                                           : name == u"KeepLogDays"       ? &keepLogDays
                                                                           : nullptr;
             if (text && !*text)
                 *text = XmlElementText::withoutBlankRuns(xml).trimmed();
@@ -191,5 +193,10 @@ std::optional<SettingsResponse> ResponseReader::settings(const QString &message)
     settings.allowRemoteAccess = remoteAccess == QLatin1String("1");
     settings.portTcp = port.value_or(QString()).toInt();
     settings.passwordSet = passwordSet == QLatin1String("1");
+    if (keepLogDays) {
+        const int days = keepLogDays->toInt(&ok);
+        if (ok)
+            settings.keepLogDays = days;
+    }
     return settings;
 }

@@ -20,4 +20,7 @@ struct SettingsChange
     std::optional<QString> accessHash;
     // ClearLogFile: empties today's event log when true.
     std::optional<bool> clearLogFile;
+    // KeepLogDays: how many days the day files of the event log are kept (LogRetention).
+    // Read as absent when it is no number; older clients never send it.
+    std::optional<int> keepLogDays;
 };

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 // The Data block of a "Settings" answer: the service's settings as they are now.
 struct SettingsResponse
 {
@@ -14,4 +16,7 @@ struct SettingsResponse
     int portTcp = 0;
     // PasswordSet: "1" when TCP clients must give a password.
     bool passwordSet = false;
+    // KeepLogDays: how many days the event log's day files are kept (LogRetention);
+    // nothing from an older service, which does not send it, or when it is no number.
+    std::optional<int> keepLogDays;
 };

@@ -1,5 +1,6 @@
 #include "dialogs/ServerSettings.h"
 
+#include "protocol/LogRetention.h"
 #include "protocol/PasswordDigest.h"
 #include "protocol/TcpPort.h"
 
@@ -103,10 +104,20 @@ void ServerSettings::build()
     m_debug = new QCheckBox(m_groupLogging);
     m_debug->setObjectName(QStringLiteral("checkBoxDebug"));
     m_debug->setEnabled(false);
-    auto *logging = new QHBoxLayout(m_groupLogging);
-    logging->addWidget(m_clearLog);
-    logging->addWidget(m_debug);
-    logging->addStretch();
+    m_labelKeepLogs = new QLabel(m_groupLogging);
+    m_spinKeepLogs = new QSpinBox(m_groupLogging);
+    m_spinKeepLogs->setObjectName(QStringLiteral("spinBoxKeepLogs"));
+    m_spinKeepLogs->setRange(LogRetention::Forever, LogRetention::MaxDays);
+    m_spinKeepLogs->setValue(LogRetention::DefaultDays);
+    m_spinKeepLogs->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    m_spinKeepLogs->setEnabled(false);
+    m_labelKeepLogs->setBuddy(m_spinKeepLogs);
+    auto *logging = new QGridLayout(m_groupLogging);
+    logging->addWidget(m_labelKeepLogs, 0, 0);
+    logging->addWidget(m_spinKeepLogs, 0, 1);
+    logging->addWidget(m_clearLog, 1, 0);
+    logging->addWidget(m_debug, 1, 1);
+    logging->setColumnStretch(2, 1);
 
     m_submit = new QPushButton(this);
     m_submit->setObjectName(QStringLiteral("pushButtonSubmit"));
@@ -155,6 +166,13 @@ void ServerSettings::retranslate()
                                       ? tr("Reducing the bandwidth will increase the deflection.")
                                       : tr("The service knows no network speed; the bandwidth cannot be set."));
     m_groupLogging->setTitle(tr("Logging"));
+    m_labelKeepLogs->setText(tr("Keep log files"));
+    m_spinKeepLogs->setSuffix(QStringLiteral(" ") + tr("days"));
+    m_spinKeepLogs->setSpecialValueText(tr("forever"));
+    describe(m_spinKeepLogs, tr("Keep log files"),
+             m_keepLogsKnown ? tr("How many days the service keeps its daily log files; older ones are removed. "
+                                  "0 keeps them forever.")
+                             : tr("This service keeps every daily log file; it has no such setting."));
     m_clearLog->setText(tr("Clear log file"));
     describe(m_clearLog, tr("Clear log file"), tr("Empty today's event log of the service when submitting."));
     m_debug->setText(tr("Include debug info"));
@@ -184,6 +202,10 @@ void ServerSettings::load(const SettingsResponse &loaded)
     m_spinBandwidth->setEnabled(m_bandwidthKnown);
     m_spinBandwidth->setValue(int(qBound(qint64(kBandwidthMin), settings->bandwidthKbit, qint64(kBandwidthMax))));
     m_loadedBandwidth = m_spinBandwidth->value();
+    m_keepLogsKnown = settings->keepLogDays.has_value();
+    m_spinKeepLogs->setEnabled(m_keepLogsKnown);
+    m_spinKeepLogs->setValue(settings->keepLogDays.value_or(LogRetention::DefaultDays));
+    m_loadedKeepLogs = m_spinKeepLogs->value();
     m_passwordSet = settings->passwordSet;
     m_passwordChanged = false;
     if (m_passwordSet) {
@@ -215,13 +237,15 @@ SettingsChange ServerSettings::change() const
     }
     if (m_clearLog->isChecked())
         change.clearLogFile = true;
+    if (m_keepLogsKnown && m_spinKeepLogs->value() != m_loadedKeepLogs)
+        change.keepLogDays = m_spinKeepLogs->value();
     return change;
 }
 
 bool ServerSettings::isEmpty(const SettingsChange &change)
 {
     return !change.bandwidthKbit && !change.debug && !change.allowRemoteAccess && !change.portTcp &&
-           !change.accessHash && !change.clearLogFile;
+           !change.accessHash && !change.clearLogFile && !change.keepLogDays;
 }
 
 bool ServerSettings::leavesNoPassword() const

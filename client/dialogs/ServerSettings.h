@@ -16,7 +16,7 @@ class QSpinBox;
 class QToolButton;
 
 // The service's settings: remote access and its port, the password, the bandwidth that
-// counts as full network use, and clearing the log. It is filled from a "Settings"
+// counts as full network use, how long the log is kept, and clearing it. It is filled from a "Settings"
 // answer and hands back only what the user changed, so that a setting the dialog cannot
 // show faithfully is never rewritten by opening and submitting it.
 class ServerSettings : public QDialog
@@ -62,6 +62,9 @@ private:
     int m_loadedPort = 0;
     int m_loadedBandwidth = 0;
     bool m_bandwidthKnown = false;
+    // An older service has no such setting: the box stays disabled and sends nothing.
+    bool m_keepLogsKnown = false;
+    int m_loadedKeepLogs = 0;
     bool m_passwordSet = false;
     bool m_passwordChanged = false;
 
@@ -79,6 +82,8 @@ private:
     QSpinBox *m_spinBandwidth = nullptr;
     QLabel *m_labelBandwidthNote = nullptr;
     QGroupBox *m_groupLogging = nullptr;
+    QLabel *m_labelKeepLogs = nullptr;
+    QSpinBox *m_spinKeepLogs = nullptr;
     QPushButton *m_clearLog = nullptr;
     QCheckBox *m_debug = nullptr;
     QPushButton *m_submit = nullptr;

@@ -3,6 +3,7 @@
 #include "net/UserName.h"
 #include "protocol/MessageType.h"
 #include "protocol/PasswordDigest.h"
+#include "protocol/ClientProgram.h"
 #include "protocol/RequestBuilder.h"
 #include "protocol/ResponseReader.h"
 
@@ -69,7 +70,7 @@ void ServerSession::authorize(const QString &password)
 void ServerSession::sendHello()
 {
     emit sendRequest(RequestBuilder::refreshProcList());
-    emit sendRequest(RequestBuilder::clientInfo(UserName::current(), QHostInfo::localHostName()));
+    emit sendRequest(RequestBuilder::clientInfo(UserName::current(), QHostInfo::localHostName(), ClientProgram::Desktop));
 }
 
 void ServerSession::requestJobAction(JobAction action, const JobAddress &address)

@@ -5,6 +5,7 @@
 
 #include "base/EventLog.h"
 #include "common/FrameCodec.h"
+#include "core/ClientIdentity.h"
 #include "core/ConnectionServer.h"
 #include "core/Core.h"
 #include "core/RequestHandler.h"
@@ -100,7 +101,7 @@ QString RequestFuzzer::check(QByteArrayView input)
     Core &core = sharedCore();
     resetCore(core);
     RequestHandler &handler = core.requestHandler();
-    QString clientId;
+    ClientIdentity client;
     int creates = 0;
 
     QString problem;
@@ -114,7 +115,7 @@ QString RequestFuzzer::check(QByteArrayView input)
             continue;
         if (request->type == MessageType::Create)
             ++creates;
-        const QStringList answers = handler.handle(*request, clientId);
+        const QStringList answers = handler.handle(*request, client);
         FuzzEnvironment::drainPostedEvents();
         for (const QString &answer : answers) {
             problem = checkAnswer(answer);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,6 +281,63 @@ void EventLog::clear()
     emit changed();
 }
 
+namespace {
+
+// The date a file of the logs folder is named after, when it is a day file or a journal of
+// this log; an invalid date for any other name.
+QDate dateOfLogFile(const QString &name)
+{
+    static const QString dayFormat = QStringLiteral("yyyy-MM-dd");
+    QString stamp;
+    if (name.size() == 14 && name.endsWith(QLatin1String(".txt")))
+        stamp = name.left(10);
+    else if (name.size() == 19 && name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".journal")))
+        stamp = name.mid(1, 10);
+    const QDate date = QDate::fromString(stamp, dayFormat);
+    // Only the name this log itself would give that date: no other spelling of it.
+    return date.isValid() && date.toString(dayFormat) == stamp ? date : QDate();
+}
+
+} // namespace
+
+int EventLog::removeExpiredDays()
+{
+    if (m_keepDays <= 0 || m_logsFolder.isEmpty())
+        return 0;
+    const QDate oldestKept = Clock::current().now().date().addDays(-m_keepDays);
+    for (auto it = m_finishedDays.begin(); it != m_finishedDays.end();)
+        it = it.key() < oldestKept ? m_finishedDays.erase(it) : std::next(it);
+
+    const int folder = ::open(QFile::encodeName(m_logsFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return 0;
+    // The listing gets a descriptor of its own: closedir closes it.
+    DIR *listing = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    int removed = 0;
+    while (listing) {
+        const dirent *entry = ::readdir(listing);
+        if (!entry)
+            break;
+        const QString name = QFile::decodeName(entry->d_name);
+        const QDate date = dateOfLogFile(name);
+        if (!date.isValid() || date >= oldestKept || date == m_currentDate)
+            continue;
+        // Looked at, and removed, by its name in this folder: a link is never followed.
+        struct stat info {};
+        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (::unlinkat(folder, entry->d_name, 0) == 0)
+            ++removed;
+        else
+            qWarning().noquote() << "could not remove " + m_logsFolder + QLatin1Char('/') + name + ": " +
+                                        QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (listing)
+        ::closedir(listing);
+    ::close(folder);
+    return removed;
+}
+
 void EventLog::reset()
 {
     m_logsFolder.clear();
@@ -290,4 +349,5 @@ void EventLog::reset()
     m_journalStarted = false;
     m_needsRewrite = false;
     m_finishedDays.clear();
+    m_keepDays = 0;
 }

@@ -69,6 +69,16 @@ public:
     QStringList takePending();
     void clear();
 
+    // How many days before today the day files are kept; 0 keeps every one. A folder thus
+    // holds at most days + 1 day files (today's among them) and their journals.
+    void setKeepDays(int days) { m_keepDays = days; }
+    int keepDays() const { return m_keepDays; }
+    // Removes the day files and journals of the days further back than the kept ones, as
+    // Clock::current() tells the date, and forgets such days still waiting to be written.
+    // Only regular files in the logs folder that are named exactly as this log names its
+    // own are touched; a link, a folder or any other name stays. Returns how many went.
+    int removeExpiredDays();
+
     // Forgets everything, folder and date included (tests).
     void reset();
 
@@ -109,4 +119,5 @@ private:
     bool m_journalStarted = false;
     // Whole days, oldest line first, whose files are still to be written.
     QMap<QDate, QStringList> m_finishedDays;
+    int m_keepDays = 0;
 };

@@ -149,7 +149,7 @@ void ConnectionServer::onNewConnectionLNP()
         } else if (m_clientBusy) {
             refuse(socket, ResponseBuilder::occupied(clientName()));
         } else {
-            accept(socket, true, QHostAddress(), uid);
+            accept(socket, ClientIdentity::local(uid));
         }
     }
 }
@@ -304,7 +304,7 @@ void ConnectionServer::onGuestAuthorization(GuestConnection *guest, const QStrin
     QTcpSocket *socket = guest->takeSocket();
     guest->deleteLater();
     socket->setParent(this);
-    accept(socket, false, socket->peerAddress(), -1);
+    accept(socket, ClientIdentity::remote(socket->peerAddress()));
     m_authorized = true;
     readFromClient();
 }
@@ -346,13 +346,10 @@ void ConnectionServer::logGuestSummary()
         m_guestSummary.stop();
 }
 
-void ConnectionServer::accept(QIODevice *socket, bool local, const QHostAddress &peer, qint64 uid)
+void ConnectionServer::accept(QIODevice *socket, const ClientIdentity &client)
 {
     m_socket = socket;
-    m_clientLocal = local;
-    m_clientAddress = peer;
-    m_clientUid = uid;
-    m_clientId.clear();
+    m_client = client;
     m_codec.reset();
     m_queue.clear();
     m_paused = false;
@@ -367,15 +364,6 @@ void ConnectionServer::accept(QIODevice *socket, bool local, const QHostAddress 
     m_idle.start();
     if (socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &ConnectionServer::onReadyRead, Qt::QueuedConnection);
-}
-
-QString ConnectionServer::clientName() const
-{
-    if (!m_clientId.isEmpty())
-        return m_clientId;
-    if (m_clientLocal)
-        return QStringLiteral("local client, uid %1").arg(m_clientUid);
-    return m_clientAddress.toString();
 }
 
 void ConnectionServer::refuse(QIODevice *socket, const QString &response)
@@ -431,7 +419,7 @@ void ConnectionServer::processMessages()
             continue;
         if (!passesAuthorizationGate(*request) || !m_handler)
             continue;
-        for (const QString &response : m_handler(*request, m_clientId)) {
+        for (const QString &response : m_handler(*request, m_client)) {
             sendMessage(response);
             if (!m_socket)
                 return;
@@ -441,7 +429,7 @@ void ConnectionServer::processMessages()
 
 QString ConnectionServer::peerKey() const
 {
-    return m_clientLocal ? PasswordGate::LocalPeer : m_clientAddress.toString();
+    return m_client.isLocal() ? PasswordGate::LocalPeer : m_client.address().toString();
 }
 
 bool ConnectionServer::passesAuthorizationGate(const Request &request)
@@ -460,11 +448,11 @@ bool ConnectionServer::passesAuthorizationGate(const Request &request)
             return false;
         }
         sendMessage(ResponseBuilder::authorizationFailed());
-        EventLog::instance().addLine(QStringLiteral("Authorization failed for %1").arg(m_clientId.isEmpty() ? clientName() : m_clientId + QLatin1String(" (") + clientName() + QLatin1Char(')')));
+        EventLog::instance().addLine(QStringLiteral("Authorization failed for %1").arg(m_client.changedBy()));
         closeClient();
         return false;
     }
-    if (m_clientLocal || accessHash.isEmpty())
+    if (m_client.isLocal() || accessHash.isEmpty())
         m_authorized = true;
     if (m_authorized)
         return true;
@@ -532,11 +520,13 @@ void ConnectionServer::onDisconnected()
     m_authorizationRequested = false;
     emit clientConnectedChanged(false);
     EventLog &log = EventLog::instance();
-    log.addLine(clientName() + QLatin1String(" has disconnected from the server"));
+    // A command-line call is over in a moment: its coming and going said once, on the
+    // debug channel, where its connection was logged, rather than twice a call in the log.
+    if (!m_client.isCommandLine())
+        log.addLine(clientName() + QLatin1String(" has disconnected from the server"));
     log.resetPending();
     // Whoever comes next is not to be taken for this client.
-    m_clientId.clear();
-    m_clientUid = -1;
+    m_client = ClientIdentity();
 }
 
 qint64 ConnectionServer::nowMs()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/FrameCodec.h"
+#include "core/ClientIdentity.h"
 #include "core/GuestConnection.h"
 #include "core/GuestTally.h"
 #include "core/InstanceLock.h"
@@ -54,8 +55,8 @@ public:
     static_assert(StartupsFull * GuestConnection::MaxBufferedBytes <= MaxGuestBytes);
 
     // Answers one admitted request, given the connection's record of who is connected,
-    // which the request may set. Returns the answers in the order to send them.
-    using RequestHandlerFunction = std::function<QStringList(const Request &request, QString &clientId)>;
+    // which the request may add to. Returns the answers in the order to send them.
+    using RequestHandlerFunction = std::function<QStringList(const Request &request, ClientIdentity &client)>;
 
     // config: read as it is at each new connection and each message (whether remote
     // clients may come in, the password hash); it must outlive the server.
@@ -80,10 +81,10 @@ public:
     bool isTcpListening() const;
     int tcpPort() const;
     bool isClientConnected() const { return m_clientBusy; }
-    QString clientId() const { return m_clientId; }
+    QString clientId() const { return m_client.claimedId(); }
     // How log lines and "Occupied" name the connected client: what it said in ClientInfo,
     // else its address or "local client, uid N".
-    QString clientName() const;
+    QString clientName() const { return m_client.name(); }
     int guestCount() const { return int(m_guests.size()); }
 
     // Tests: who may use the local socket (default: AdminGroup::isAdministrator or the service's own user).
@@ -128,7 +129,7 @@ private:
     void refuseTooManyAttempts(GuestConnection *guest, qint64 waitMs);
     static void logTooManyAttempts(const QString &who, qint64 waitMs);
     static int retrySeconds(qint64 waitMs) { return int((waitMs + 999) / 1000); }
-    void accept(QIODevice *socket, bool local, const QHostAddress &peer, qint64 uid);
+    void accept(QIODevice *socket, const ClientIdentity &client);
     void refuse(QIODevice *socket, const QString &response);
     void readFromClient();
     void processMessages();
@@ -152,15 +153,12 @@ private:
     std::function<bool(qint64)> m_peerCheck;
 
     QPointer<QIODevice> m_socket;
-    bool m_clientLocal = false;
-    QHostAddress m_clientAddress;
-    qint64 m_clientUid = -1;
+    ClientIdentity m_client;
     FrameCodec m_codec;
     bool m_clientBusy = false;
     bool m_authorized = false;
     bool m_authorizationRequested = false;
     bool m_paused = false;
-    QString m_clientId;
     QTimer m_idle;
     QList<GuestConnection *> m_guests;
     int m_guestDeadlineMs = 10000;

@@ -17,6 +17,7 @@
 #include "triggers/EvaluationContext.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -43,7 +44,7 @@ Core::Core(QObject *parent)
 {
     RequestHandler *handler = m_handler.get();
     m_server->setRequestHandler(
-        [handler](const Request &request, QString &clientId) { return handler->handle(request, clientId); });
+        [handler](const Request &request, ClientIdentity &client) { return handler->handle(request, client); });
     connect(handler, &RequestHandler::settingsChanged, this, &Core::onSettingsChanged);
     ConnectionServer *server = m_server.get();
     handler->setPortChange([server](int port, QString *error) {
@@ -157,6 +158,8 @@ bool Core::startUp()
     if (m_folderUsable) {
         loadSettingsAndJobs();
         releaseFreedMemory();
+        log.setKeepDays(m_config.keepLogDays);
+        removeExpiredLogs();
     } else
         log.addLine(QStringLiteral("Server could not create data folder: ") + m_dataFolder);
 
@@ -242,6 +245,22 @@ void Core::onSettingsChanged()
 {
     m_settingsDirty = true;
     scheduleSave();
+    // A shorter keep applies now, not at the next day.
+    EventLog &log = EventLog::instance();
+    if (m_started && m_folderUsable && log.keepDays() != m_config.keepLogDays) {
+        log.setKeepDays(m_config.keepLogDays);
+        removeExpiredLogs();
+    }
+}
+
+void Core::removeExpiredLogs()
+{
+    m_logsKeptFrom = Clock::current().now().date();
+    const int removed = EventLog::instance().removeExpiredDays();
+    if (removed > 0)
+        qDebug().noquote() << QStringLiteral("Removed %1 event log files older than %2 days")
+                                  .arg(removed)
+                                  .arg(EventLog::instance().keepDays());
 }
 
 void Core::onTimeOut()
@@ -263,6 +282,10 @@ void Core::onTimeOut()
     m_inPass = true;
     m_plan = m_registry->evaluate(context);
     m_inPass = false;
+    // The pass at a day's end (there is one, however long the service sleeps) lets the
+    // oldest day file go.
+    if (m_folderUsable && context.today != m_logsKeptFrom)
+        removeExpiredLogs();
     planNextPass(context);
 }
 

@@ -5,6 +5,7 @@
 #include "core/ServerConfig.h"
 #include "jobs/PassPlan.h"
 
+#include <QDate>
 #include <QObject>
 #include <QTimer>
 
@@ -111,6 +112,8 @@ private:
     void reportSave(const QString &what, bool saved, bool &failing);
     void scheduleSave();
     static void releaseFreedMemory();
+    // The day files of the event log beyond the kept days go; once a day and at start-up.
+    void removeExpiredLogs();
     void planNextPass(const EvaluationContext &context);
 
     QString m_dataFolder;
@@ -144,4 +147,6 @@ private:
     bool m_settingsDirty = false;
     bool m_jobsDirty = false;
     bool m_logDirty = false;
+    // The day the expired log files were last removed on.
+    QDate m_logsKeptFrom;
 };

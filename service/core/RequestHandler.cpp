@@ -1,22 +1,37 @@
 #include "core/RequestHandler.h"
 
 #include "base/EventLog.h"
+#include "core/ClientIdentity.h"
 #include "core/ServerConfig.h"
 #include "jobs/JobRegistry.h"
+#include "jobs/JobServer.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
+#include "tasks/TaskBase.h"
 #include "common/FrameCodec.h"
 #include "protocol/JobListWriter.h"
+#include "protocol/LogRetention.h"
 #include "protocol/MessageType.h"
 #include "protocol/Request.h"
 #include "protocol/ResponseBuilder.h"
+
+#include <QDebug>
+
+namespace {
+
+QString quoted(const QString &name)
+{
+    return QStringLiteral("\u00b4%1\u00b4").arg(name);
+}
+
+} // namespace
 
 RequestHandler::RequestHandler(JobRegistry &registry, ServerConfig &config, QObject *parent)
     : QObject(parent), m_registry(registry), m_config(config)
 {
 }
 
-QStringList RequestHandler::handle(const Request &request, QString &clientId)
+QStringList RequestHandler::handle(const Request &request, ClientIdentity &client)
 {
     JobRegistry &registry = m_registry;
     const QString &type = request.type;
@@ -26,23 +41,25 @@ QStringList RequestHandler::handle(const Request &request, QString &clientId)
 
     if (type == MessageType::Refresh)
         return refresh();
-    // The requests that act on a job or one of its tasks by position.
-    using JobAction = void (JobRegistry::*)(int, int);
-    const JobAction action = type == MessageType::Start          ? &JobRegistry::start
-                             : type == MessageType::Stop         ? &JobRegistry::stop
-                             : type == MessageType::ToggleStatus ? &JobRegistry::toggle
-                             : type == MessageType::Remove       ? &JobRegistry::remove
-                                                                 : nullptr;
-    if (action) {
-        const int position = top();
-        if (isJob(position))
-            (registry.*action)(position, sub());
+    if (type == MessageType::Start || type == MessageType::Stop || type == MessageType::ToggleStatus ||
+        type == MessageType::Remove) {
+        if (isJob(top()))
+            actOnJob(type, top(), sub(), client);
         return {};
     }
     if (type == MessageType::Create) {
-        registry.create(request.jobText);
+        if (registry.create(request.jobText))
+            logChange(QStringLiteral("Job %1 created").arg(quoted(registry.job(registry.count() - 1)->name())), client);
     } else if (type == MessageType::Replace) {
-        registry.replace(request.jobText);
+        const QStringList namesBefore = registry.names();
+        int position = -1;
+        if (registry.replace(request.jobText, &position)) {
+            const QString oldName = namesBefore.value(position);
+            const QString newName = registry.job(position)->name();
+            logChange(newName == oldName ? QStringLiteral("Job %1 replaced").arg(quoted(oldName))
+                                         : QStringLiteral("Job %1 replaced with %2").arg(quoted(oldName), quoted(newName)),
+                      client);
+        }
     } else if (type == MessageType::Edit) {
         const int position = top();
         const QString document = isJob(position) ? registry.jobDocument(position) : QString();
@@ -50,17 +67,56 @@ QStringList RequestHandler::handle(const Request &request, QString &clientId)
     } else if (type == MessageType::ClientInfo) {
         // What a client says about itself goes into the log and into "Occupied" answers to
         // others: one short line each, whatever it sent.
-        const auto part = [](const QString &text) { return EventLog::oneLine(text).left(MaxClientInfoLength); };
-        clientId = part(request.user) + QLatin1Char('@') + part(request.host);
-        EventLog::instance().addLine(clientId + QLatin1String(" has connected to the server"));
+        client.setClaim(request.user, request.host, request.program);
+        // Every command-line call connects: the log would fill with it. It goes to the
+        // service's own debug output, naming the account as the kernel tells it.
+        if (client.isCommandLine())
+            qDebug().noquote() << client.changedBy() + QLatin1String(" has connected to the server");
+        else
+            EventLog::instance().addLine(client.claimedId() + QLatin1String(" has connected to the server"));
     } else if (type == MessageType::RefreshProcList) {
         return {ResponseBuilder::processList(ProcessSnapshot::runningProcessList())};
     } else if (type == MessageType::Settings) {
         return {settings()};
     } else if (type == MessageType::UpdateSettings) {
-        updateSettings(request);
+        updateSettings(request, client);
     }
     return {};
+}
+
+void RequestHandler::actOnJob(const QString &type, int position, int sub, const ClientIdentity &client)
+{
+    JobServer *job = m_registry.job(position);
+    const QString jobName = quoted(job->name());
+    // A task position that names no task is ignored, and so said nowhere.
+    const TaskBase *task = sub >= 0 ? job->task(sub) : nullptr;
+    if (sub >= 0 && !task)
+        return;
+    const QString taskKind = task ? quoted(task->typeKey()) : QString();
+    QString what;
+    if (type == MessageType::Remove) {
+        what = task ? QStringLiteral("Task %1 removed from %2").arg(taskKind, jobName)
+                    : QStringLiteral("Job %1 removed").arg(jobName);
+        m_registry.remove(position, sub);
+    } else if (type == MessageType::ToggleStatus) {
+        m_registry.toggle(position, sub);
+        const bool enabled = task ? task->isEnabled() : job->isEnabled();
+        const QString state = enabled ? QStringLiteral("enabled") : QStringLiteral("disabled");
+        what = task ? QStringLiteral("Task %1 in %2 %3").arg(taskKind, jobName, state)
+                    : QStringLiteral("Job %1 %2").arg(jobName, state);
+    } else {
+        const bool start = type == MessageType::Start;
+        (m_registry.*(start ? &JobRegistry::start : &JobRegistry::stop))(position, sub);
+        const QString how = start ? QStringLiteral("started") : QStringLiteral("stopped");
+        what = task ? QStringLiteral("Task %1 in %2 %3").arg(taskKind, jobName, how)
+                    : QStringLiteral("Job %1 %2").arg(jobName, how);
+    }
+    logChange(what, client);
+}
+
+void RequestHandler::logChange(const QString &what, const ClientIdentity &client)
+{
+    EventLog::instance().addLine(what + QLatin1String(" by ") + client.changedBy());
 }
 
 QStringList RequestHandler::refresh()
@@ -92,18 +148,22 @@ QString RequestHandler::settings() const
 {
     const ServerConfig &config = m_config;
     return ResponseBuilder::settings({UsageMonitor::instance().adjustedBandwidthKbit(), config.allowRemoteAccess,
-                                      config.portTcp, !config.accessHash.isEmpty()});
+                                      config.portTcp, !config.accessHash.isEmpty(), config.keepLogDays});
 }
 
-void RequestHandler::updateSettings(const Request &request)
+void RequestHandler::updateSettings(const Request &request, const ClientIdentity &client)
 {
     if (!request.settings)
         return;
     const SettingsChange &change = *request.settings;
+    const ServerConfig before = m_config;
+    const qint64 bandwidthBefore = UsageMonitor::instance().adjustedBandwidthKbit();
     // An element that is not there leaves its setting alone.
     if (change.bandwidthKbit)
         UsageMonitor::instance().setAdjustedBandwidthKbit(*change.bandwidthKbit);
     ServerConfig &config = m_config;
+    if (change.keepLogDays && LogRetention::isSettable(*change.keepLogDays))
+        config.keepLogDays = *change.keepLogDays;
     if (change.allowRemoteAccess)
         config.allowRemoteAccess = *change.allowRemoteAccess;
     if (change.accessHash)
@@ -124,5 +184,25 @@ void RequestHandler::updateSettings(const Request &request)
                                              .arg(error, QString::number(config.portTcp)));
         }
     }
+
+    // Only what really changed is named: the desktop client sends what it shows.
+    QStringList changed;
+    const qint64 bandwidth = UsageMonitor::instance().adjustedBandwidthKbit();
+    if (bandwidth != bandwidthBefore)
+        changed << QStringLiteral("bandwidth %1 kbit/s").arg(bandwidth);
+    if (config.allowRemoteAccess != before.allowRemoteAccess)
+        changed << (config.allowRemoteAccess ? QStringLiteral("remote access on") : QStringLiteral("remote access off"));
+    if (config.portTcp != before.portTcp)
+        changed << QStringLiteral("TCP port %1").arg(config.portTcp);
+    if (config.accessHash != before.accessHash)
+        changed << (config.accessHash.isEmpty()       ? QStringLiteral("password removed")
+                    : before.accessHash.isEmpty()     ? QStringLiteral("password set")
+                                                      : QStringLiteral("password changed"));
+    if (config.keepLogDays != before.keepLogDays)
+        changed << (config.keepLogDays == LogRetention::Forever
+                        ? QStringLiteral("log files kept forever")
+                        : QStringLiteral("log files kept %1 days").arg(config.keepLogDays));
+    if (!changed.isEmpty())
+        logChange(QStringLiteral("Settings changed (%1)").arg(changed.join(QLatin1String(", "))), client);
     emit settingsChanged();
 }

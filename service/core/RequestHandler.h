@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class ClientIdentity;
 class JobRegistry;
 class Request;
 class ServerConfig;
@@ -14,14 +15,13 @@ class ServerConfig;
 // put into an answer is escaped, so any job name, log line or process name arrives
 // intact at an XML parser. It changes the jobs and the settings it is given and says so;
 // keeping them on disk and listening at a new port are left to whoever owns them.
+// Whatever a client changes goes into the log with who changed it; what only reads
+// leaves the log alone.
 class RequestHandler : public QObject
 {
     Q_OBJECT
 
 public:
-    // Characters kept of each of ClientInfo's User and Host.
-    static constexpr int MaxClientInfoLength = 64;
-
     // Moves the TCP listener to port; false, with the reason in error, when it stays where it was.
     using PortChange = std::function<bool(int port, QString *error)>;
 
@@ -30,9 +30,10 @@ public:
     // Until this is set, a new port is only recorded.
     void setPortChange(PortChange change) { m_portChange = std::move(change); }
 
-    // request: a message that passed the authorization gate. clientId is the connection's
-    // record of who is connected. Returns the answers, in the order to send them.
-    QStringList handle(const Request &request, QString &clientId);
+    // request: a message that passed the authorization gate. client is the connection's
+    // record of who is connected, which ClientInfo adds to. Returns the answers, in the
+    // order to send them.
+    QStringList handle(const Request &request, ClientIdentity &client);
 
 signals:
     // An UpdateSettings request went through; the settings are to be saved.
@@ -41,7 +42,10 @@ signals:
 private:
     QStringList refresh();
     QString settings() const;
-    void updateSettings(const Request &request);
+    void updateSettings(const Request &request, const ClientIdentity &client);
+    // Start, Stop, ToggleStatus and Remove of the job at position, or its task at sub.
+    void actOnJob(const QString &type, int position, int sub, const ClientIdentity &client);
+    static void logChange(const QString &what, const ClientIdentity &client);
 
     JobRegistry &m_registry;
     // Whether the last job list sent left jobs out; said in the log when that changes.

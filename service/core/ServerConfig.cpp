@@ -31,6 +31,13 @@ bool ServerConfig::parse(const QByteArray &text)
         if (ok && isValidPort(value))
             portTcp = value;
     }
+    const QDomElement keep = root.firstChildElement(QStringLiteral("KeepLogDays"));
+    if (!keep.isNull()) {
+        bool ok = false;
+        const int days = keep.text().trimmed().toInt(&ok);
+        if (ok && LogRetention::isSettable(days))
+            keepLogDays = days;
+    }
     const QDomElement hash = root.firstChildElement(QStringLiteral("AccessHash"));
     if (!hash.isNull())
         accessHash = hash.text();
@@ -48,6 +55,7 @@ QByteArray ServerConfig::toXml(quint64 adjustedBandwidthKbit) const
     xml.writeTextElement(QStringLiteral("BandwidthAdjustment"), QString::number(adjustedBandwidthKbit));
     xml.writeTextElement(QStringLiteral("AllowRemoteAccess"), ValueEncoding::writeBool(allowRemoteAccess));
     xml.writeTextElement(QStringLiteral("PortTCP"), QString::number(portTcp));
+    xml.writeTextElement(QStringLiteral("KeepLogDays"), QString::number(keepLogDays));
     if (!accessHash.isEmpty())
         xml.writeTextElement(QStringLiteral("AccessHash"), accessHash);
     xml.writeEndElement();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/LogRetention.h"
 #include "protocol/TcpPort.h"
 
 #include <QByteArray>
@@ -15,6 +16,9 @@ public:
     QString accessHash;
     // kbit/s that count as 100 % network use; 0 when the file gives none (use the detected bandwidth).
     quint64 bandwidthAdjustmentKbit = 0;
+    // Days the event log's day files are kept; LogRetention::Forever keeps them all. A file
+    // from before this setting existed has none and gets the default.
+    int keepLogDays = LogRetention::DefaultDays;
 
     static bool isValidPort(qint64 port) { return TcpPort::isSettable(port); }
 

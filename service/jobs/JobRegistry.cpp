@@ -52,7 +52,7 @@ bool JobRegistry::create(const QString &text)
     return true;
 }
 
-bool JobRegistry::replace(const QString &text)
+bool JobRegistry::replace(const QString &text, int *position)
 {
     const std::optional<JobDocument> document = JobDocument::parse(text);
     if (!document)
@@ -84,6 +84,8 @@ bool JobRegistry::replace(const QString &text)
     }
     logCancelledWakeAlarms(previous);
     // The old job (and a program one of its tasks runs) ends after the new one holds its place.
+    if (position)
+        *position = int(old - m_jobs.begin());
     std::unique_ptr<JobServer> replaced = std::exchange(*old, std::move(job));
     ++m_listGeneration;
     replaced.reset();

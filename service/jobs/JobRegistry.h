@@ -29,8 +29,9 @@ public:
     // when the document was rejected (not well-formed, or its root is not Job).
     bool create(const QString &text);
     // Replaces the first job named by the document's OldName attribute, at its
-    // position. False when the document was rejected or no job bears that name.
-    bool replace(const QString &text);
+    // position, which goes to position when given. False when the document was rejected
+    // or no job bears that name.
+    bool replace(const QString &text, int *position = nullptr);
 
     // Empty text for a position outside the list.
     QString jobDocument(int position) const;

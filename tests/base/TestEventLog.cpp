@@ -32,6 +32,8 @@ private slots:
     void aJournalOfAnEarlierDayGoesIntoItsFile();
     void aFullDiskAtTheDayChangeKeepsTheOldDay();
     void linksAndFifosAreNotRead();
+    void onlyItsOwnExpiredDaysAreRemoved_data();
+    void onlyItsOwnExpiredDaysAreRemoved();
 };
 
 void TestEventLog::linesAreStampedAndPending()
@@ -374,6 +376,68 @@ void TestEventLog::linksAndFifosAreNotRead()
     QCOMPARE(fileContent(elsewhere), QByteArray("10:00:00\tplanted\n"));
     QVERIFY(!QFileInfo(log.dayFilePath(day)).isSymLink());
     QCOMPARE(fileContent(log.dayFilePath(day)), QByteArray("10:00:00\town\n"));
+}
+
+void TestEventLog::onlyItsOwnExpiredDaysAreRemoved_data()
+{
+    // Today is 2024-03-04; a keep of 3 days keeps the files from 2024-03-01 on.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // file, link (to a file outside), folder, fifo
+    QTest::addColumn<int>("keepDays");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("today") << "2024-03-04.txt" << "file" << 3 << false;
+    QTest::newRow("last day kept") << "2024-03-01.txt" << "file" << 3 << false;
+    QTest::newRow("first day gone") << "2024-02-29.txt" << "file" << 3 << true;
+    QTest::newRow("a year back") << "2023-03-04.txt" << "file" << 3 << true;
+    QTest::newRow("journal of a day gone") << ".2024-02-01.journal" << "file" << 3 << true;
+    QTest::newRow("journal of a day kept") << ".2024-03-02.journal" << "file" << 3 << false;
+    QTest::newRow("kept forever") << "2001-01-01.txt" << "file" << 0 << false;
+    QTest::newRow("a day in the future") << "2030-01-01.txt" << "file" << 3 << false;
+    QTest::newRow("other name spelling") << "2024-2-1.txt" << "file" << 3 << false;
+    QTest::newRow("no such date") << "2024-02-30.txt" << "file" << 3 << false;
+    QTest::newRow("more after the name") << "2024-02-01.txt.bak" << "file" << 3 << false;
+    QTest::newRow("more before the name") << "x2024-02-01.txt" << "file" << 3 << false;
+    QTest::newRow("journal without its dot") << "2024-02-01.journal" << "file" << 3 << false;
+    QTest::newRow("someone else's file") << "notes.txt" << "file" << 3 << false;
+    QTest::newRow("link named as a day") << "2024-02-01.txt" << "link" << 3 << false;
+    QTest::newRow("folder named as a day") << "2024-02-01.txt" << "folder" << 3 << false;
+    QTest::newRow("fifo named as a day") << "2024-02-01.txt" << "fifo" << 3 << false;
+}
+
+void TestEventLog::onlyItsOwnExpiredDaysAreRemoved()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(int, keepDays);
+    QFETCH(bool, removed);
+
+    QTemporaryDir dir;
+    FakeClock clock(QDateTime(QDate(2024, 3, 4), QTime(0, 0, 1)));
+    const QString folder = dir.filePath(QStringLiteral("logs"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QLatin1Char('/') + name;
+    const QString outside = dir.filePath(QStringLiteral("elsewhere.txt"));
+    QFile target(outside);
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write("not the log's\n");
+    target.close();
+    if (kind == QLatin1String("file"))
+        QVERIFY(QFile::copy(outside, path));
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(outside, path));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    EventLog &log = EventLog::instance();
+    log.setLogsFolder(folder);
+    log.setCurrentDate(clock.now().date());
+    log.setKeepDays(keepDays);
+    QCOMPARE(log.removeExpiredDays(), removed ? 1 : 0);
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info) != 0, removed);
+    QVERIFY(QFileInfo::exists(outside));
 }
 
 QTEST_GUILESS_MAIN(TestEventLog)

@@ -110,6 +110,11 @@ void TestServerSettings::submitSendsOnlyChanges_data()
         << normal << "clearpassword;password=neu" << "<AccessHash>" + PasswordDigest::of("neu") + "</AccessHash>";
     QTest::newRow("password set, cleared") << normal << "clearpassword" << "<AccessHash></AccessHash>";
     QTest::newRow("no password, cleared, left empty") << data("56", "0", "54210", "0") << "clearpassword" << "";
+    const QString keeping = QString(normal).replace("</Data>", "<KeepLogDays>90</KeepLogDays></Data>");
+    QTest::newRow("keep logs untouched") << keeping << "" << "";
+    QTest::newRow("keep logs") << keeping << "keeplogs=30" << "<KeepLogDays>30</KeepLogDays>";
+    QTest::newRow("keep logs forever") << keeping << "keeplogs=0" << "<KeepLogDays>0</KeepLogDays>";
+    QTest::newRow("older service keeps no such setting") << normal << "keeplogs=30" << "";
 }
 
 void TestServerSettings::submitSendsOnlyChanges()
@@ -132,6 +137,8 @@ void TestServerSettings::submitSendsOnlyChanges()
             spin->interpretText();
         } else if (name == "portvalue") {
             dialog->findChild<QSpinBox *>("spinBoxPort")->setValue(value.toInt());
+        } else if (name == "keeplogs") {
+            dialog->findChild<QSpinBox *>("spinBoxKeepLogs")->setValue(value.toInt());
         } else if (name == "bandwidth") {
             dialog->findChild<QSpinBox *>("spinBoxBandwidth")->setValue(value.toInt());
         } else if (name == "remote") {

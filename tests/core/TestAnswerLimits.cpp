@@ -1,5 +1,6 @@
 #include "base/EventLog.h"
 #include "common/FrameCodec.h"
+#include "core/ClientIdentity.h"
 #include "core/Core.h"
 #include "core/RequestHandler.h"
 #include "jobs/JobRegistry.h"
@@ -79,8 +80,8 @@ private:
         const std::optional<Request> request = Request::read(message);
         if (!request)
             return {};
-        QString clientId;
-        return m_core->requestHandler().handle(*request, clientId);
+        ClientIdentity client;
+        return m_core->requestHandler().handle(*request, client);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;

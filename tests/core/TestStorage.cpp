@@ -170,11 +170,14 @@ void TestStorage::settingsFileText()
                                               " <BandwidthAdjustment>100000</BandwidthAdjustment>\n"
                                               " <AllowRemoteAccess>true</AllowRemoteAccess>\n"
                                               " <PortTCP>54210</PortTCP>\n"
+                                              " <KeepLogDays>90</KeepLogDays>\n"
                                               "</Settings>\n"));
     config.accessHash = QStringLiteral("a<b");
+    config.keepLogDays = 0;
     ServerConfig back;
     QVERIFY(back.parse(config.toXml(56)));
     QCOMPARE(back.accessHash, QStringLiteral("a<b"));
+    QCOMPARE(back.keepLogDays, 0);
     QCOMPARE(back.bandwidthAdjustmentKbit, quint64(56));
 }
 

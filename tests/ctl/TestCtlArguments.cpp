@@ -47,6 +47,8 @@ QString summary(const CtlArguments &args)
         parts << QStringLiteral("remote=%1").arg(*args.remoteAccess ? "on" : "off");
     if (args.bandwidthKbit)
         parts << QStringLiteral("bandwidth=%1").arg(*args.bandwidthKbit);
+    if (args.keepLogDays)
+        parts << QStringLiteral("keepLogs=%1").arg(*args.keepLogDays);
     if (args.newPasswordFile)
         parts << QStringLiteral("newPassword=") + *args.newPasswordFile;
     if (args.clearLog)
@@ -88,6 +90,9 @@ void TestCtlArguments::valid_data()
                                       << "settings newPort=1025 bandwidth=56";
     QTest::newRow("settings: upper limits")
         << QStringList{"settings", "--port", "65535", "--remote", "ON"} << "settings newPort=65535 remote=on";
+    QTest::newRow("settings: keep logs forever") << QStringList{"settings", "--keep-logs", "0"} << "settings keepLogs=0";
+    QTest::newRow("settings: keep logs longest") << QStringList{"settings", "--keep-logs=36500"}
+                                                 << "settings keepLogs=36500";
     QTest::newRow("job and task") << QStringList{"stop", "Nightly", "1"} << "stop [Nightly,1]";
     QTest::newRow("by name") << QStringList{"toggle", "--by-name", "12"} << "toggle [12] byName";
     QTest::newRow("old name") << QStringList{"replace", "f.xml", "--old-name", "Old"} << "replace [f.xml] oldName=Old";
@@ -135,6 +140,9 @@ void TestCtlArguments::invalid_data()
     QTest::newRow("remote maybe") << QStringList{"settings", "--remote", "maybe"} << "on or off";
     QTest::newRow("bandwidth 55") << QStringList{"settings", "--bandwidth", "55"} << "56";
     QTest::newRow("bandwidth too large") << QStringList{"settings", "--bandwidth", "2147483648"} << "56";
+    QTest::newRow("keep logs too long") << QStringList{"settings", "--keep-logs", "36501"} << "0 keeps every day";
+    QTest::newRow("keep logs negative") << QStringList{"settings", "--keep-logs", "-1"} << "--keep-logs";
+    QTest::newRow("keep logs no number") << QStringList{"settings", "--keep-logs", "ninety"} << "0 keeps every day";
     QTest::newRow("timeout 0") << QStringList{"--timeout", "0", "status"} << "--timeout";
     QTest::newRow("timeout nan") << QStringList{"--timeout", "nan", "status"} << "--timeout";
     QTest::newRow("socket and host") << QStringList{"--socket", "/s", "--host", "h", "status"} << "cannot be combined";

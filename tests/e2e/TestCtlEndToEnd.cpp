@@ -5,7 +5,7 @@
 
 #include <QDomDocument>
 #include <QElapsedTimer>
-#include <QHostInfo>
+#include <QSysInfo>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -14,6 +14,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +47,12 @@ QDomElement jobStatus(const QString &statusXml, const QString &name)
     return {};
 }
 
+QString thisAccount()
+{
+    const passwd *entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
 } // namespace
 
 // vestrelctl against the real service over its local socket and TCP: every request and
@@ -57,7 +65,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanupTestCase();
-    void statusAndLogIntroduceTheClient();
+    void readingLeavesTheLogAloneAndChangesSayWho();
     void jobRequestsEndToEnd();
     void programRunsAndIsLogged();
     void countdownTriggerRunsTheJob();
@@ -137,24 +145,33 @@ QString TestCtlEndToEnd::file(const QString &name, const QString &text)
     return m_rig->path(name);
 }
 
-void TestCtlEndToEnd::statusAndLogIntroduceTheClient()
+void TestCtlEndToEnd::readingLeavesTheLogAloneAndChangesSayWho()
 {
     ServiceRig::Result result = ctl({"status"});
     CTL_OK(result);
     QVERIFY(result.out.startsWith(QStringLiteral("Processor ")));
     QVERIFY(result.out.contains(QStringLiteral("No jobs.")));
 
-    result = ctl({"log"});
-    CTL_OK(result);
-    const QStringList lines = result.out.split('\n', Qt::SkipEmptyParts);
-    QVERIFY(lines.size() >= 3);
+    const ServiceRig::Result before = ctl({"log"});
+    CTL_OK(before);
+    const QStringList lines = before.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 2);
     QVERIFY(
         lines.first().contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\tServer Start up \\+\\+$"))));
-    QVERIFY(result.out.contains(QStringLiteral("\tJobs found: 0\n")));
-    // ClientInfo went first: this connection's own line closes today's log.
-    QCOMPARE(lines.last().section('\t', 1),
-             ServiceRig::user() + QLatin1Char('@') + QHostInfo::localHostName() + " has connected to the server");
-    QVERIFY(result.out.contains(QStringLiteral(" has disconnected from the server")));
+    QVERIFY(before.out.contains(QStringLiteral("\tJobs found: 0\n")));
+    // Calls that only read come and go without a word in the log.
+    QVERIFY2(!before.out.contains(QStringLiteral(" has connected to the server")), qPrintable(before.out));
+    CTL_OK(ctl({"status"}));
+    CTL_OK(ctl({"processes"}));
+    CTL_OK(ctl({"settings"}));
+    QCOMPARE(ctl({"log"}).out, before.out);
+
+    // A change names the account the kernel reports, not the name vestrelctl gives.
+    CTL_OK(ctl({"create", file("nightly.xml", jobXml("Nightly", QString()))}));
+    const QStringList after = ctl({"log"}).out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(after.size(), lines.size() + 1);
+    QCOMPARE(after.last().section('\t', 1), QStringLiteral("Job \u00b4Nightly\u00b4 created by %1@%2 (vestrelctl)")
+                                                .arg(thisAccount(), QSysInfo::machineHostName()));
 
     // The same over TCP, and the raw answer for scripts.
     result = ctl(tcpWithPassword() + QStringList{"status", "--xml"});
@@ -288,6 +305,11 @@ void TestCtlEndToEnd::settingsAndAuthorization()
     CTL_OK(result);
     QVERIFY(result.out.contains(QStringLiteral("TCP port:       %1").arg(m_rig->port())));
     QVERIFY(result.out.contains(QStringLiteral("Password:       not set")));
+    QVERIFY(result.out.contains(QStringLiteral("Logs kept:      90 days")));
+    result = ctl({"settings", "--keep-logs", "0"});
+    CTL_OK(result);
+    QVERIFY(result.out.contains(QStringLiteral("Logs kept:      forever")));
+    CTL_OK(ctl({"settings", "--keep-logs", "90"}));
 
     const QString password = file("password", "s3cret pass\n");
     const QString wrong = file("wrong", "guess\n");

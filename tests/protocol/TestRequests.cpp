@@ -30,6 +30,8 @@ QString describe(const std::optional<SettingsChange> &change)
         parts << QStringLiteral("AccessHash='%1'").arg(*change->accessHash);
     if (change->clearLogFile)
         parts << QStringLiteral("ClearLogFile=") + truth(*change->clearLogFile);
+    if (change->keepLogDays)
+        parts << QStringLiteral("KeepLogDays=%1").arg(*change->keepLogDays);
     return parts.join(QLatin1Char(' '));
 }
 
@@ -62,6 +64,12 @@ std::optional<SettingsChange> settingsAsTheDomReadThem(const QString &message)
         change.accessHash = child("AccessHash").text();
     if (!child("ClearLogFile").isNull())
         change.clearLogFile = ValueEncoding::readBool(child("ClearLogFile").text());
+    if (!child("KeepLogDays").isNull()) {
+        bool ok = false;
+        const int days = child("KeepLogDays").text().trimmed().toInt(&ok);
+        if (ok)
+            change.keepLogDays = days;
+    }
     return change;
 }
 
@@ -121,6 +129,9 @@ void TestRequests::builtExactly_data()
     QTest::newRow("client info, escaped")
         << RequestBuilder::clientInfo(QStringLiteral("O'Brien"), QStringLiteral("<pc> & co"))
         << "<Request Type='ClientInfo' User='O&apos;Brien' Host='&lt;pc&gt; &amp; co'/>";
+    QTest::newRow("client info with its program")
+        << RequestBuilder::clientInfo(QStringLiteral("u"), QStringLiteral("h"), QStringLiteral("it's"))
+        << "<Request Type='ClientInfo' User='u' Host='h' Program='it&apos;s'/>";
     QTest::newRow("process list") << RequestBuilder::refreshProcList() << "<Request Type='RefreshProcList'/>";
     QTest::newRow("settings") << RequestBuilder::settings() << "<Request Type='Settings'/>";
     QTest::newRow("update, nothing") << RequestBuilder::updateSettings({})
@@ -132,11 +143,12 @@ void TestRequests::builtExactly_data()
     every.portTcp = 5000;
     every.accessHash = QStringLiteral("a'b");
     every.clearLogFile = true;
+    every.keepLogDays = 0;
     QTest::newRow("update, every element")
         << RequestBuilder::updateSettings(every)
         << "<Request Type='UpdateSettings'><Data><Bandwidth>100000</Bandwidth><Debug>false</Debug>"
            "<AllowRemoteAccess>true</AllowRemoteAccess><PortTCP>5000</PortTCP><AccessHash>a&apos;b</AccessHash>"
-           "<ClearLogFile>true</ClearLogFile></Data></Request>";
+           "<ClearLogFile>true</ClearLogFile><KeepLogDays>0</KeepLogDays></Data></Request>";
     SettingsChange removal;
     removal.accessHash = QString();
     removal.allowRemoteAccess = false;
@@ -195,6 +207,9 @@ void TestRequests::read_data()
     QTest::newRow("built start") << RequestBuilder::start(4, 1) << "Start 4 1 ||";
     QTest::newRow("built client info") << RequestBuilder::clientInfo(QStringLiteral("a b"), QStringLiteral("h'"))
                                        << "ClientInfo 0 0 a b|h'|";
+    QTest::newRow("built client info with its program")
+        << RequestBuilder::clientInfo(QStringLiteral("a"), QStringLiteral("h"), QStringLiteral("vestrelctl"))
+        << "ClientInfo 0 0 a|h| program=vestrelctl";
     QTest::newRow("built authorization") << RequestBuilder::authorization(QStringLiteral("x&y"))
                                          << "Authorization 0 0 ||x&y";
     QTest::newRow("numbers leniently") << "<Request Type='Edit' Top=' 7 ' Sub='x'/>"
@@ -236,7 +251,9 @@ void TestRequests::read()
                                         .arg(request->type)
                                         .arg(request->top)
                                         .arg(request->sub)
-                                        .arg(request->user, request->host, request->hash);
+                                        .arg(request->user, request->host, request->hash) +
+                             (request && !request->program.isEmpty() ? QStringLiteral(" program=") + request->program
+                                                                     : QString());
     QTEST(read, "read");
 }
 
@@ -298,7 +315,10 @@ void TestRequests::settingsBlock_data()
         << update.arg("<Bandwidth> 12 </Bandwidth><AllowRemoteAccess>FALSE</AllowRemoteAccess><PortTCP> 5000 </PortTCP>"
                       "<ClearLogFile>yes</ClearLogFile>")
         << "Bandwidth=12 AllowRemoteAccess=false PortTCP=5000 ClearLogFile=true";
-    QTest::newRow("no numbers") << update.arg("<Bandwidth>lots</Bandwidth><PortTCP>x</PortTCP>") << "Bandwidth=0";
+    QTest::newRow("no numbers") << update.arg("<Bandwidth>lots</Bandwidth><PortTCP>x</PortTCP><KeepLogDays>x</KeepLogDays>")
+                                << "Bandwidth=0";
+    QTest::newRow("keep logs, the first counts") << update.arg("<KeepLogDays> 30 </KeepLogDays><KeepLogDays>7</KeepLogDays>")
+                                                 << "KeepLogDays=30";
     QTest::newRow("the first of a name counts")
         << update.arg("<PortTCP>x</PortTCP><PortTCP>7000</PortTCP><AccessHash>a</AccessHash><AccessHash>b</AccessHash>")
         << "AccessHash='a'";

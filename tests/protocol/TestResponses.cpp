@@ -49,14 +49,15 @@ void TestResponses::builtExactly_data()
                                               << "<Response Type='Edit' Task='-1'><Job Name=\"%1 %2\"/>\n</Response>";
     QTest::newRow("process list") << ResponseBuilder::processList(QStringLiteral("init,it's,"))
                                   << "<Response Type='ProcessList' List='init,it&apos;s,'/>";
-    QTest::newRow("settings") << ResponseBuilder::settings({100000, true, 54210, false})
+    QTest::newRow("settings, no log keep") << ResponseBuilder::settings({100000, true, 54210, false, std::nullopt})
                               << "<Response Type='Settings'><Data><Bandwidth>100000</Bandwidth><AllowRemoteAccess>1"
                                  "</AllowRemoteAccess><PortTCP>54210</PortTCP><PasswordSet>0</PasswordSet></Data>"
                                  "</Response>";
-    QTest::newRow("settings, no network probe") << ResponseBuilder::settings({-1, false, 1025, true})
+    QTest::newRow("settings, no network probe") << ResponseBuilder::settings({-1, false, 1025, true, 0})
                                                 << "<Response Type='Settings'><Data><Bandwidth>-1</Bandwidth>"
                                                    "<AllowRemoteAccess>0</AllowRemoteAccess><PortTCP>1025</PortTCP>"
-                                                   "<PasswordSet>1</PasswordSet></Data></Response>";
+                                                   "<PasswordSet>1</PasswordSet><KeepLogDays>0</KeepLogDays></Data>"
+                                                   "</Response>";
 }
 
 void TestResponses::builtExactly()
@@ -192,7 +193,11 @@ void TestResponses::settings_data()
     // "bandwidth remote port passwordSet", or "-".
     QTest::addColumn<QString>("read");
 
-    QTest::newRow("built") << ResponseBuilder::settings({5000, true, 6000, true}) << "5000 1 6000 1";
+    QTest::newRow("built") << ResponseBuilder::settings({5000, true, 6000, true, std::nullopt}) << "5000 1 6000 1";
+    QTest::newRow("built, keeping logs") << ResponseBuilder::settings({5000, true, 6000, true, 30})
+                                         << "5000 1 6000 1 keep=30";
+    QTest::newRow("keeping logs no number")
+        << "<Response Type='Settings'><Data><KeepLogDays>long</KeepLogDays></Data></Response>" << "-1 0 0 0";
     QTest::newRow("blanks around values")
         << "<Response Type='Settings'><Data><Bandwidth> 70 </Bandwidth><AllowRemoteAccess>\n1\n</AllowRemoteAccess>"
            "<PortTCP> 6 </PortTCP><PasswordSet> 1</PasswordSet></Data></Response>"
@@ -221,7 +226,9 @@ void TestResponses::settings()
                                          .arg(settings->bandwidthKbit)
                                          .arg(int(settings->allowRemoteAccess))
                                          .arg(settings->portTcp)
-                                         .arg(int(settings->passwordSet));
+                                         .arg(int(settings->passwordSet)) +
+                             (settings && settings->keepLogDays ? QStringLiteral(" keep=%1").arg(*settings->keepLogDays)
+                                                                : QString());
     QTEST(read, "read");
 }
 
