@@ -28,6 +28,9 @@ Connection (before or after the command):
                          (first line of FILE; - reads standard input). Without it
                          vestrelctl asks on the terminal.
   --timeout SECONDS      longest wait for any answer (default 10)
+  --wait SECONDS         while another client holds the service, try again (after
+                         a random pause of 0.2 to 1 s each time) until it is free
+                         or SECONDS have passed; then exit code 4 as without it
   -h, --help             help; after a command, that command's help
   --version              the version
 
@@ -37,7 +40,8 @@ Exit codes:
      did not take effect
   2  bad arguments
   3  no service: nothing listens at the local socket or the TCP address
-  4  occupied: another client is connected (the service serves one at a time)
+  4  occupied: another client is connected (the service serves one at a time;
+     --wait SECONDS waits for it to go)
   5  the service refuses TCP clients (remote access is off, or no password is set
      and this client is on another machine)
   6  wrong or missing password, or this user may not use the local socket

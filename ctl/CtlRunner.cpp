@@ -50,6 +50,7 @@ int CtlRunner::run(const QStringList &arguments)
     }
 
     ConnectionOptions connection = args.connection;
+    connection.usageWindowMs = m_usageWindowMs;
     if (!connection.useTcp() && connection.socketPath.isEmpty())
         connection.socketPath = LocalSocketPath::resolve();
     CtlSession session(connection);

@@ -19,6 +19,9 @@ public:
     // Tests: who ClientInfo names.
     void setIdentity(const QString &user, const QString &host);
 
+    // Tests: the window of the usage figures of "status" (and so its wait).
+    void setUsageWindowMs(int ms) { m_usageWindowMs = ms; }
+
     // arguments: without the program name.
     int run(const QStringList &arguments);
 
@@ -28,4 +31,5 @@ private:
     CtlSession::PasswordPrompt m_prompt;
     QString m_user;
     QString m_host;
+    int m_usageWindowMs = ConnectionOptions::DefaultUsageWindowMs;
 };

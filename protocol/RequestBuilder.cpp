@@ -25,10 +25,12 @@ QString RequestBuilder::authorization(const QString &hash)
            XmlEscape::escape(hash) + QLatin1String("'/>");
 }
 
-QString RequestBuilder::refresh(int rateMs)
+QString RequestBuilder::refresh(int rateMs, int windowMs)
 {
+    const QString window =
+        windowMs > 0 ? QLatin1String(" Window='") + QString::number(windowMs) + QLatin1Char('\'') : QString();
     return QLatin1String("<Request Type='") + MessageType::Refresh + QLatin1String("' Rate='") +
-           QString::number(rateMs) + QLatin1String("'/>");
+           QString::number(rateMs) + QLatin1Char('\'') + window + QLatin1String("/>");
 }
 
 QString RequestBuilder::create(const JobDocument &job)
@@ -71,10 +73,13 @@ QString RequestBuilder::remove(int top, int sub)
     return jobAction(MessageType::Remove, top, sub);
 }
 
-QString RequestBuilder::clientInfo(const QString &user, const QString &host)
+QString RequestBuilder::clientInfo(const QString &user, const QString &host, const QString &program)
 {
+    const QString programAttribute =
+        program.isEmpty() ? QString() : QLatin1String(" Program='") + XmlEscape::escape(program) + QLatin1Char('\'');
     return QLatin1String("<Request Type='") + MessageType::ClientInfo + QLatin1String("' User='") +
-           XmlEscape::escape(user) + QLatin1String("' Host='") + XmlEscape::escape(host) + QLatin1String("'/>");
+           XmlEscape::escape(user) + QLatin1String("' Host='") + XmlEscape::escape(host) + QLatin1Char('\'') +
+           programAttribute + QLatin1String("/>");
 }
 
 QString RequestBuilder::refreshProcList()

@@ -14,12 +14,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,8 @@ constexpr int kCloseGraceMs = 5000;
 // What a socket may hold unread; beyond it the kernel holds the client back.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 constexpr int kRemoteRefusalLogMs = 60000;
+// What is kept of the program a client says it is.
+constexpr int kMaxProgramLength = 64;
 
 qint64 peerUid(QLocalSocket *socket)
 {
@@ -145,9 +149,9 @@ void ConnectionServer::onNewConnectionLNP()
         if (!m_peerCheck(uid)) {
             EventLog::instance().addLine(
                 QStringLiteral("Local client refused: user %1 is no administrator").arg(uid));
-            refuse(socket, QString());
+            refuse(socket, ResponseBuilder::notAllowed(MessageType::NotAdministrator));
         } else if (m_clientBusy) {
-            refuse(socket, ResponseBuilder::occupied(clientName()));
+            refuse(socket, ResponseBuilder::occupied(occupant()));
         } else {
             accept(socket, true, QHostAddress(), uid);
         }
@@ -164,11 +168,11 @@ void ConnectionServer::onNewConnectionTCP()
             // Whoever gets in may run programs as root: never without a password over TCP,
             // not even from this machine, whose users the local socket tells apart.
             logRemoteRefusal(peer);
-            refuse(socket, ResponseBuilder::remoteAccessDisabled());
+            refuse(socket, ResponseBuilder::remoteAccessDisabled(MessageType::NoPassword));
         } else if (m_clientBusy) {
-            refuse(socket, ResponseBuilder::occupied(clientName()));
+            refuse(socket, ResponseBuilder::occupied(occupant()));
         } else if (!config.allowRemoteAccess) {
-            refuse(socket, ResponseBuilder::remoteAccessDisabled());
+            refuse(socket, ResponseBuilder::remoteAccessDisabled(MessageType::RemoteAccessOff));
         } else if (const qint64 wait = m_passwordGate.waitMs(peer.toString()); wait >= m_guestDeadlineMs) {
             // Paused after wrong passwords for longer than it could wait as a guest.
             countGuest(peer);
@@ -278,7 +282,8 @@ void ConnectionServer::onGuestAuthorization(GuestConnection *guest, const QStrin
     const ServerConfig &config = m_config;
     if (config.accessHash.isEmpty() || !config.allowRemoteAccess) {
         // Changed while it was on its way in.
-        guest->refuse(ResponseBuilder::remoteAccessDisabled());
+        guest->refuse(ResponseBuilder::remoteAccessDisabled(config.accessHash.isEmpty() ? MessageType::NoPassword
+                                                                                        : MessageType::RemoteAccessOff));
         return;
     }
     if (const qint64 wait = m_passwordGate.waitMs(key); wait > 0) {
@@ -296,7 +301,7 @@ void ConnectionServer::onGuestAuthorization(GuestConnection *guest, const QStrin
         return;
     }
     if (m_clientBusy) {
-        guest->refuse(ResponseBuilder::occupied(clientName()));
+        guest->refuse(ResponseBuilder::occupied(occupant()));
         return;
     }
     m_guests.removeOne(guest);
@@ -353,6 +358,8 @@ void ConnectionServer::accept(QIODevice *socket, bool local, const QHostAddress 
     m_clientAddress = peer;
     m_clientUid = uid;
     m_clientId.clear();
+    m_clientProgram.clear();
+    m_clientSince = Clock::current().now();
     m_codec.reset();
     m_queue.clear();
     m_paused = false;
@@ -376,6 +383,33 @@ QString ConnectionServer::clientName() const
     if (m_clientLocal)
         return QStringLiteral("local client, uid %1").arg(m_clientUid);
     return m_clientAddress.toString();
+}
+
+OccupiedResponse ConnectionServer::occupant() const
+{
+    OccupiedResponse occupant;
+    occupant.info = clientName();
+    occupant.program = m_clientProgram;
+    occupant.peer = peerDescription(m_clientLocal, m_clientUid, m_clientAddress);
+    if (m_clientSince.isValid())
+        occupant.since = m_clientSince.toString(Qt::ISODate);
+    return occupant;
+}
+
+QString ConnectionServer::peerDescription(bool local, qint64 uid, const QHostAddress &address)
+{
+    if (!local)
+        return address.toString() + QLatin1String(" over TCP");
+    // The kernel's word on who opened the socket, not the client's.
+    QString user = QStringLiteral("uid %1").arg(uid);
+    if (uid >= 0) {
+        passwd entry{};
+        passwd *found = nullptr;
+        char buffer[4096];
+        if (::getpwuid_r(uid_t(uid), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+            user = QString::fromLocal8Bit(found->pw_name);
+    }
+    return user + QLatin1Char('@') + QHostInfo::localHostName() + QLatin1String(" (local)");
 }
 
 void ConnectionServer::refuse(QIODevice *socket, const QString &response)
@@ -431,6 +465,8 @@ void ConnectionServer::processMessages()
             continue;
         if (!passesAuthorizationGate(*request) || !m_handler)
             continue;
+        if (request->type == MessageType::ClientInfo)
+            m_clientProgram = EventLog::oneLine(request->program).left(kMaxProgramLength);
         for (const QString &response : m_handler(*request, m_clientId)) {
             sendMessage(response);
             if (!m_socket)

@@ -5,7 +5,9 @@
 #include "core/GuestTally.h"
 #include "core/InstanceLock.h"
 #include "core/PasswordGate.h"
+#include "protocol/OccupiedResponse.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -84,6 +86,11 @@ public:
     // How log lines and "Occupied" name the connected client: what it said in ClientInfo,
     // else its address or "local client, uid N".
     QString clientName() const;
+    // Who holds the slot, for the "Occupied" answer to others: its name as above, the
+    // program it says it is, who it is as far as the socket tells and since when.
+    OccupiedResponse occupant() const;
+    // "alice@pc (local)" from the local peer's account, "192.0.2.7 over TCP" from the address.
+    static QString peerDescription(bool local, qint64 uid, const QHostAddress &address);
     int guestCount() const { return int(m_guests.size()); }
 
     // Tests: who may use the local socket (default: AdminGroup::isAdministrator or the service's own user).
@@ -161,6 +168,8 @@ private:
     bool m_authorizationRequested = false;
     bool m_paused = false;
     QString m_clientId;
+    QString m_clientProgram;
+    QDateTime m_clientSince;
     QTimer m_idle;
     QList<GuestConnection *> m_guests;
     int m_guestDeadlineMs = 10000;

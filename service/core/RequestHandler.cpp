@@ -25,7 +25,7 @@ QStringList RequestHandler::handle(const Request &request, QString &clientId)
     const auto isJob = [&](int position) { return position >= 0 && position < registry.count(); };
 
     if (type == MessageType::Refresh)
-        return refresh();
+        return refresh(request.windowMs);
     // The requests that act on a job or one of its tasks by position.
     using JobAction = void (JobRegistry::*)(int, int);
     const JobAction action = type == MessageType::Start          ? &JobRegistry::start
@@ -63,9 +63,12 @@ QStringList RequestHandler::handle(const Request &request, QString &clientId)
     return {};
 }
 
-QStringList RequestHandler::refresh()
+QStringList RequestHandler::refresh(int windowMs)
 {
-    const UsageMonitor &monitor = UsageMonitor::instance();
+    UsageMonitor &monitor = UsageMonitor::instance();
+    // Figures sampled long ago (or never, when nobody watched) would pass for now's. A window
+    // asked for ends now: its asker waited for it to open after its own start.
+    monitor.sampleIfOlderThan(windowMs > 0 ? UsageMonitor::MinIntervalMs : UsageMonitor::StaleMs);
     // Clients take no frame beyond FrameCodec::MaxFrameLength: a job list that would not fit
     // goes out without its last jobs rather than not at all (positions stay right).
     constexpr qsizetype RoomForFigures = 512;
@@ -81,8 +84,7 @@ QStringList RequestHandler::refresh()
                                              .arg(m_registry.count()));
     }
     m_jobListCut = cut;
-    QStringList answers{ResponseBuilder::refresh(monitor.cpuValue(), monitor.memValue(), monitor.diskValue(),
-                                                 monitor.netValue(), sent)};
+    QStringList answers{ResponseBuilder::refresh(monitor.figures(windowMs), sent)};
     for (const QString &line : EventLog::instance().takePending())
         answers.append(ResponseBuilder::log(line));
     return answers;

@@ -39,7 +39,8 @@ signals:
     void settingsChanged();
 
 private:
-    QStringList refresh();
+    // windowMs: over how long the usage figures are wanted (0: the newest sample's).
+    QStringList refresh(int windowMs);
     QString settings() const;
     void updateSettings(const Request &request);
 
