@@ -52,7 +52,8 @@ The usage figures are the mean over about the last second, which status waits fo
 once it is connected (so its own start is not in them); the line says the window,
 as in: Processor 12 %, memory 40 %, disk 0 %, network 0 % (over 1.0 s)
 
-  --xml    the service's answer as it came, for scripts
+  --xml    the service's answer as it came, for scripts; at once, without the
+           wait: each figure says the window of the service's newest sample
   --json   the figures, each with its window and time, and the jobs, as JSON:
            {"usage": {"processor": {"percent": 12, "window_s": 1.0,
            "time": "2026-03-04T14:02:03.250"}, "memory": ..., "disk": ...,

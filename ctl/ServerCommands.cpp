@@ -30,7 +30,9 @@ bool ServerCommands::status()
         return false;
     // The figures are rates: they cover a window that opens once we are connected and idle,
     // so that neither this program's own start nor a sample taken long ago is in them.
-    const int windowMs = m_session.options().usageWindowMs;
+    // The raw answer is for scripts that want the jobs at once (bash completion among them):
+    // it comes without the wait, its figures with the window of the service's newest sample.
+    const int windowMs = m_args.xml ? 0 : m_session.options().usageWindowMs;
     if (windowMs > 0)
         QThread::msleep(ulong(windowMs + kWindowLeadMs));
     QString answer;

@@ -57,7 +57,8 @@ void UsageMonitor::sample()
     m_ratesRestarted = false;
     m_samples.push_back(std::move(taken));
     // Whatever a window could reach, and the sample its first interval starts from.
-    while (m_samples.size() > 2 && m_samples.back().atMs - m_samples[1].atMs > MaxWindowMs + WindowSlackMs)
+    while (m_samples.size() > MaxSamples ||
+           (m_samples.size() > 2 && m_samples.back().atMs - m_samples[1].atMs > MaxWindowMs + WindowSlackMs))
         m_samples.pop_front();
 }
 

@@ -35,8 +35,10 @@ public:
     static constexpr qint64 RestartAfterMs = 2000;
     // A window may reach this much beyond what was asked, to take whole samples.
     static constexpr qint64 WindowSlackMs = 125;
-    // The longest window kept.
+    // The longest window kept, and the most samples kept for it (a clock that stands
+    // still must not let them pile up).
     static constexpr qint64 MaxWindowMs = 10000;
+    static constexpr std::size_t MaxSamples = 256;
 
     // root: the folder that holds proc/ and sys/; empty for the machine's own.
     explicit UsageMonitor(const QString &root = QString());

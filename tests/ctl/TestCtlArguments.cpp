@@ -25,12 +25,16 @@ QString summary(const CtlArguments &args)
         parts << QStringLiteral("password=") + c.passwordFile;
     if (c.timeoutMs != ConnectionOptions::DefaultTimeoutMs)
         parts << QStringLiteral("timeout=%1").arg(c.timeoutMs);
+    if (c.waitMs != 0)
+        parts << QStringLiteral("wait=%1").arg(c.waitMs);
     if (args.help)
         parts << QStringLiteral("help");
     if (args.version)
         parts << QStringLiteral("version");
     if (args.xml)
         parts << QStringLiteral("xml");
+    if (args.json)
+        parts << QStringLiteral("json");
     if (args.byName)
         parts << QStringLiteral("byName");
     if (!args.oldName.isEmpty())
@@ -88,6 +92,9 @@ void TestCtlArguments::valid_data()
     QTest::newRow("stdin file") << QStringList{"create", "-"} << "create [-]";
     QTest::newRow("after --") << QStringList{"show", "--", "-weird"} << "show [-weird]";
     QTest::newRow("port alone") << QStringList{"--port", "54211", "status"} << "status port=54211";
+    QTest::newRow("wait, after the command") << QStringList{"status", "--json", "--wait", "2.5"}
+                                             << "status wait=2500 json";
+    QTest::newRow("wait 0 is no wait") << QStringList{"--wait=0", "log"} << "log";
     QTest::newRow("help") << QStringList{"help"} << "- help";
     QTest::newRow("help command") << QStringList{"help", "status"} << "status help";
     QTest::newRow("command --help") << QStringList{"remove", "--help"} << "remove help";
@@ -125,6 +132,9 @@ void TestCtlArguments::invalid_data()
     QTest::newRow("bandwidth too large") << QStringList{"settings", "--bandwidth", "2147483648"} << "56";
     QTest::newRow("timeout 0") << QStringList{"--timeout", "0", "status"} << "--timeout";
     QTest::newRow("timeout nan") << QStringList{"--timeout", "nan", "status"} << "--timeout";
+    QTest::newRow("wait negative") << QStringList{"--wait", "-1", "status"} << "--wait takes seconds from 0";
+    QTest::newRow("wait words") << QStringList{"--wait", "long", "status"} << "--wait takes seconds";
+    QTest::newRow("xml and json") << QStringList{"status", "--xml", "--json"} << "cannot be combined";
     QTest::newRow("socket and host") << QStringList{"--socket", "/s", "--host", "h", "status"} << "cannot be combined";
     QTest::newRow("value missing") << QStringList{"status", "--host"} << "needs a value";
     QTest::newRow("empty job") << QStringList{"show", ""} << "JOB must not be empty";
