@@ -14,7 +14,8 @@ using Option = CtlCommand::Option;
 
 const Option kGlobalOptions[] = {
     {"--socket", true},  {"--host", true},  {"--port", true},     {"--password-file", true},
-    {"--timeout", true}, {"--verbose", false}, {"--help", false}, {"--version", false},
+    {"--timeout", true}, {"--wait", true},   {"--verbose", false}, {"--help", false},
+    {"--version", false},
 };
 
 const Option *findOption(const QString &name, const CtlCommand *command, bool *isCommandOption)
@@ -70,6 +71,8 @@ QString apply(CtlArguments &args, const QString &name, const QString &value, boo
     if (commandOption) {
         if (name == QLatin1String("--xml")) {
             args.xml = true;
+        } else if (name == QLatin1String("--json")) {
+            args.json = true;
         } else if (name == QLatin1String("--by-name")) {
             args.byName = true;
         } else if (name == QLatin1String("--force")) {
@@ -147,6 +150,12 @@ QString apply(CtlArguments &args, const QString &name, const QString &value, boo
         if (!ok || !std::isfinite(seconds) || seconds < 0.1 || seconds > 3600)
             return QStringLiteral("--timeout takes seconds from 0.1 to 3600, not '%1'").arg(value);
         connection.timeoutMs = int(std::lround(seconds * 1000));
+    } else if (name == QLatin1String("--wait")) {
+        bool ok = false;
+        const double seconds = value.toDouble(&ok);
+        if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds > 86400)
+            return QStringLiteral("--wait takes seconds from 0 to 86400, not '%1'").arg(value);
+        connection.waitMs = int(std::lround(seconds * 1000));
     }
     return {};
 }
@@ -253,6 +262,10 @@ CtlArguments CtlArguments::parse(const QStringList &arguments)
     }
     if (count > command->maxArguments) {
         args.error = QStringLiteral("'%1' takes at most %2 argument(s)").arg(args.command).arg(command->maxArguments);
+        return args;
+    }
+    if (args.xml && args.json) {
+        args.error = QStringLiteral("--xml and --json cannot be combined");
         return args;
     }
     if (!args.connection.socketPath.isEmpty() && args.connection.useTcp()) {

@@ -20,6 +20,12 @@ struct ConnectionOptions
     // The password a TCP client may be asked for; "-" reads it from standard input.
     QString passwordFile;
     int timeoutMs = DefaultTimeoutMs;
+    // How long to keep trying while another client holds the service; 0: give up at once.
+    int waitMs = 0;
+    // The window of the usage figures "status" shows; it waits that long (and a little
+    // more) after connecting, so that its own start is not in them. Tests shorten it.
+    int usageWindowMs = DefaultUsageWindowMs;
+    static constexpr int DefaultUsageWindowMs = 1000;
 
     bool useTcp() const { return !host.isEmpty() || port != 0; }
     QString tcpHost() const { return host.isEmpty() ? QStringLiteral("127.0.0.1") : host; }
@@ -53,6 +59,7 @@ struct CtlArguments
 
     // status
     bool xml = false;
+    bool json = false;
     // show, start, stop, toggle, remove
     bool byName = false;
     // replace

@@ -49,15 +49,26 @@ const CtlCommand kCommands[] = {
     {.name = "status",
      .synopsis = "status",
      .summary = "usage figures and the jobs with their tasks",
-     .options = {{{"--xml", false}}},
-     .help = R"(Usage: vestrelctl status [--xml]
+     .options = {{{"--xml", false}, {"--json", false}}},
+     .help = R"(Usage: vestrelctl status [--xml | --json]
 
 Shows the processor, memory, disk and network usage in percent and a table of the
 jobs: position, name, enabled, state (running; armed: an enabled trigger waits;
 idle), next run, last run and how many tasks of the last run succeeded. Each job's
 tasks follow it, indented, with their last run and result.
 
-  --xml   the service's answer as it came, for scripts
+The usage figures are the mean over about the last second, which status waits for
+once it is connected (so its own start is not in them); the line says the window,
+as in: Processor 12 %, memory 40 %, disk 0 %, network 0 % (over 1.0 s)
+
+  --xml    the service's answer as it came, for scripts; at once, without the
+           wait: each figure says the window of the service's newest sample
+  --json   the figures, each with its window and time, and the jobs, as JSON:
+           {"usage": {"processor": {"percent": 12, "window_s": 1.0,
+           "time": "2026-03-04T14:02:03.250"}, "memory": ..., "disk": ...,
+           "network": ...}, "jobs": [{"name": ..., "enabled": ..., "running": ...,
+           "armed": ..., "next_run": ..., "last_run": ..., "tasks": [...]}]}
+           (percent null: no such probe; window_s null: the service does not say)
 )",
      .handler = serverCommand<&ServerCommands::status>},
     {.name = "log",

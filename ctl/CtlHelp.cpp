@@ -33,6 +33,9 @@ Connection (before or after the command):
                          vestrelctl asks on the terminal.
   --timeout SECONDS      longest wait for any answer (default 10)
   -v, --verbose          say on standard error which socket or address is used
+  --wait SECONDS         while another client holds the service, try again (after
+                         a random pause of 0.2 to 1 s each time) until it is free
+                         or SECONDS have passed; then exit code 4 as without it
   -h, --help             help; after a command, that command's help
   --version              the version
 
@@ -43,7 +46,8 @@ Exit codes:
   2  bad arguments
   3  no service: nothing listens at the local socket or the TCP address (the
      message names every socket tried)
-  4  occupied: another client is connected (the service serves one at a time)
+  4  occupied: another client is connected (the service serves one at a time;
+     --wait SECONDS waits for it to go)
   5  the service refuses TCP clients (remote access is off, or no password is set
      and this client is on another machine)
   6  wrong or missing password, or this user may not use the local socket, or

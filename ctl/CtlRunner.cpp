@@ -49,12 +49,15 @@ int CtlRunner::run(const QStringList &arguments)
         return ExitOk;
     }
 
-    CtlSession session(args.connection);
-    if (!args.connection.useTcp() && args.connection.socketPath.isEmpty())
+    ConnectionOptions connection = args.connection;
+    connection.usageWindowMs = m_usageWindowMs;
+    CtlSession session(connection);
+    if (!connection.useTcp() && connection.socketPath.isEmpty())
         session.setSocketCandidates(m_candidates ? *m_candidates : LocalSocketSearch::candidates());
     if (args.verbose) {
         session.setTrace([this](const QString &note) {
-            m_err << "vestrelctl: " << note << '\n';
+            m_err << "vestrelctl: " << note << '
+';
             m_err.flush();
         });
     }

@@ -24,6 +24,9 @@ public:
     // Tests: the local sockets to look for instead of LocalSocketSearch's.
     void setSocketCandidates(QList<LocalSocketSearch::Candidate> candidates) { m_candidates = std::move(candidates); }
 
+    // Tests: the window of the usage figures of "status" (and so its wait).
+    void setUsageWindowMs(int ms) { m_usageWindowMs = ms; }
+
     // arguments: without the program name.
     int run(const QStringList &arguments);
 
@@ -34,4 +37,5 @@ private:
     QString m_user;
     QString m_host;
     std::optional<QList<LocalSocketSearch::Candidate>> m_candidates;
+    int m_usageWindowMs = ConnectionOptions::DefaultUsageWindowMs;
 };

@@ -13,6 +13,8 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <limits>
 
@@ -22,6 +24,8 @@
 namespace {
 
 constexpr int kCloseWaitMs = 2000;
+constexpr int kMinRetryPauseMs = 200;
+constexpr int kMaxRetryPauseMs = 1000;
 
 int remainingMs(const QDeadlineTimer &deadline)
 {
@@ -76,6 +80,23 @@ bool CtlSession::open()
 {
     if (failed())
         return false;
+    const QDeadlineTimer waitDeadline(m_options.waitMs);
+    for (;;) {
+        bool busy = false;
+        if (openOnce(&busy) || !busy || waitDeadline.hasExpired())
+            return m_open;
+        // Another client holds the service: try again once it may have gone. The pause is
+        // random, so that scripts waiting side by side do not knock at the same moment.
+        const int pauseMs = int(QRandomGenerator::global()->bounded(kMinRetryPauseMs, kMaxRetryPauseMs + 1));
+        QThread::msleep(ulong(qMin(pauseMs, remainingMs(waitDeadline))));
+        m_exitCode = 0;
+        m_error.clear();
+        m_connection = std::make_unique<ServerConnection>();
+    }
+}
+
+bool CtlSession::openOnce(bool *busy)
+{
     const int timeout = m_options.timeoutMs;
     if (m_options.useTcp()) {
         trace(QStringLiteral("connecting to %1").arg(endpoint()));
@@ -106,15 +127,11 @@ bool CtlSession::open()
             return true;
         }
         if (type == MessageType::Occupied) {
-            const QString who = ConsoleText::clean(ResponseReader::occupiedBy(message->text).value_or(QString()));
-            return fail(ExitOccupied, who.isEmpty() || who == QLatin1String("@")
-                                          ? QStringLiteral("the service is busy with another client")
-                                          : QStringLiteral("the service is busy with another client: %1").arg(who));
+            *busy = true;
+            return failRefused(*message);
         }
-        if (type == MessageType::RemoteAccessDisabled)
-            return fail(ExitRemoteAccessDisabled,
-                        QStringLiteral("the service refuses TCP clients: remote access is off, or no password is "
-                                       "set and this client is not on the service's machine"));
+        if (type == MessageType::RemoteAccessDisabled || type == MessageType::NotAllowed)
+            return failRefused(*message);
         if (type == MessageType::AuthorizationFailed)
             return fail(ExitAuthorization, QStringLiteral("wrong password for %1").arg(endpoint()));
         if (type == MessageType::TooManyAttempts)
@@ -188,6 +205,30 @@ void CtlSession::trace(const QString &note) const
 {
     if (m_trace)
         m_trace(note);
+bool CtlSession::failRefused(const ServerMessage &message)
+{
+    if (message.type == MessageType::Occupied) {
+        const OccupiedResponse occupant = ResponseReader::occupied(message.text).value_or(OccupiedResponse());
+        return fail(ExitOccupied, QStringLiteral("the service is busy: %1 (it serves one client at a time; "
+                                                 "--wait SECONDS tries again until it is free)")
+                                      .arg(ConsoleText::clean(occupant.description(QDate::currentDate()))));
+    }
+    const QString reason = ResponseReader::refusalReason(message.text).value_or(QString());
+    if (message.type == MessageType::NotAllowed)
+        return fail(ExitAuthorization,
+                    QStringLiteral("the service does not admit %1 on its local socket: it admits only root, its own "
+                                   "user and members of the administrators group (sudo or wheel)")
+                        .arg(ConsoleText::clean(m_user)));
+    if (reason == MessageType::NoPassword)
+        return fail(ExitRemoteAccessDisabled,
+                    QStringLiteral("the service refuses TCP clients: no password is set (set one with 'vestrelctl "
+                                   "settings --password-file FILE' on the service's machine)"));
+    if (reason == MessageType::RemoteAccessOff)
+        return fail(ExitRemoteAccessDisabled,
+                    QStringLiteral("the service refuses TCP clients: remote access is off (switch it on with "
+                                   "'vestrelctl settings --remote on' on the service's machine)"));
+    return fail(ExitRemoteAccessDisabled,
+                QStringLiteral("the service refuses TCP clients: remote access is off, or no password is set"));
 }
 
 void CtlSession::send(const QString &request)
@@ -293,11 +334,11 @@ std::optional<Answer> CtlSession::query(const QString &request, QLatin1String an
     return answer;
 }
 
-std::optional<StatusReport> CtlSession::refresh(QString *answerText, QStringList *logLines)
+std::optional<StatusReport> CtlSession::refresh(QString *answerText, QStringList *logLines, int windowMs)
 {
     if (logLines && !failed()) {
         // The lines follow the "Refresh" answer; the "Settings" answer marks their end.
-        send(RequestBuilder::refresh(0));
+        send(RequestBuilder::refresh(0, windowMs));
         send(RequestBuilder::settings());
         const std::optional<ServerMessage> message = waitFor(MessageType::Refresh);
         if (!message || !waitFor(MessageType::Settings, logLines))
@@ -310,7 +351,7 @@ std::optional<StatusReport> CtlSession::refresh(QString *answerText, QStringList
         return report;
     }
     return query<StatusReport>(
-        RequestBuilder::refresh(0), MessageType::Refresh,
+        RequestBuilder::refresh(0, windowMs), MessageType::Refresh,
         [answerText](const QString &text) {
             if (answerText)
                 *answerText = text;

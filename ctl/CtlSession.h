@@ -39,15 +39,21 @@ public:
     // Who "ClientInfo" says is connecting; by default this user on this host.
     void setIdentity(const QString &user, const QString &host);
 
+    // With options.waitMs, a service busy with another client is tried again, after a
+    // random pause each time, until it is free or that time is up.
     bool open();
     // What "Settings" said while the session was opened.
     const ServerSettings &openingSettings() const { return m_settings; }
     // The socket or TCP address in use, once open() has chosen it.
     QString endpoint() const;
+    const ConnectionOptions &options() const { return m_options; }
 
     // answerText, when given, receives the answer as it came.
     // logLines: when given, also collects today's new log lines that follow the answer.
-    std::optional<StatusReport> refresh(QString *answerText = nullptr, QStringList *logLines = nullptr);
+    // windowMs: the usage figures as the mean over about that long up to now; 0 for the
+    // service's newest.
+    std::optional<StatusReport> refresh(QString *answerText = nullptr, QStringList *logLines = nullptr,
+                                        int windowMs = 0);
     // Today's event log, oldest first (drains what the service holds for this client).
     std::optional<QStringList> logLines();
     std::optional<ServerSettings> settings();
@@ -85,6 +91,9 @@ private:
     // The service did not check the password: too many wrong ones came before.
     bool failTooManyAttempts(const QString &message);
     bool failFromConnection(bool opening, bool afterPassword);
+    // One attempt of open(); busy is set when the service was occupied.
+    bool openOnce(bool *busy);
+    bool failRefused(const ServerMessage &message);
 
     ConnectionOptions m_options;
     std::unique_ptr<ServerConnection> m_connection;

@@ -9,6 +9,15 @@
 
 #include <QDomDocument>
 #include <QTextStream>
+#include <QThread>
+
+namespace {
+
+// The service may take whole samples up to this much before the window asked for; the
+// wait covers that too, so the window still opens after we connected.
+constexpr int kWindowLeadMs = 250;
+
+} // namespace
 
 ServerCommands::ServerCommands(CtlSession &session, const CtlArguments &args, QTextStream &out, QTextStream &err)
     : m_session(session), m_args(args), m_out(out), m_err(err)
@@ -19,9 +28,17 @@ bool ServerCommands::status()
 {
     if (!m_session.open())
         return false;
+    // The figures are rates: they cover a window that opens once we are connected and idle,
+    // so that neither this program's own start nor a sample taken long ago is in them.
+    // The raw answer is for scripts that want the jobs at once (bash completion among them):
+    // it comes without the wait, its figures with the window of the service's newest sample.
+    const int windowMs = m_args.xml ? 0 : m_session.options().usageWindowMs;
+    if (windowMs > 0)
+        QThread::msleep(ulong(windowMs + kWindowLeadMs));
     QString answer;
     QStringList logLines;
-    const std::optional<StatusReport> report = m_session.refresh(&answer, m_args.xml ? nullptr : &logLines);
+    const std::optional<StatusReport> report =
+        m_session.refresh(&answer, m_args.xml ? nullptr : &logLines, windowMs);
     if (!report)
         return false;
     // Not a failure of this command: the jobs shown are the service's, only not on disk yet.
@@ -32,6 +49,10 @@ bool ServerCommands::status()
         QDomDocument layout;
         layout.setContent(answer);
         m_out << layout.toString(1);
+        return true;
+    }
+    if (m_args.json) {
+        m_out << report->json();
         return true;
     }
     m_out << report->usageLine() << "\n\n" << report->table();

@@ -5,6 +5,9 @@
 #include "ctl/ConsoleText.h"
 #include "protocol/ResponseReader.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -50,6 +53,7 @@ std::optional<StatusReport> StatusReport::fromResponse(const QString &message)
     report.memory = response->memory;
     report.disk = response->disk;
     report.network = response->network;
+    report.figures = response->figures;
     report.jobs = std::move(response->jobs);
     return report;
 }
@@ -73,8 +77,64 @@ QStringList StatusReport::names() const
 
 QString StatusReport::usageLine() const
 {
+    const auto window = [](const UsageFigure &figure) {
+        if (figure.windowMs < 0 || figure.value < 0)
+            return QString();
+        if (figure.windowMs == 0)
+            return QStringLiteral(" (one reading)");
+        return QStringLiteral(" (over %1 s)").arg(figure.windowMs / 1000.0, 0, 'f', 1);
+    };
+    QStringList windows;
+    for (const UsageFigure &figure : figures)
+        windows.append(window(figure));
+    windows.removeAll(QString());
+    windows.removeDuplicates();
+    // One window for all, said once; otherwise each figure says its own.
+    const bool shared = windows.size() <= 1;
+    const auto shown = [&](int value, UsageFigure::Kind kind) {
+        return percent(value) + (shared ? QString() : window(figures[kind]));
+    };
     return QStringLiteral("Processor %1, memory %2, disk %3, network %4")
-        .arg(percent(cpu), percent(memory), percent(disk), percent(network));
+               .arg(shown(cpu, UsageFigure::Cpu), shown(memory, UsageFigure::Memory), shown(disk, UsageFigure::Disk),
+                    shown(network, UsageFigure::Network)) +
+           (shared ? windows.value(0) : QString());
+}
+
+QString StatusReport::json() const
+{
+    static const char *const kNames[UsageFigure::KindCount] = {"processor", "memory", "disk", "network"};
+    const int values[UsageFigure::KindCount] = {cpu, memory, disk, network};
+    QJsonObject usage;
+    for (int kind = 0; kind < UsageFigure::KindCount; ++kind) {
+        const UsageFigure &figure = figures[kind];
+        QJsonObject entry;
+        entry.insert(QLatin1String("percent"), values[kind] < 0 ? QJsonValue() : QJsonValue(values[kind]));
+        entry.insert(QLatin1String("window_s"), figure.windowMs < 0 ? QJsonValue() : QJsonValue(figure.windowMs / 1000.0));
+        entry.insert(QLatin1String("time"), figure.at.isEmpty() ? QJsonValue() : QJsonValue(figure.at));
+        usage.insert(QLatin1String(kNames[kind]), entry);
+    }
+    const auto orNull = [](const QString &text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
+    QJsonArray jobList;
+    for (const JobStatus &job : jobs) {
+        QJsonArray taskList;
+        for (const TaskStatus &task : job.tasks) {
+            taskList.append(QJsonObject{{QLatin1String("type"), task.type},
+                                        {QLatin1String("enabled"), task.enabled},
+                                        {QLatin1String("running"), task.running},
+                                        {QLatin1String("last_run"), orNull(task.lastRun)},
+                                        {QLatin1String("exit_code"), task.performed ? QJsonValue(task.exitCode) : QJsonValue()},
+                                        {QLatin1String("succeeded"), task.performed ? QJsonValue(task.succeeded) : QJsonValue()}});
+        }
+        jobList.append(QJsonObject{{QLatin1String("name"), job.name},
+                                   {QLatin1String("enabled"), job.enabled},
+                                   {QLatin1String("running"), job.isRunning()},
+                                   {QLatin1String("armed"), (job.triggerState & 1u) != 0},
+                                   {QLatin1String("next_run"), orNull(job.nextRun)},
+                                   {QLatin1String("last_run"), orNull(job.lastRun)},
+                                   {QLatin1String("tasks"), taskList}});
+    }
+    const QJsonObject root{{QLatin1String("usage"), usage}, {QLatin1String("jobs"), jobList}};
+    return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
 QString StatusReport::displayTime(const QString &isoText)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/JobStatus.h"
+#include "protocol/UsageFigure.h"
 
 #include <QList>
 #include <QString>
@@ -20,13 +21,19 @@ public:
     int memory = -1;
     int disk = -1;
     int network = -1;
+    // The same with the window each covers, when the service says.
+    UsageFigures figures;
     QList<JobStatus> jobs;
 
     // -1 when no job bears the name (letter case counts, as in the service).
     int indexOf(const QString &name) const;
     QStringList names() const;
 
+    // "Processor 12 %, memory 40 %, disk 0 %, network 0 % (over 1.0 s)"; a window per
+    // figure when they differ, none when the service does not say.
     QString usageLine() const;
+    // The figures, each with its window and time, and the jobs, as one JSON object.
+    QString json() const;
     // One row per job, its tasks indented below it.
     QString table() const;
 

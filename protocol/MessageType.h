@@ -26,10 +26,18 @@ public:
     // Answers, besides Refresh, Edit and Settings.
     static constexpr QLatin1String Occupied{"Occupied"};
     static constexpr QLatin1String RemoteAccessDisabled{"RemoteAccessDisabled"};
+    // The local socket's peer may not use the service (Reason says why). Older clients
+    // know no such answer and only see the connection end.
+    static constexpr QLatin1String NotAllowed{"NotAllowed"};
     static constexpr QLatin1String AuthorizationRequired{"AuthorizationRequired"};
     static constexpr QLatin1String AuthorizationFailed{"AuthorizationFailed"};
     // Sent instead of checking a password while its sender has to wait after wrong ones.
     static constexpr QLatin1String TooManyAttempts{"TooManyAttempts"};
     static constexpr QLatin1String Log{"Log"};
+
+    // The Reason of a RemoteAccessDisabled or NotAllowed answer.
+    static constexpr QLatin1String RemoteAccessOff{"RemoteAccessOff"};
+    static constexpr QLatin1String NoPassword{"NoPassword"};
+    static constexpr QLatin1String NotAdministrator{"NotAdministrator"};
     static constexpr QLatin1String ProcessList{"ProcessList"};
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/JobStatus.h"
+#include "protocol/UsageFigure.h"
 
 #include <QList>
 
@@ -13,6 +14,8 @@ struct RefreshResponse
     int memory = -1;
     int disk = -1;
     int network = -1;
+    // The same four with their windows, in the order Cpu, Memory, Disk, Network.
+    UsageFigures figures;
     bool hasJobList = false;
     QList<JobStatus> jobs;
 };

@@ -40,6 +40,8 @@ std::optional<Request> Request::read(const QString &message)
     request.host = attributes.value(QLatin1String("Host")).toString();
     request.program = attributes.value(QLatin1String("Program")).toString();
     request.hash = attributes.value(QLatin1String("Hash")).toString();
+    request.program = attributes.value(QLatin1String("Program")).toString();
+    request.windowMs = qMax(0, ValueEncoding::readInt(attributes.value(QLatin1String("Window")).toString()));
 
     if (request.type == MessageType::Create || request.type == MessageType::Replace) {
         bool found = false;

@@ -31,6 +31,9 @@ public:
     // tags cut out wherever they stand; nothing when what is left is not well-formed, is
     // beyond XmlLimits, or its root is not Data.
     std::optional<SettingsChange> settings;
+    // Refresh: over how many milliseconds the usage figures are wanted; 0 when missing or
+    // no number (the service's latest figures, as they come).
+    int windowMs = 0;
 
     // Nothing when the message is to be ignored: null, beyond XmlLimits, not well-formed,
     // another root than Request, or no Type.

@@ -25,10 +25,12 @@ QString RequestBuilder::authorization(const QString &hash)
            XmlEscape::escape(hash) + QLatin1String("'/>");
 }
 
-QString RequestBuilder::refresh(int rateMs)
+QString RequestBuilder::refresh(int rateMs, int windowMs)
 {
+    const QString window =
+        windowMs > 0 ? QLatin1String(" Window='") + QString::number(windowMs) + QLatin1Char('\'') : QString();
     return QLatin1String("<Request Type='") + MessageType::Refresh + QLatin1String("' Rate='") +
-           QString::number(rateMs) + QLatin1String("'/>");
+           QString::number(rateMs) + QLatin1Char('\'') + window + QLatin1String("/>");
 }
 
 QString RequestBuilder::create(const JobDocument &job)

@@ -13,8 +13,10 @@ class RequestBuilder
 public:
     // hash: PasswordDigest::of the password.
     static QString authorization(const QString &hash);
-    // rateMs: how often the client asks; the service does not read it.
-    static QString refresh(int rateMs);
+    // rateMs: how often the client asks; the service does not read it. windowMs: when more
+    // than 0, the usage figures are wanted as the mean over about that many milliseconds up
+    // to now (a service that does not know this answers with its latest figures).
+    static QString refresh(int rateMs, int windowMs = 0);
     // The job document, compact, without OldName.
     static QString create(const JobDocument &job);
     // The job document, compact, with oldName as the OldName of the job it replaces.

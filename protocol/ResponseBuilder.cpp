@@ -25,6 +25,31 @@ void appendFigure(QString &out, QLatin1String name, int value)
     out += QLatin1String("'/>");
 }
 
+void appendAttribute(QString &out, QLatin1String name, const QString &value)
+{
+    if (value.isEmpty())
+        return;
+    out += QLatin1Char(' ');
+    out += name;
+    out += QLatin1String("='");
+    out += XmlEscape::escape(value);
+    out += QLatin1Char('\'');
+}
+
+void appendMeasuredFigure(QString &out, QLatin1String name, const UsageFigure &figure)
+{
+    out += QLatin1Char('<');
+    out += name;
+    out += QLatin1String(" Value='");
+    out += QString::number(figure.value);
+    out += QLatin1Char('\'');
+    if (figure.windowMs >= 0) {
+        appendAttribute(out, QLatin1String("Window"), QString::number(figure.windowMs));
+        appendAttribute(out, QLatin1String("At"), figure.at);
+    }
+    out += QLatin1String("/>");
+}
+
 void appendElement(QString &out, QLatin1String name, const QString &text)
 {
     out += QLatin1Char('<');
@@ -48,9 +73,26 @@ QString ResponseBuilder::occupied(const QString &clientId)
     return withInfo(MessageType::Occupied, QLatin1String("Info"), clientId);
 }
 
-QString ResponseBuilder::remoteAccessDisabled()
+QString ResponseBuilder::occupied(const OccupiedResponse &occupant)
 {
-    return withoutContent(MessageType::RemoteAccessDisabled);
+    QString out = QLatin1String("<Response Type='") + MessageType::Occupied + QLatin1String("' Info='") +
+                  XmlEscape::escape(occupant.info) + QLatin1Char('\'');
+    appendAttribute(out, QLatin1String("Program"), occupant.program);
+    appendAttribute(out, QLatin1String("Peer"), occupant.peer);
+    appendAttribute(out, QLatin1String("Since"), occupant.since);
+    return out + QLatin1String("/>");
+}
+
+QString ResponseBuilder::remoteAccessDisabled(QLatin1String reason)
+{
+    if (reason.isEmpty())
+        return withoutContent(MessageType::RemoteAccessDisabled);
+    return withInfo(MessageType::RemoteAccessDisabled, QLatin1String("Reason"), reason);
+}
+
+QString ResponseBuilder::notAllowed(QLatin1String reason)
+{
+    return withInfo(MessageType::NotAllowed, QLatin1String("Reason"), reason);
 }
 
 QString ResponseBuilder::authorizationRequired()
@@ -80,6 +122,22 @@ QString ResponseBuilder::refresh(int cpu, int ram, int hdd, int net, const QStri
     appendFigure(out, QLatin1String("Ram"), ram);
     appendFigure(out, QLatin1String("Hdd"), hdd);
     appendFigure(out, QLatin1String("Net"), net);
+    out += jobList;
+    out += QLatin1String("</Response>");
+    return out;
+}
+
+QString ResponseBuilder::refresh(const UsageFigures &figures, const QString &jobList)
+{
+    QString out;
+    out.reserve(jobList.size() + 320);
+    out += QLatin1String("<Response Type='");
+    out += MessageType::Refresh;
+    out += QLatin1String("'>");
+    appendMeasuredFigure(out, QLatin1String("Cpu"), figures[UsageFigure::Cpu]);
+    appendMeasuredFigure(out, QLatin1String("Ram"), figures[UsageFigure::Memory]);
+    appendMeasuredFigure(out, QLatin1String("Hdd"), figures[UsageFigure::Disk]);
+    appendMeasuredFigure(out, QLatin1String("Net"), figures[UsageFigure::Network]);
     out += jobList;
     out += QLatin1String("</Response>");
     return out;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "protocol/OccupiedResponse.h"
 #include "protocol/SettingsResponse.h"
+#include "protocol/UsageFigure.h"
 
 #include <QString>
 
@@ -12,7 +14,12 @@ class ResponseBuilder
 public:
     // clientId: who is connected ("user@host").
     static QString occupied(const QString &clientId);
-    static QString remoteAccessDisabled();
+    // Fields left empty are left out.
+    static QString occupied(const OccupiedResponse &occupant);
+    // reason: MessageType::RemoteAccessOff or NoPassword; empty says none.
+    static QString remoteAccessDisabled(QLatin1String reason = QLatin1String());
+    // reason: MessageType::NotAdministrator.
+    static QString notAllowed(QLatin1String reason);
     static QString authorizationRequired();
     static QString authorizationFailed();
     // retryAfterSeconds: whole seconds, rounded up, before a password is checked again.
@@ -20,6 +27,8 @@ public:
     // The four usage figures in percent (-1 for a probe the service lacks) and the job list
     // as JobListWriter writes it.
     static QString refresh(int cpu, int ram, int hdd, int net, const QString &jobList);
+    // The same with each figure's window and time (left out where the window is below 0).
+    static QString refresh(const UsageFigures &figures, const QString &jobList);
     // One event log line: the time, a TAB and the text.
     static QString log(const QString &line);
     // task: the request's Sub, echoed; jobDocument: empty when there is no job at the position.

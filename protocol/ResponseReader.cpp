@@ -41,11 +41,19 @@ std::optional<QString> rootAttribute(const QString &message, QLatin1String type,
     return value;
 }
 
-int figure(const QXmlStreamReader &xml)
+UsageFigure figure(const QXmlStreamReader &xml)
 {
+    const QXmlStreamAttributes attributes = xml.attributes();
+    UsageFigure figure;
     bool ok = false;
-    const int value = xml.attributes().value(QLatin1String("Value")).toInt(&ok);
-    return ok ? value : -1;
+    const int value = attributes.value(QLatin1String("Value")).toInt(&ok);
+    figure.value = ok ? value : -1;
+    const int window = attributes.value(QLatin1String("Window")).toInt(&ok);
+    if (ok && window >= 0) {
+        figure.windowMs = window;
+        figure.at = attributes.value(QLatin1String("At")).toString();
+    }
+    return figure;
 }
 
 } // namespace
@@ -72,22 +80,24 @@ std::optional<RefreshResponse> ResponseReader::refresh(const QString &message)
     bool disk = false;
     bool network = false;
     // Each figure, and the list, from the first element of its name.
-    const auto take = [&xml](bool &seen, int &value) {
-        if (!seen)
-            value = figure(xml);
+    const auto take = [&xml](bool &seen, int &value, UsageFigure &measured) {
+        if (!seen) {
+            measured = figure(xml);
+            value = measured.value;
+        }
         seen = true;
         xml.skipCurrentElement();
     };
     while (xml.readNextStartElement()) {
         const QStringView name = xml.qualifiedName();
         if (name == u"Cpu") {
-            take(cpu, response.cpu);
+            take(cpu, response.cpu, response.figures[UsageFigure::Cpu]);
         } else if (name == u"Ram") {
-            take(memory, response.memory);
+            take(memory, response.memory, response.figures[UsageFigure::Memory]);
         } else if (name == u"Hdd") {
-            take(disk, response.disk);
+            take(disk, response.disk, response.figures[UsageFigure::Disk]);
         } else if (name == u"Net") {
-            take(network, response.network);
+            take(network, response.network, response.figures[UsageFigure::Network]);
         } else if (name == u"JobList" && !response.hasJobList) {
             std::optional<QList<JobStatus>> jobs = JobListReader::readAll(xml);
             if (!jobs)
@@ -111,6 +121,32 @@ std::optional<QString> ResponseReader::logLine(const QString &message)
 std::optional<QString> ResponseReader::occupiedBy(const QString &message)
 {
     return rootAttribute(message, MessageType::Occupied, QLatin1String("Info"));
+}
+
+std::optional<OccupiedResponse> ResponseReader::occupied(const QString &message)
+{
+    QXmlStreamReader xml(message);
+    if (!openResponse(xml, MessageType::Occupied))
+        return std::nullopt;
+    const QXmlStreamAttributes attributes = xml.attributes();
+    OccupiedResponse response;
+    response.info = attributes.value(QLatin1String("Info")).toString();
+    response.program = attributes.value(QLatin1String("Program")).toString();
+    response.peer = attributes.value(QLatin1String("Peer")).toString();
+    response.since = attributes.value(QLatin1String("Since")).toString();
+    if (!readToEnd(xml))
+        return std::nullopt;
+    return response;
+}
+
+std::optional<QString> ResponseReader::refusalReason(const QString &message)
+{
+    const std::optional<QString> type = ResponseReader::type(message);
+    if (!type || (*type != MessageType::RemoteAccessDisabled && *type != MessageType::NotAllowed))
+        return std::nullopt;
+    const QLatin1String kind =
+        *type == MessageType::NotAllowed ? MessageType::NotAllowed : MessageType::RemoteAccessDisabled;
+    return rootAttribute(message, kind, QLatin1String("Reason"));
 }
 
 std::optional<int> ResponseReader::retryAfterSeconds(const QString &message)

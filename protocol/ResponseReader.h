@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/EditResponse.h"
+#include "protocol/OccupiedResponse.h"
 #include "protocol/RefreshResponse.h"
 #include "protocol/SettingsResponse.h"
 
@@ -24,6 +25,11 @@ public:
     static std::optional<QString> logLine(const QString &message);
     // Occupied: who is connected; empty when the service does not say.
     static std::optional<QString> occupiedBy(const QString &message);
+    // Occupied, with whatever the service says beyond Info.
+    static std::optional<OccupiedResponse> occupied(const QString &message);
+    // RemoteAccessDisabled and NotAllowed: why (MessageType::RemoteAccessOff, NoPassword,
+    // NotAdministrator); empty when the service does not say.
+    static std::optional<QString> refusalReason(const QString &message);
     // TooManyAttempts: the seconds to wait before trying again; 0 when the service does not
     // say or says something that is no count of seconds.
     static std::optional<int> retryAfterSeconds(const QString &message);

@@ -160,7 +160,8 @@ bool ServerSession::dispatch(const QString &message, bool jobListKnown)
         if (const std::optional<EditResponse> edit = ResponseReader::edit(message))
             emit editReceived(*edit);
     } else if (*type == MessageType::Occupied) {
-        emit serverOccupied(ResponseReader::occupiedBy(message).value_or(QString()));
+        emit serverOccupied(
+            ResponseReader::occupied(message).value_or(OccupiedResponse()).description(QDate::currentDate()));
     } else if (*type == MessageType::AuthorizationRequired) {
         emit authorizationRequired();
     } else if (*type == MessageType::AuthorizationFailed) {

@@ -82,3 +82,10 @@ QString ClientIdentity::changedBy() const
     const QString who = m_local ? m_account : m_address.toString();
     return notes.isEmpty() ? who : who + QLatin1String(" (") + notes.join(QLatin1String(", ")) + QLatin1Char(')');
 }
+
+QString ClientIdentity::peer() const
+{
+    if (!m_local)
+        return m_address.toString() + QLatin1String(" over TCP");
+    return m_account + QLatin1String(" (local)");
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QString>
 
@@ -35,6 +36,13 @@ public:
     // How a change names who made it: "alice@pc (vestrelctl)" on the local socket, from
     // the credentials; "192.0.2.7 (vestrelctl, says alice@pc)" over TCP.
     QString changedBy() const;
+    // Who it is as far as the socket tells, for the "Occupied" answer to others:
+    // "alice@pc (local)" from the local peer's account, "192.0.2.7 over TCP" from the address.
+    QString peer() const;
+
+    // When it was let in.
+    QDateTime since() const { return m_since; }
+    void setSince(const QDateTime &since) { m_since = since; }
 
     // Characters kept of each part a client says about itself.
     static constexpr int MaxClaimLength = 64;
@@ -48,4 +56,5 @@ private:
     QString m_claimedUser;
     QString m_claimedHost;
     QString m_program;
+    QDateTime m_since;
 };

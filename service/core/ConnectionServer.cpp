@@ -145,9 +145,9 @@ void ConnectionServer::onNewConnectionLNP()
         if (!m_peerCheck(uid)) {
             EventLog::instance().addLine(
                 QStringLiteral("Local client refused: user %1 is no administrator").arg(uid));
-            refuse(socket, QString());
+            refuse(socket, ResponseBuilder::notAllowed(MessageType::NotAdministrator));
         } else if (m_clientBusy) {
-            refuse(socket, ResponseBuilder::occupied(clientName()));
+            refuse(socket, ResponseBuilder::occupied(occupant()));
         } else {
             accept(socket, ClientIdentity::local(uid));
         }
@@ -164,11 +164,11 @@ void ConnectionServer::onNewConnectionTCP()
             // Whoever gets in may run programs as root: never without a password over TCP,
             // not even from this machine, whose users the local socket tells apart.
             logRemoteRefusal(peer);
-            refuse(socket, ResponseBuilder::remoteAccessDisabled());
+            refuse(socket, ResponseBuilder::remoteAccessDisabled(MessageType::NoPassword));
         } else if (m_clientBusy) {
-            refuse(socket, ResponseBuilder::occupied(clientName()));
+            refuse(socket, ResponseBuilder::occupied(occupant()));
         } else if (!config.allowRemoteAccess) {
-            refuse(socket, ResponseBuilder::remoteAccessDisabled());
+            refuse(socket, ResponseBuilder::remoteAccessDisabled(MessageType::RemoteAccessOff));
         } else if (const qint64 wait = m_passwordGate.waitMs(peer.toString()); wait >= m_guestDeadlineMs) {
             // Paused after wrong passwords for longer than it could wait as a guest.
             countGuest(peer);
@@ -278,7 +278,8 @@ void ConnectionServer::onGuestAuthorization(GuestConnection *guest, const QStrin
     const ServerConfig &config = m_config;
     if (config.accessHash.isEmpty() || !config.allowRemoteAccess) {
         // Changed while it was on its way in.
-        guest->refuse(ResponseBuilder::remoteAccessDisabled());
+        guest->refuse(ResponseBuilder::remoteAccessDisabled(config.accessHash.isEmpty() ? MessageType::NoPassword
+                                                                                        : MessageType::RemoteAccessOff));
         return;
     }
     if (const qint64 wait = m_passwordGate.waitMs(key); wait > 0) {
@@ -296,7 +297,7 @@ void ConnectionServer::onGuestAuthorization(GuestConnection *guest, const QStrin
         return;
     }
     if (m_clientBusy) {
-        guest->refuse(ResponseBuilder::occupied(clientName()));
+        guest->refuse(ResponseBuilder::occupied(occupant()));
         return;
     }
     m_guests.removeOne(guest);
@@ -350,6 +351,7 @@ void ConnectionServer::accept(QIODevice *socket, const ClientIdentity &client)
 {
     m_socket = socket;
     m_client = client;
+    m_client.setSince(Clock::current().now());
     m_codec.reset();
     m_queue.clear();
     m_paused = false;
@@ -364,6 +366,17 @@ void ConnectionServer::accept(QIODevice *socket, const ClientIdentity &client)
     m_idle.start();
     if (socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &ConnectionServer::onReadyRead, Qt::QueuedConnection);
+}
+
+OccupiedResponse ConnectionServer::occupant() const
+{
+    OccupiedResponse occupant;
+    occupant.info = m_client.name();
+    occupant.program = m_client.program();
+    occupant.peer = m_client.peer();
+    if (m_client.since().isValid())
+        occupant.since = m_client.since().toString(Qt::ISODate);
+    return occupant;
 }
 
 void ConnectionServer::refuse(QIODevice *socket, const QString &response)

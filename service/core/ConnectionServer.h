@@ -6,7 +6,9 @@
 #include "core/GuestTally.h"
 #include "core/InstanceLock.h"
 #include "core/PasswordGate.h"
+#include "protocol/OccupiedResponse.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -85,6 +87,9 @@ public:
     // How log lines and "Occupied" name the connected client: what it said in ClientInfo,
     // else its address or "local client, uid N".
     QString clientName() const { return m_client.name(); }
+    // Who holds the slot, for the "Occupied" answer to others: its name as above, the
+    // program it says it is, who it is as far as the socket tells and since when.
+    OccupiedResponse occupant() const;
     int guestCount() const { return int(m_guests.size()); }
 
     // Tests: who may use the local socket (default: AdminGroup::isAdministrator or the service's own user).

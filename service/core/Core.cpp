@@ -269,10 +269,12 @@ void Core::onTimeOut()
     // /proc and /sys are read only then.
     const bool sampleUsage = m_clientConnected || m_plan.needsUsage;
     UsageMonitor &monitor = UsageMonitor::instance();
-    if (sampleUsage) {
-        if (!m_samplingUsage)
-            monitor.restartRates();
+    if (sampleUsage && !m_samplingUsage) {
+        monitor.restartRates();
         monitor.sample();
+    } else if (sampleUsage) {
+        // An answer may have sampled just now; a second sample right after it would be noise.
+        monitor.sampleIfOlderThan(UsageMonitor::MinIntervalMs);
     }
     m_samplingUsage = sampleUsage;
     m_processes->reset();

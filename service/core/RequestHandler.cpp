@@ -40,7 +40,7 @@ QStringList RequestHandler::handle(const Request &request, ClientIdentity &clien
     const auto isJob = [&](int position) { return position >= 0 && position < registry.count(); };
 
     if (type == MessageType::Refresh)
-        return refresh();
+        return refresh(request.windowMs);
     if (type == MessageType::Start || type == MessageType::Stop || type == MessageType::ToggleStatus ||
         type == MessageType::Remove) {
         if (isJob(top()))
@@ -119,9 +119,12 @@ void RequestHandler::logChange(const QString &what, const ClientIdentity &client
     EventLog::instance().addLine(what + QLatin1String(" by ") + client.changedBy());
 }
 
-QStringList RequestHandler::refresh()
+QStringList RequestHandler::refresh(int windowMs)
 {
-    const UsageMonitor &monitor = UsageMonitor::instance();
+    UsageMonitor &monitor = UsageMonitor::instance();
+    // Figures sampled long ago (or never, when nobody watched) would pass for now's. A window
+    // asked for ends now: its asker waited for it to open after its own start.
+    monitor.sampleIfOlderThan(windowMs > 0 ? UsageMonitor::MinIntervalMs : UsageMonitor::StaleMs);
     // Clients take no frame beyond FrameCodec::MaxFrameLength: a job list that would not fit
     // goes out without its last jobs rather than not at all (positions stay right).
     constexpr qsizetype RoomForFigures = 512;
@@ -137,8 +140,7 @@ QStringList RequestHandler::refresh()
                                              .arg(m_registry.count()));
     }
     m_jobListCut = cut;
-    QStringList answers{ResponseBuilder::refresh(monitor.cpuValue(), monitor.memValue(), monitor.diskValue(),
-                                                 monitor.netValue(), sent)};
+    QStringList answers{ResponseBuilder::refresh(monitor.figures(windowMs), sent)};
     for (const QString &line : EventLog::instance().takePending())
         answers.append(ResponseBuilder::log(line));
     return answers;

@@ -40,7 +40,8 @@ signals:
     void settingsChanged();
 
 private:
-    QStringList refresh();
+    // windowMs: over how long the usage figures are wanted (0: the newest sample's).
+    QStringList refresh(int windowMs);
     QString settings() const;
     void updateSettings(const Request &request, const ClientIdentity &client);
     // Start, Stop, ToggleStatus and Remove of the job at position, or its task at sub.

@@ -1,5 +1,6 @@
 #include "monitor/UsageMonitor.h"
 
+#include "base/Clock.h"
 #include "monitor/CPUInfo.h"
 #include "monitor/DiskInfo.h"
 #include "monitor/MemInfo.h"
@@ -46,6 +47,29 @@ void UsageMonitor::sample()
         if (m_probes[probe])
             m_probes[probe]->update();
     }
+    const Clock &clock = Clock::current();
+    Sample taken;
+    taken.atMs = clock.monotonicMs();
+    taken.at = clock.now();
+    for (int probe = 0; probe < ProbeCount; ++probe)
+        taken.values[probe] = value(Probe(probe));
+    taken.rated = !m_ratesRestarted && !m_samples.empty() && taken.atMs > m_samples.back().atMs;
+    m_ratesRestarted = false;
+    m_samples.push_back(std::move(taken));
+    // Whatever a window could reach, and the sample its first interval starts from.
+    while (m_samples.size() > MaxSamples ||
+           (m_samples.size() > 2 && m_samples.back().atMs - m_samples[1].atMs > MaxWindowMs + WindowSlackMs))
+        m_samples.pop_front();
+}
+
+void UsageMonitor::sampleIfOlderThan(qint64 maxAgeMs)
+{
+    const qint64 now = Clock::current().monotonicMs();
+    if (!m_samples.empty() && now - m_samples.back().atMs < maxAgeMs)
+        return;
+    if (m_samples.empty() || now - m_samples.back().atMs > RestartAfterMs)
+        restartRates();
+    sample();
 }
 
 void UsageMonitor::restartRates()
@@ -54,6 +78,40 @@ void UsageMonitor::restartRates()
         if (probe)
             probe->restartRate();
     }
+    m_ratesRestarted = true;
+}
+
+UsageFigures UsageMonitor::figures(qint64 windowMs) const
+{
+    UsageFigures figures;
+    for (int probe = 0; probe < ProbeCount; ++probe) {
+        UsageFigure &figure = figures[probe];
+        figure.value = value(Probe(probe));
+        figure.windowMs = 0;
+        if (m_samples.empty())
+            continue;
+        const Sample &newest = m_samples.back();
+        figure.at = newest.at.toString(Qt::ISODateWithMs);
+        const qint64 reach = qMin(qMax<qint64>(windowMs, 0) + WindowSlackMs, MaxWindowMs + WindowSlackMs);
+        // Each sample's figure held since the sample before it: weighted by that time.
+        __int128 weighted = 0;
+        qint64 covered = 0;
+        for (std::size_t i = m_samples.size() - 1; i > 0; --i) {
+            const Sample &sample = m_samples[i];
+            const qint64 from = m_samples[i - 1].atMs;
+            if (!sample.rated || sample.values[probe] < 0 || (covered > 0 && newest.atMs - from > reach))
+                break;
+            weighted += __int128(sample.values[probe]) * (sample.atMs - from);
+            covered += sample.atMs - from;
+            if (windowMs <= 0)
+                break;
+        }
+        if (covered > 0) {
+            figure.value = int((weighted + covered / 2) / covered);
+            figure.windowMs = int(covered);
+        }
+    }
+    return figures;
 }
 
 void UsageMonitor::release()
@@ -61,6 +119,8 @@ void UsageMonitor::release()
     for (auto &probe : m_probes)
         probe.reset();
     m_net = nullptr;
+    m_samples.clear();
+    m_ratesRestarted = true;
 }
 
 int UsageMonitor::value(Probe probe) const

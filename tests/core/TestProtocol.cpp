@@ -14,6 +14,7 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -202,17 +204,25 @@ void TestProtocol::requestsReachTheJobs()
 
 void TestProtocol::secondClientIsOccupiedWithEscapedName()
 {
+    FakeClock clock(QDateTime(QDate(2024, 3, 4), QTime(9, 5, 7)));
     m_core->mutableConfig().accessHash = kHash;
     Peer first(connectLocal());
-    first.send(QStringLiteral("<Request Type='ClientInfo' User='O&apos;Brien' Host='&lt;pc&gt;'/>"));
+    first.send(QStringLiteral("<Request Type='ClientInfo' User='O&apos;Brien' Host='&lt;pc&gt;' "
+                              "Program='Vest&#10;rel'/>"));
     first.send(QStringLiteral("<Request Type='Settings'/>"));
     QTRY_COMPARE(first.messages.size(), 1);
 
+    // Who it is comes from the socket; what it says of itself is kept to one line.
+    const QString account = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
     for (QIODevice *socket : {static_cast<QIODevice *>(connectLocal()), static_cast<QIODevice *>(connectTcp())}) {
         Peer second(socket);
         QTRY_COMPARE(second.messages.size(), 1);
         QCOMPARE(second.type(0), QStringLiteral("Occupied"));
-        QCOMPARE(second.element(0).attribute(QStringLiteral("Info")), QStringLiteral("O'Brien@<pc>"));
+        const QDomElement answer = second.element(0);
+        QCOMPARE(answer.attribute(QStringLiteral("Info")), QStringLiteral("O'Brien@<pc>"));
+        QCOMPARE(answer.attribute(QStringLiteral("Program")), QStringLiteral("Vest rel"));
+        QCOMPARE(answer.attribute(QStringLiteral("Peer")), account + '@' + QHostInfo::localHostName() + " (local)");
+        QCOMPARE(answer.attribute(QStringLiteral("Since")), QStringLiteral("2024-03-04T09:05:07"));
     }
     // The first client is not disturbed.
     first.send(QStringLiteral("<Request Type='Settings'/>"));
@@ -414,7 +424,7 @@ void TestProtocol::tcpNeedsAPasswordEvenFromThisMachine()
     Peer peer(socket);
     peer.send(QStringLiteral("<Request Type='Create'><Job Name='root shell'/></Request>"));
     QTRY_COMPARE(peer.messages.size(), 1);
-    QCOMPARE(peer.messages.at(0), QStringLiteral("<Response Type='RemoteAccessDisabled'/>"));
+    QCOMPARE(peer.messages.at(0), QStringLiteral("<Response Type='RemoteAccessDisabled' Reason='NoPassword'/>"));
     QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(m_core->jobRegistry().count(), 0);
     QCOMPARE(EventLog::instance().todayLines().filter(QStringLiteral("Set a password")).size(), 1);
@@ -586,7 +596,8 @@ void TestProtocol::localStrangersAreTurnedAway()
     Peer peer(socket);
     peer.send(QStringLiteral("<Request Type='Settings'/>"));
     QTRY_COMPARE(socket->state(), QLocalSocket::UnconnectedState);
-    QCOMPARE(peer.messages.size(), 0);
+    // Told why, and nothing it asked for.
+    QCOMPARE(peer.messages, QStringList{QStringLiteral("<Response Type='NotAllowed' Reason='NotAdministrator'/>")});
     QCOMPARE(seenUid, qint64(::geteuid()));
     QVERIFY(!m_core->server().isClientConnected());
     QVERIFY(!EventLog::instance().todayLines().filter(QStringLiteral("Local client refused")).isEmpty());

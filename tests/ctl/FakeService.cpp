@@ -96,12 +96,14 @@ void FakeService::accept(QIODevice *socket, bool local)
     m_askedForPassword = false;
     m_codec.reset();
     if (mode == Mode::Occupied) {
-        send(QStringLiteral("<Response Type='Occupied' Info='%1'/>").arg(XmlEscape::escape(occupiedBy)));
+        send(QStringLiteral("<Response Type='Occupied' Info='%1'%2/>")
+                 .arg(XmlEscape::escape(occupiedBy), refusalAttributes));
         hangUp(socket);
         return;
     }
-    if (mode == Mode::RemoteAccessDisabled) {
-        send(QStringLiteral("<Response Type='RemoteAccessDisabled'/>"));
+    if (mode == Mode::RemoteAccessDisabled || mode == Mode::NotAllowed) {
+        send(QStringLiteral("<Response Type='%1'%2/>")
+                 .arg(mode == Mode::NotAllowed ? "NotAllowed" : "RemoteAccessDisabled", refusalAttributes));
         hangUp(socket);
         return;
     }

@@ -26,6 +26,8 @@ public:
         Normal,
         Occupied,
         RemoteAccessDisabled,
+        // The local socket's peer is no administrator.
+        NotAllowed,
         // Wrong passwords came before: says how long to wait and hangs up.
         TooManyAttempts,
         // Hangs up at once, without a word.
@@ -58,6 +60,9 @@ public:
 
     Mode mode = Mode::Normal;
     QString occupiedBy;
+    // Attributes written into the Occupied, RemoteAccessDisabled or NotAllowed answer as
+    // they are (" Reason='NoPassword'"); none by default, as older services send.
+    QString refusalAttributes;
     // Empty: no password; TCP clients must send this hash otherwise.
     QString accessHash;
     // Local clients too are asked for the password, as only an impostor would.

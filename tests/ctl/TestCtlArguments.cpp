@@ -25,6 +25,8 @@ QString summary(const CtlArguments &args)
         parts << QStringLiteral("password=") + c.passwordFile;
     if (c.timeoutMs != ConnectionOptions::DefaultTimeoutMs)
         parts << QStringLiteral("timeout=%1").arg(c.timeoutMs);
+    if (c.waitMs != 0)
+        parts << QStringLiteral("wait=%1").arg(c.waitMs);
     if (args.help)
         parts << QStringLiteral("help");
     if (args.version)
@@ -33,6 +35,8 @@ QString summary(const CtlArguments &args)
         parts << QStringLiteral("verbose");
     if (args.xml)
         parts << QStringLiteral("xml");
+    if (args.json)
+        parts << QStringLiteral("json");
     if (args.byName)
         parts << QStringLiteral("byName");
     if (!args.oldName.isEmpty())
@@ -101,6 +105,9 @@ void TestCtlArguments::valid_data()
     QTest::newRow("check, strict") << QStringList{"check", "a.xml", "-", "--strict"} << "check [a.xml,-] strict";
     QTest::newRow("after --") << QStringList{"show", "--", "-weird"} << "show [-weird]";
     QTest::newRow("port alone") << QStringList{"--port", "54211", "status"} << "status port=54211";
+    QTest::newRow("wait, after the command") << QStringList{"status", "--json", "--wait", "2.5"}
+                                             << "status wait=2500 json";
+    QTest::newRow("wait 0 is no wait") << QStringList{"--wait=0", "log"} << "log";
     QTest::newRow("help") << QStringList{"help"} << "- help";
     QTest::newRow("help command") << QStringList{"help", "status"} << "status help";
     QTest::newRow("command --help") << QStringList{"remove", "--help"} << "remove help";
@@ -145,6 +152,9 @@ void TestCtlArguments::invalid_data()
     QTest::newRow("keep logs no number") << QStringList{"settings", "--keep-logs", "ninety"} << "0 keeps every day";
     QTest::newRow("timeout 0") << QStringList{"--timeout", "0", "status"} << "--timeout";
     QTest::newRow("timeout nan") << QStringList{"--timeout", "nan", "status"} << "--timeout";
+    QTest::newRow("wait negative") << QStringList{"--wait", "-1", "status"} << "--wait takes seconds from 0";
+    QTest::newRow("wait words") << QStringList{"--wait", "long", "status"} << "--wait takes seconds";
+    QTest::newRow("xml and json") << QStringList{"status", "--xml", "--json"} << "cannot be combined";
     QTest::newRow("socket and host") << QStringList{"--socket", "/s", "--host", "h", "status"} << "cannot be combined";
     QTest::newRow("value missing") << QStringList{"status", "--host"} << "needs a value";
     QTest::newRow("empty job") << QStringList{"show", ""} << "JOB must not be empty";

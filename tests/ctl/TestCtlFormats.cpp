@@ -7,6 +7,9 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +53,9 @@ private slots:
     void passwordFile_data();
     void passwordFile();
     void statusReport();
+    void statusFiguresSayTheirWindow_data();
+    void statusFiguresSayTheirWindow();
+    void statusAsJson();
     void statusTableShowsNoControlCharacters();
     void statusWithoutJobListIsRejected();
     void settingsUpdateKeepsWhatIsNotChanged();
@@ -302,6 +308,63 @@ void TestCtlFormats::statusReport()
     QVERIFY(lines.at(4).startsWith(QStringLiteral("1  B")));
     QVERIFY(lines.at(4).contains(QStringLiteral("idle")));
     QVERIFY(lines.at(4).contains(QRegularExpression(QStringLiteral("never +-$"))));
+}
+
+void TestCtlFormats::statusFiguresSayTheirWindow_data()
+{
+    QTest::addColumn<QString>("figures");
+    QTest::addColumn<QString>("line");
+
+    const QString at = QStringLiteral(" At='2024-03-04T12:00:00.250'");
+    QTest::newRow("one window for all")
+        << "<Cpu Value='12' Window='1000'" + at + "/><Ram Value='34' Window='1000'" + at +
+               "/><Hdd Value='0' Window='1000'" + at + "/><Net Value='1' Window='1000'" + at + "/>"
+        << "Processor 12 %, memory 34 %, disk 0 %, network 1 % (over 1.0 s)";
+    QTest::newRow("a missing probe has none")
+        << "<Cpu Value='12' Window='1049'" + at + "/><Ram Value='34' Window='1049'" + at + "/><Hdd Value='-1' Window='0'" +
+               at + "/><Net Value='1' Window='1049'" + at + "/>"
+        << "Processor 12 %, memory 34 %, disk n/a, network 1 % (over 1.0 s)";
+    QTest::newRow("windows that differ")
+        << "<Cpu Value='12' Window='1000'" + at + "/><Ram Value='34' Window='0'" + at + "/><Hdd Value='0' Window='400'" +
+               at + "/><Net Value='1' Window='1000'" + at + "/>"
+        << "Processor 12 % (over 1.0 s), memory 34 % (one reading), disk 0 % (over 0.4 s), network 1 % (over 1.0 s)";
+    QTest::newRow("a service that does not say")
+        << "<Cpu Value='12'/><Ram Value='34'/><Hdd Value='0'/><Net Value='1'/>"
+        << "Processor 12 %, memory 34 %, disk 0 %, network 1 %";
+}
+
+void TestCtlFormats::statusFiguresSayTheirWindow()
+{
+    QFETCH(QString, figures);
+    const std::optional<StatusReport> report =
+        StatusReport::fromResponse("<Response Type='Refresh'>" + figures + "<JobList/></Response>");
+    QVERIFY(report);
+    QTEST(report->usageLine(), "line");
+}
+
+void TestCtlFormats::statusAsJson()
+{
+    const std::optional<StatusReport> report = StatusReport::fromResponse(QStringLiteral(
+        "<Response Type='Refresh'><Cpu Value='12' Window='1020' At='2024-03-04T12:00:00.250'/><Ram Value='34'/>"
+        "<Hdd Value='-1' Window='0' At='2024-03-04T12:00:00.250'/><Net Value='1'/>"
+        "<JobList><Job Name='A' Enabled='1' TriggerState='1' NextRun='2024-03-05T22:00:00' LastRun='' "
+        "LastRes='0 / 0'><Task Type='RunProgram' Enabled='1' Performed='0' ExitCode='0' Running='0' LastRun='' "
+        "LastRes='0'/></Job>\n</JobList></Response>"));
+    QVERIFY(report);
+    const QJsonObject root = QJsonDocument::fromJson(report->json().toUtf8()).object();
+    const QJsonObject usage = root.value("usage").toObject();
+    QCOMPARE(usage.value("processor").toObject(),
+             QJsonObject({{"percent", 12}, {"window_s", 1.02}, {"time", "2024-03-04T12:00:00.250"}}));
+    // What the service does not say, or lacks, is null rather than made up.
+    QCOMPARE(usage.value("memory").toObject(),
+             QJsonObject({{"percent", 34}, {"window_s", QJsonValue()}, {"time", QJsonValue()}}));
+    QVERIFY(usage.value("disk").toObject().value("percent").isNull());
+    const QJsonObject job = root.value("jobs").toArray().at(0).toObject();
+    QCOMPARE(job.value("name").toString(), QStringLiteral("A"));
+    QCOMPARE(job.value("armed").toBool(), true);
+    QVERIFY(job.value("last_run").isNull());
+    QCOMPARE(job.value("tasks").toArray().at(0).toObject().value("type").toString(), QStringLiteral("RunProgram"));
+    QVERIFY(job.value("tasks").toArray().at(0).toObject().value("exit_code").isNull());
 }
 
 void TestCtlFormats::statusTableShowsNoControlCharacters()

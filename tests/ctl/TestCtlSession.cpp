@@ -101,6 +101,8 @@ Result TestCtlSession::run(const QStringList &arguments, bool tcp, std::optional
     QTextStream err(&result.err);
     CtlRunner runner(out, err);
     runner.setIdentity(QStringLiteral("tester"), QStringLiteral("box"));
+    // The fake's figures are fixed: nothing to wait for.
+    runner.setUsageWindowMs(0);
     runner.setPasswordPrompt([this, typedPassword](const QString &) {
         ++m_prompts;
         return typedPassword;
@@ -143,34 +145,53 @@ void TestCtlSession::refusals_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("tcp");
+    QTest::addColumn<QString>("attributes");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("occupied, local") << int(FakeService::Mode::Occupied) << false << int(ExitOccupied)
-                                     << "busy with another client: o'neil@desk<1>";
-    QTest::newRow("occupied, TCP") << int(FakeService::Mode::Occupied) << true << int(ExitOccupied) << "o'neil@desk";
-    QTest::newRow("remote access off") << int(FakeService::Mode::RemoteAccessDisabled) << true
-                                       << int(ExitRemoteAccessDisabled) << "refuses TCP clients";
-    QTest::newRow("too many attempts") << int(FakeService::Mode::TooManyAttempts) << true << int(ExitTooManyAttempts)
-                                       << "too many attempts, try again in 42 s";
-    QTest::newRow("local socket closed on us")
-        << int(FakeService::Mode::CloseAtOnce) << false << int(ExitAuthorization) << "administrators group";
-    QTest::newRow("TCP closed on us") << int(FakeService::Mode::CloseAtOnce) << true << int(ExitFailed)
+    QTest::newRow("occupied, local") << int(FakeService::Mode::Occupied) << false << QString() << int(ExitOccupied)
+                                     << "the service is busy: o'neil@desk<1> (it serves one client at a time";
+    QTest::newRow("occupied, TCP") << int(FakeService::Mode::Occupied) << true << QString() << int(ExitOccupied)
+                                   << "o'neil@desk";
+    QTest::newRow("occupied, who and since")
+        << int(FakeService::Mode::Occupied) << false
+        << " Program='VestrelPro' Peer='anna@pc (local)' Since='2020-01-02T03:04:05'" << int(ExitOccupied)
+        << "the service is busy: VestrelPro from anna@pc (local) (says it is o'neil@desk<1>) has been connected "
+           "since 2020-01-02 03:04";
+    QTest::newRow("remote access off or no password")
+        << int(FakeService::Mode::RemoteAccessDisabled) << true << QString() << int(ExitRemoteAccessDisabled)
+        << "refuses TCP clients";
+    QTest::newRow("no password") << int(FakeService::Mode::RemoteAccessDisabled) << true << " Reason='NoPassword'"
+                                 << int(ExitRemoteAccessDisabled) << "refuses TCP clients: no password is set";
+    QTest::newRow("remote access off")
+        << int(FakeService::Mode::RemoteAccessDisabled) << true << " Reason='RemoteAccessOff'"
+        << int(ExitRemoteAccessDisabled) << "refuses TCP clients: remote access is off";
+    QTest::newRow("no administrator") << int(FakeService::Mode::NotAllowed) << false << " Reason='NotAdministrator'"
+                                      << int(ExitAuthorization) << "does not admit tester on its local socket";
+    QTest::newRow("too many attempts") << int(FakeService::Mode::TooManyAttempts) << true << QString()
+                                       << int(ExitTooManyAttempts) << "too many attempts, try again in 42 s";
+    QTest::newRow("local socket closed on us") << int(FakeService::Mode::CloseAtOnce) << false << QString()
+                                               << int(ExitAuthorization) << "administrators group";
+    QTest::newRow("TCP closed on us") << int(FakeService::Mode::CloseAtOnce) << true << QString() << int(ExitFailed)
                                       << "closed the connection";
-    QTest::newRow("silence") << int(FakeService::Mode::Silent) << false << int(ExitFailed) << "did not answer within";
-    QTest::newRow("chatter without an answer")
-        << int(FakeService::Mode::Chatter) << false << int(ExitFailed) << "did not answer within 0.3 s";
-    QTest::newRow("broken frame") << int(FakeService::Mode::BrokenFrame) << false << int(ExitFailed) << "no message";
+    QTest::newRow("silence") << int(FakeService::Mode::Silent) << false << QString() << int(ExitFailed)
+                             << "did not answer within";
+    QTest::newRow("chatter without an answer") << int(FakeService::Mode::Chatter) << false << QString()
+                                               << int(ExitFailed) << "did not answer within 0.3 s";
+    QTest::newRow("broken frame") << int(FakeService::Mode::BrokenFrame) << false << QString() << int(ExitFailed)
+                                  << "no message";
 }
 
 void TestCtlSession::refusals()
 {
     QFETCH(int, mode);
     QFETCH(bool, tcp);
+    QFETCH(QString, attributes);
     QFETCH(int, code);
     QFETCH(QString, message);
     m_fake->mode = FakeService::Mode(mode);
     m_fake->occupiedBy = QStringLiteral("o'neil@desk<1>");
+    m_fake->refusalAttributes = attributes;
     const Result result = run({"--timeout", "0.3", "status"}, tcp);
     QCOMPARE(result.code, code);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));

@@ -169,6 +169,17 @@ QString ServiceRig::serviceOutput()
     return QString::fromUtf8(m_output);
 }
 
+std::unique_ptr<QProcess> ServiceRig::startCtl(const QStringList &arguments) const
+{
+    auto ctl = std::make_unique<QProcess>();
+    QProcessEnvironment env = environment(runtimeDir());
+    env.remove(QStringLiteral("VSLPRO_DATA_DIR"));
+    ctl->setProcessEnvironment(env);
+    ctl->setStandardInputFile(QProcess::nullDevice());
+    ctl->start(QStringLiteral(VSL_CTL_PATH), arguments);
+    return ctl;
+}
+
 ServiceRig::Result ServiceRig::ctl(const QStringList &arguments, const QByteArray &input) const
 {
     Result result;

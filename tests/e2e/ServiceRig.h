@@ -65,6 +65,8 @@ public:
 
     // Runs vestrelctl with these arguments (the socket of this rig unless told otherwise).
     Result ctl(const QStringList &arguments, const QByteArray &input = QByteArray()) const;
+    // The same, started and left running: the caller waits for it (bounded) and reads it.
+    std::unique_ptr<QProcess> startCtl(const QStringList &arguments) const;
     // The user name vestrelctl introduces itself with.
     static QString user() { return QStringLiteral("e2e"); }
 

@@ -398,7 +398,9 @@ void TestCtlEndToEnd::occupiedWhileAnotherClientIsConnected()
 
     ServiceRig::Result result = ctl({"status"});
     QCOMPARE(result.code, int(ExitOccupied));
-    QVERIFY2(result.err.contains(QStringLiteral("busy with another client: hold'er@desk")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("the service is busy: ")) &&
+                 result.err.contains(QStringLiteral("(says it is hold'er@desk)")),
+             qPrintable(result.err));
     result = ctl(tcpClient + QStringList{"status"});
     QCOMPARE(result.code, int(ExitOccupied));
     QVERIFY2(result.err.contains(QStringLiteral("hold'er@desk")), qPrintable(result.err));

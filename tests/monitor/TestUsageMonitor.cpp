@@ -31,6 +31,30 @@ private:
     char m_name;
 };
 
+// Reads whatever the test sets before each sample.
+class ScriptedProbe : public InfoInterface
+{
+public:
+    bool initialise() override { return true; }
+    void update() override {}
+    int value() const override { return current; }
+    int current = 0;
+};
+
+// A monitor with a scripted processor probe and no others, its rates just started.
+struct ScriptedMonitor
+{
+    ScriptedMonitor()
+    {
+        auto owned = std::make_unique<ScriptedProbe>();
+        probe = owned.get();
+        monitor.setProbe(UsageMonitor::Cpu, std::move(owned));
+        monitor.restartRates();
+    }
+    UsageMonitor monitor{QStringLiteral("/nonexistent-root")};
+    ScriptedProbe *probe = nullptr;
+};
+
 } // namespace
 
 class TestUsageMonitor : public QObject
@@ -45,6 +69,9 @@ private slots:
     void withoutNetworkProbeBandwidthIsMinusOne();
     void machineFiguresStayInRange();
     void ratesStartOverAfterAPause();
+    void figuresAreMeansOverTheirWindow_data();
+    void figuresAreMeansOverTheirWindow();
+    void staleFiguresAreSampledAfresh();
 };
 
 void TestUsageMonitor::missingSourcesReadMinusOne()
@@ -193,6 +220,79 @@ void TestUsageMonitor::ratesStartOverAfterAPause()
     QCOMPARE(monitor.cpuValue(), 25);
     QCOMPARE(monitor.diskValue(), 25);
     QCOMPARE(monitor.netValue(), 25);
+}
+
+void TestUsageMonitor::figuresAreMeansOverTheirWindow_data()
+{
+    QTest::addColumn<QList<int>>("intervals"); // milliseconds before each sample after the first
+    QTest::addColumn<QList<int>>("values");    // what each of those samples reads
+    QTest::addColumn<int>("windowMs");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("expectedWindowMs");
+
+    QTest::newRow("the newest sample alone") << QList<int>{250, 250} << QList<int>{100, 20} << 0 << 20 << 250;
+    QTest::newRow("a second of quarters") << QList<int>{250, 250, 250, 250} << QList<int>{100, 0, 0, 0} << 1000 << 25
+                                          << 1000;
+    QTest::newRow("weighted by the time each held")
+        << QList<int>{750, 250} << QList<int>{0, 100} << 1000 << 25 << 1000;
+    QTest::newRow("nothing from before the window")
+        << QList<int>{250, 250, 250, 250, 250, 250, 250, 250} << QList<int>{100, 100, 100, 100, 0, 0, 0, 0} << 1000
+        << 0 << 1000;
+    QTest::newRow("whole samples, a little beyond")
+        << QList<int>{275, 275, 275, 275, 275} << QList<int>{100, 40, 0, 0, 0} << 1000 << 10 << 1100;
+    QTest::newRow("rounded, not cut") << QList<int>{500, 500} << QList<int>{33, 34} << 1000 << 34 << 1000;
+    // Only the first sample since the rates started: no rate, so no window.
+    QTest::newRow("no rate yet") << QList<int>{} << QList<int>{} << 1000 << 7 << 0;
+    QTest::newRow("less than asked for") << QList<int>{250} << QList<int>{60} << 1000 << 60 << 250;
+}
+
+void TestUsageMonitor::figuresAreMeansOverTheirWindow()
+{
+    QFETCH(QList<int>, intervals);
+    QFETCH(QList<int>, values);
+    QFETCH(int, windowMs);
+    QFETCH(int, expected);
+    QFETCH(int, expectedWindowMs);
+    FakeClock clock;
+    ScriptedMonitor scripted;
+    scripted.probe->current = 7;
+    scripted.monitor.sample();
+    for (qsizetype i = 0; i < intervals.size(); ++i) {
+        clock.advance(intervals.at(i));
+        scripted.probe->current = values.at(i);
+        scripted.monitor.sample();
+    }
+    const UsageFigures figures = scripted.monitor.figures(windowMs);
+    QCOMPARE(figures[UsageFigure::Cpu].value, expected);
+    QCOMPARE(figures[UsageFigure::Cpu].windowMs, expectedWindowMs);
+    QCOMPARE(figures[UsageFigure::Cpu].at, clock.now().toString(Qt::ISODateWithMs));
+    // A probe the monitor lacks stays -1, whatever the window.
+    QCOMPARE(figures[UsageFigure::Memory].value, -1);
+}
+
+void TestUsageMonitor::staleFiguresAreSampledAfresh()
+{
+    FakeClock clock;
+    ScriptedMonitor scripted;
+    scripted.monitor.sampleIfOlderThan(UsageMonitor::StaleMs); // never sampled: now
+    clock.advance(250);
+    scripted.probe->current = 40;
+    scripted.monitor.sample();
+
+    // Young enough: the answer keeps the sample it has.
+    clock.advance(UsageMonitor::StaleMs - 1);
+    scripted.probe->current = 90;
+    scripted.monitor.sampleIfOlderThan(UsageMonitor::StaleMs);
+    QCOMPARE(scripted.monitor.figures(0)[UsageFigure::Cpu].value, 40);
+    // Stale: a sample now, whose interval runs from the last one.
+    clock.advance(1);
+    scripted.monitor.sampleIfOlderThan(UsageMonitor::StaleMs);
+    QCOMPARE(scripted.monitor.figures(0)[UsageFigure::Cpu].value, 90);
+    QCOMPARE(scripted.monitor.figures(0)[UsageFigure::Cpu].windowMs, int(UsageMonitor::StaleMs));
+    // After a long pause the rates start over: no window until the next sample.
+    clock.advance(UsageMonitor::RestartAfterMs + 1);
+    scripted.monitor.sampleIfOlderThan(UsageMonitor::StaleMs);
+    QCOMPARE(scripted.monitor.figures(1000)[UsageFigure::Cpu].windowMs, 0);
 }
 
 QTEST_GUILESS_MAIN(TestUsageMonitor)

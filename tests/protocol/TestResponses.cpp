@@ -16,6 +16,7 @@ private slots:
     void type();
     void refresh_data();
     void refresh();
+    void refreshWindows();
     void attributeAnswers();
     void edit();
     void settings_data();
@@ -30,8 +31,18 @@ void TestResponses::builtExactly_data()
 
     QTest::newRow("occupied, escaped") << ResponseBuilder::occupied(QStringLiteral("O'Brien@<pc>"))
                                        << "<Response Type='Occupied' Info='O&apos;Brien@&lt;pc&gt;'/>";
+    QTest::newRow("occupied, who and since")
+        << ResponseBuilder::occupied(OccupiedResponse{"a@b", "Vestrel's", "root@pc (local)", "2024-03-04T12:00:00"})
+        << "<Response Type='Occupied' Info='a@b' Program='Vestrel&apos;s' Peer='root@pc (local)' "
+           "Since='2024-03-04T12:00:00'/>";
+    QTest::newRow("occupied, only what is known") << ResponseBuilder::occupied(OccupiedResponse{"a@b", {}, {}, {}})
+                                                  << "<Response Type='Occupied' Info='a@b'/>";
     QTest::newRow("remote access disabled")
         << ResponseBuilder::remoteAccessDisabled() << "<Response Type='RemoteAccessDisabled'/>";
+    QTest::newRow("remote access disabled, why") << ResponseBuilder::remoteAccessDisabled(MessageType::NoPassword)
+                                                 << "<Response Type='RemoteAccessDisabled' Reason='NoPassword'/>";
+    QTest::newRow("not allowed") << ResponseBuilder::notAllowed(MessageType::NotAdministrator)
+                                 << "<Response Type='NotAllowed' Reason='NotAdministrator'/>";
     QTest::newRow("authorization required")
         << ResponseBuilder::authorizationRequired() << "<Response Type='AuthorizationRequired'/>";
     QTest::newRow("authorization failed")
@@ -41,6 +52,14 @@ void TestResponses::builtExactly_data()
     QTest::newRow("refresh") << ResponseBuilder::refresh(12, 34, -1, 100, QStringLiteral("<JobList></JobList>"))
                              << "<Response Type='Refresh'><Cpu Value='12'/><Ram Value='34'/><Hdd Value='-1'/>"
                                 "<Net Value='100'/><JobList></JobList></Response>";
+    QTest::newRow("refresh, windows told where known")
+        << ResponseBuilder::refresh(UsageFigures{UsageFigure{12, 1000, "2024-03-04T12:00:00.250"},
+                                                 UsageFigure{34, 0, "2024-03-04T12:00:00.250"}, UsageFigure{},
+                                                 UsageFigure{5, -1, {}}},
+                                    QStringLiteral("<JobList/>"))
+        << "<Response Type='Refresh'><Cpu Value='12' Window='1000' At='2024-03-04T12:00:00.250'/>"
+           "<Ram Value='34' Window='0' At='2024-03-04T12:00:00.250'/><Hdd Value='-1'/><Net Value='5'/>"
+           "<JobList/></Response>";
     QTest::newRow("log, TAB kept") << ResponseBuilder::log(QStringLiteral("10:00:00\tA & B's <job>"))
                                    << "<Response Type='Log' Info='10:00:00&#9;A &amp; B&apos;s &lt;job&gt;'/>";
     QTest::newRow("edit, no job") << ResponseBuilder::edit(3, QString())
@@ -133,6 +152,19 @@ void TestResponses::refresh()
     QTEST(read, "read");
 }
 
+void TestResponses::refreshWindows()
+{
+    // Where a service says them; a window that is no number is not said.
+    const std::optional<RefreshResponse> response =
+        ResponseReader::refresh("<Response Type='Refresh'><Cpu Value='7' Window='980' At='2024-03-04T12:00:00.5'/>"
+                                "<Ram Value='3' Window='x' At='y'/><JobList/></Response>");
+    QVERIFY(response);
+    QString read;
+    for (const UsageFigure &figure : response->figures)
+        read += QStringLiteral("%1/%2@%3 ").arg(figure.value).arg(figure.windowMs).arg(figure.at);
+    QCOMPARE(read, QStringLiteral("7/980@2024-03-04T12:00:00.5 3/-1@ -1/-1@ -1/-1@ "));
+}
+
 void TestResponses::attributeAnswers()
 {
     const QString line = QStringLiteral("10:00:00\tA & B's <job> \u00b4x\u00b4");
@@ -140,6 +172,23 @@ void TestResponses::attributeAnswers()
     QCOMPARE(ResponseReader::occupiedBy(ResponseBuilder::occupied(QStringLiteral("o'neil@desk<1>"))),
              QStringLiteral("o'neil@desk<1>"));
     QCOMPARE(ResponseReader::occupiedBy(QStringLiteral("<Response Type='Occupied'/>")), QString());
+    const OccupiedResponse occupant{"o'neil@desk", "VestrelPro", "10.0.0.7 over TCP", "2024-03-04T09:05:00"};
+    const std::optional<OccupiedResponse> read = ResponseReader::occupied(ResponseBuilder::occupied(occupant));
+    QVERIFY(read);
+    QCOMPARE(read->description(QDate(2024, 3, 4)),
+             QStringLiteral("VestrelPro from 10.0.0.7 over TCP (says it is o'neil@desk) has been connected since 09:05"));
+    QCOMPARE(read->description(QDate(2024, 3, 5)),
+             QStringLiteral("VestrelPro from 10.0.0.7 over TCP (says it is o'neil@desk) has been connected since "
+                            "2024-03-04 09:05"));
+    // From a service that says only Info, that alone; from one that says nothing, nobody in particular.
+    QCOMPARE(ResponseReader::occupied(ResponseBuilder::occupied(QStringLiteral("a@b")))->description(QDate()),
+             QStringLiteral("a@b"));
+    QCOMPARE(ResponseReader::occupied(QStringLiteral("<Response Type='Occupied' Info='@'/>"))->description(QDate()),
+             QStringLiteral("another client"));
+    QCOMPARE(ResponseReader::refusalReason(ResponseBuilder::remoteAccessDisabled(MessageType::RemoteAccessOff)),
+             QStringLiteral("RemoteAccessOff"));
+    QCOMPARE(ResponseReader::refusalReason(ResponseBuilder::remoteAccessDisabled()), QString());
+    QVERIFY(!ResponseReader::refusalReason(ResponseBuilder::authorizationFailed()));
     // A TAB written as it is reads as a blank, as XML wants it.
     QCOMPARE(ResponseReader::logLine(QStringLiteral("<Response Type='Log' Info='10:00:00\tx'/>")),
              QStringLiteral("10:00:00 x"));
