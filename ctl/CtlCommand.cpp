@@ -77,7 +77,7 @@ as in: Processor 12 %, memory 40 %, disk 0 %, network 0 % (over 1.0 s)
      .help = R"(Usage: vestrelctl log
 
 Prints today's event log of the service, oldest line first: the time, a TAB and
-the text. The line of this very connection is the last one.
+the text.
 )",
      .handler = serverCommand<&ServerCommands::log>},
     {.name = "processes",

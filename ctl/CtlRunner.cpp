@@ -56,8 +56,7 @@ int CtlRunner::run(const QStringList &arguments)
         session.setSocketCandidates(m_candidates ? *m_candidates : LocalSocketSearch::candidates());
     if (args.verbose) {
         session.setTrace([this](const QString &note) {
-            m_err << "vestrelctl: " << note << '
-';
+            m_err << "vestrelctl: " << note << '\n';
             m_err.flush();
         });
     }

@@ -205,6 +205,8 @@ void CtlSession::trace(const QString &note) const
 {
     if (m_trace)
         m_trace(note);
+}
+
 bool CtlSession::failRefused(const ServerMessage &message)
 {
     if (message.type == MessageType::Occupied) {

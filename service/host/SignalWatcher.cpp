@@ -74,6 +74,7 @@ void SignalWatcher::onActivated()
     ssize_t count;
     while ((count = ::read(g_readFd, buffer, sizeof buffer)) > 0) {
         for (ssize_t i = 0; i < count; ++i) {
+            m_stopAsked = true;
             emit signalReceived(buffer[i]);
             QCoreApplication::quit();
         }
@@ -83,9 +84,12 @@ void SignalWatcher::onActivated()
 void SignalWatcher::restore()
 {
     m_notifier.reset();
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
     for (int i = 0; i < WatchedCount; ++i) {
         if (m_installed.contains(Watched[i]))
-            ::sigaction(Watched[i], &m_previous[i], nullptr);
+            ::sigaction(Watched[i], m_stopAsked ? &ignore : &m_previous[i], nullptr);
     }
     m_installed.clear();
     if (m_ownsPipe) {

@@ -14,7 +14,10 @@ class QSocketNotifier;
 // through its clients. SIGINT and SIGHUP that the service was started ignoring stay
 // ignored (nohup). The handler only writes the signal number
 // into a pipe (async-signal-safe); the event loop reads it and quits. One watcher at a
-// time; the previous handlers come back when it goes.
+// time; the previous handlers come back when it goes, unless a stop was asked: then the
+// signals stay ignored until the process ends, so that a stop repeated while the service
+// saves and exits (systemd or an impatient user) cannot turn a clean end into a death by
+// signal.
 class SignalWatcher : public QObject
 {
     Q_OBJECT
@@ -38,6 +41,7 @@ private:
 
     bool m_active = false;
     bool m_ownsPipe = false;
+    bool m_stopAsked = false;
     QList<int> m_installed;
     struct sigaction m_previous[WatchedCount] = {};
     std::unique_ptr<QSocketNotifier> m_notifier;

@@ -320,8 +320,11 @@ void TestServiceHost::foregroundRunsUntilSigterm()
     host.setStreams(&outStream, &outStream);
     FakeNotifier notifier;
     host.setNotifier(&notifier);
+    // As a fresh service starts: an earlier stop in this process left the signal ignored.
     struct sigaction before = {};
-    QCOMPARE(::sigaction(signalNumber, nullptr, &before), 0);
+    before.sa_handler = SIG_DFL;
+    sigemptyset(&before.sa_mask);
+    QCOMPARE(::sigaction(signalNumber, &before, nullptr), 0);
     QCOMPARE(host.run({QStringLiteral("VSLProSvc"), QStringLiteral("-F")}), 0);
     QVERIFY(loopEnded);
     // systemd hears that the service is stopping while it still saves.
@@ -329,10 +332,11 @@ void TestServiceHost::foregroundRunsUntilSigterm()
     QCOMPARE(notifier.ready, 0);
     QVERIFY(out.isEmpty());
     QVERIFY(runner.calls.isEmpty());
-    // The handler from before the server is back.
+    // The stop was asked: a repeat of it while the process exits is ignored, so it cannot
+    // kill a service that has saved.
     struct sigaction after = {};
-    QCOMPARE(::sigaction(signalNumber, nullptr, &after), 0);
-    QVERIFY(after.sa_handler == before.sa_handler);
+    QCOMPARE(::sigaction(signalNumber, &before, &after), 0);
+    QVERIFY(after.sa_handler == SIG_IGN);
 }
 
 void TestServiceHost::packagedUnitMatchesTheWrittenOne()

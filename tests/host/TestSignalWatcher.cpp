@@ -13,12 +13,14 @@ class TestSignalWatcher : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void signalQuitsTheLoop_data();
     void signalQuitsTheLoop();
     void signalBeforeTheLoopRunsIsNotLost();
     void secondWatcherStaysInactive();
     void previousHandlerComesBack();
     void inheritedIgnoreStays();
+    void repeatAfterTheStopIsIgnored();
 };
 
 namespace {
@@ -40,6 +42,14 @@ int runLoop()
 }
 
 } // namespace
+
+// A watcher that saw a stop leaves the signals ignored for the rest of the process; each
+// test starts as a fresh service would.
+void TestSignalWatcher::cleanup()
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(signalNumber, SIG_DFL);
+}
 
 void TestSignalWatcher::signalQuitsTheLoop_data()
 {
@@ -123,6 +133,28 @@ void TestSignalWatcher::inheritedIgnoreStays()
     }
     struct sigaction after = {};
     QCOMPARE(::sigaction(SIGHUP, &saved, &after), 0);
+    QVERIFY(after.sa_handler == SIG_IGN);
+}
+
+void TestSignalWatcher::repeatAfterTheStopIsIgnored()
+{
+    // A handler that would count (or, as the default, kill) if it came back.
+    struct sigaction own = {};
+    own.sa_handler = previousHandler;
+    sigemptyset(&own.sa_mask);
+    struct sigaction saved = {};
+    QCOMPARE(::sigaction(SIGTERM, &own, &saved), 0);
+    {
+        SignalWatcher watcher;
+        QVERIFY(watcher.isActive());
+        ::raise(SIGTERM);
+        QCOMPARE(runLoop(), 0);
+    }
+    g_previousHits = 0;
+    ::raise(SIGTERM);
+    QCOMPARE(g_previousHits, 0);
+    struct sigaction after = {};
+    QCOMPARE(::sigaction(SIGTERM, &saved, &after), 0);
     QVERIFY(after.sa_handler == SIG_IGN);
 }
 
