@@ -166,7 +166,9 @@ void ConnectionServer::onNewConnectionTCP()
             logRemoteRefusal(peer);
             refuse(socket, ResponseBuilder::remoteAccessDisabled(MessageType::NoPassword));
         } else if (m_clientBusy) {
-            refuse(socket, ResponseBuilder::occupied(occupant()));
+            // Nobody has proven anything yet: the holder's name as it gave it, as ever, but
+            // not where it connects from nor since when.
+            refuse(socket, ResponseBuilder::occupied(occupant(OccupantDetail::NameOnly)));
         } else if (!config.allowRemoteAccess) {
             refuse(socket, ResponseBuilder::remoteAccessDisabled(MessageType::RemoteAccessOff));
         } else if (const qint64 wait = m_passwordGate.waitMs(peer.toString()); wait >= m_guestDeadlineMs) {
@@ -368,11 +370,13 @@ void ConnectionServer::accept(QIODevice *socket, const ClientIdentity &client)
         QMetaObject::invokeMethod(this, &ConnectionServer::onReadyRead, Qt::QueuedConnection);
 }
 
-OccupiedResponse ConnectionServer::occupant() const
+OccupiedResponse ConnectionServer::occupant(OccupantDetail detail) const
 {
     OccupiedResponse occupant;
     occupant.info = m_client.name();
     occupant.program = m_client.program();
+    if (detail == OccupantDetail::NameOnly)
+        return occupant;
     occupant.peer = m_client.peer();
     if (m_client.since().isValid())
         occupant.since = m_client.since().toString(Qt::ISODate);

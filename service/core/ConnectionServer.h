@@ -88,8 +88,11 @@ public:
     // else its address or "local client, uid N".
     QString clientName() const { return m_client.name(); }
     // Who holds the slot, for the "Occupied" answer to others: its name as above, the
-    // program it says it is, who it is as far as the socket tells and since when.
-    OccupiedResponse occupant() const;
+    // program it says it is and, for an asker who has proven who it is (an administrator
+    // on the local socket, a TCP client with the password), who the holder is as far as
+    // the socket tells and since when.
+    enum class OccupantDetail { NameOnly, Full };
+    OccupiedResponse occupant(OccupantDetail detail = OccupantDetail::Full) const;
     int guestCount() const { return int(m_guests.size()); }
 
     // Tests: who may use the local socket (default: AdminGroup::isAdministrator or the service's own user).

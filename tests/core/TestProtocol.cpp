@@ -214,15 +214,17 @@ void TestProtocol::secondClientIsOccupiedWithEscapedName()
 
     // Who it is comes from the socket; what it says of itself is kept to one line.
     const QString account = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
-    for (QIODevice *socket : {static_cast<QIODevice *>(connectLocal()), static_cast<QIODevice *>(connectTcp())}) {
-        Peer second(socket);
+    // A TCP client that has given no password yet learns no more than the holder's own words.
+    for (const bool local : {true, false}) {
+        Peer second(local ? static_cast<QIODevice *>(connectLocal()) : static_cast<QIODevice *>(connectTcp()));
         QTRY_COMPARE(second.messages.size(), 1);
         QCOMPARE(second.type(0), QStringLiteral("Occupied"));
         const QDomElement answer = second.element(0);
         QCOMPARE(answer.attribute(QStringLiteral("Info")), QStringLiteral("O'Brien@<pc>"));
         QCOMPARE(answer.attribute(QStringLiteral("Program")), QStringLiteral("Vest rel"));
-        QCOMPARE(answer.attribute(QStringLiteral("Peer")), account + '@' + QHostInfo::localHostName() + " (local)");
-        QCOMPARE(answer.attribute(QStringLiteral("Since")), QStringLiteral("2024-03-04T09:05:07"));
+        QCOMPARE(answer.attribute(QStringLiteral("Peer")),
+                 local ? account + '@' + QHostInfo::localHostName() + " (local)" : QString());
+        QCOMPARE(answer.attribute(QStringLiteral("Since")), local ? QStringLiteral("2024-03-04T09:05:07") : QString());
     }
     // The first client is not disturbed.
     first.send(QStringLiteral("<Request Type='Settings'/>"));

@@ -101,13 +101,18 @@ void TestCtlRefusals::occupiedNamesWhoAndSinceWhen()
     const QString who = QStringLiteral("the service is busy: Holder from %1@%2 (local) (says it is hold'er@desk) has "
                                        "been connected since ")
                             .arg(QString::fromLocal8Bit(account->pw_name), QHostInfo::localHostName());
-    for (const QStringList &way : {QStringList{"status"}, tcp() + QStringList{"--password-file", password, "status"}}) {
-        const ServiceRig::Result result = m_rig->ctl(way);
-        QCOMPARE(result.code, int(ExitOccupied));
-        QVERIFY2(result.err.contains(who + before.toString("HH:mm")) ||
-                     result.err.contains(who + before.addSecs(60).toString("HH:mm")),
-                 qPrintable(result.err));
-    }
+    const ServiceRig::Result local = m_rig->ctl({"status"});
+    QCOMPARE(local.code, int(ExitOccupied));
+    QVERIFY2(local.err.contains(who + before.toString("HH:mm")) ||
+                 local.err.contains(who + before.addSecs(60).toString("HH:mm")),
+             qPrintable(local.err));
+    // A TCP client is turned away before it has given its password: it hears the name the
+    // holder gave, as it always did, but not where the holder is nor since when.
+    const ServiceRig::Result remote = m_rig->ctl(tcp() + QStringList{"--password-file", password, "status"});
+    QCOMPARE(remote.code, int(ExitOccupied));
+    QVERIFY2(remote.err.contains(QStringLiteral("the service is busy: Holder from hold'er@desk is connected")),
+             qPrintable(remote.err));
+    QVERIFY2(!remote.err.contains(QStringLiteral("(local)")), qPrintable(remote.err));
     holder->disconnectFromServer();
     QCOMPARE(m_rig->ctl({"settings", "--password-file", file("none", "")}).code, int(ExitOk));
 }
