@@ -155,9 +155,15 @@ void SubreaperUseTracker::scan()
         return last == m_last.cend() || last->startTime != startTime;
     };
     m_known.removeIf([&ended](const auto &it) { return ended(it.key(), it->startTime); });
-    // A leader whose start could not be read is given up only once its number is gone.
-    m_leaders.removeIf([&ended, this](const auto &it) {
-        return it.value() == 0 ? !m_last.contains(it.key()) : ended(it.key(), it.value());
+    // A leader is our own child: its number stays taken until its process object has reaped
+    // it. Only the kernel's word that the number is free, or another process seen under it,
+    // lets the entry go; a /proc read that missed it once must not, or the zombie would be
+    // reaped here and its process object would report an exit code it never read.
+    m_leaders.removeIf([this](const auto &it) {
+        if (::kill(pid_t(it.key()), 0) != 0 && errno == ESRCH)
+            return true;
+        const auto last = m_last.constFind(it.key());
+        return it.value() != 0 && last != m_last.cend() && last->startTime != it.value();
     });
     m_strangers.removeIf([&ended](const auto &it) { return ended(it.key(), it.value()); });
     m_groups.removeIf([&ids](const auto &it) { return !ids.contains(it.key()); });

@@ -135,10 +135,12 @@ void TestServiceLifecycle::programCutOffByTheStopIsNoSuccess()
     // Newest line first: the program's end is recorded before the service says goodbye.
     QVERIFY(log.size() > 3);
     QVERIFY2(log.at(0).endsWith(QStringLiteral("\tServer Shutdown ++")), qPrintable(log.join('\n')));
-    QVERIFY(log.at(1).endsWith(
-        QStringLiteral("\tTask finished \u00b4RunProgram\u00b4 in \u00b4Backup\u00b4 [0x%1]").arg(exitCode, 0, 16)));
-    QVERIFY(log.at(2).endsWith(
-        QStringLiteral("\tTask \u00b4RunProgram\u00b4 in \u00b4Backup\u00b4 ended because the service stopped")));
+    QVERIFY2(log.at(1).endsWith(
+                 QStringLiteral("\tTask finished \u00b4RunProgram\u00b4 in \u00b4Backup\u00b4 [0x%1]").arg(exitCode, 0, 16)),
+             qPrintable(log.join('\n')));
+    QVERIFY2(log.at(2).endsWith(
+                 QStringLiteral("\tTask \u00b4RunProgram\u00b4 in \u00b4Backup\u00b4 ended because the service stopped")),
+             qPrintable(log.join('\n')));
 
     QVERIFY(rig.start());
     const ServiceRig::Result shown = rig.ctl({"show", "Backup"});
