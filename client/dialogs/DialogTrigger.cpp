@@ -303,8 +303,13 @@ int DialogTrigger::defaultUses() const
     return currentKind() == QLatin1String("ScheduleTime") && isOneTime() ? 1 : int(UsesSpinBox::Unlimited);
 }
 
-void DialogTrigger::kindChanged(const QString &)
+void DialogTrigger::kindChanged(const QString &kind)
 {
+    // A countdown starts over when its pause has ended: "every hour" means every hour only
+    // without one. Triggers that watch a condition keep a minute, so that a lasting
+    // condition does not fire them at every check.
+    if (isNew())
+        usePeriod()->setDefaultPause(kind == QLatin1String("Countdown") ? 0 : 1);
     // A one-time date already in the past stays as loaded; new dates start at today.
     m_oneTimeDate->setMinimumDate(qMin(DialogClock::now().date(), m_oneTimeDate->date()));
     m_usageTitle->setText(kindBox()->currentText());

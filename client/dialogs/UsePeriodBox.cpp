@@ -40,7 +40,9 @@ UsePeriodBox::UsePeriodBox(int maximumUses, const QString &startKey, bool reUseP
         auto *row = new QHBoxLayout(pauseGroup);
         m_reUseValue = new QSpinBox(pauseGroup);
         m_reUseValue->setObjectName(QStringLiteral("spinBoxRepeatValue"));
-        m_reUseValue->setRange(1, 99);
+        m_reUseValue->setRange(0, 99);
+        m_reUseValue->setValue(1);
+        m_reUseValue->setSpecialValueText(tr("No pause"));
         DialogParts::describe(m_reUseValue, tr("Delay between re-use"));
         m_reUseUnit = DialogParts::timeUnitBox(QStringLiteral("comboBoxRepeatUnit"), pauseGroup);
         DialogParts::describe(m_reUseUnit, tr("Unit of the delay between re-use"));
@@ -50,6 +52,12 @@ UsePeriodBox::UsePeriodBox(int maximumUses, const QString &startKey, bool reUseP
         layout->addWidget(pauseGroup, 0, 1);
         connect(m_reUseValue, &QSpinBox::valueChanged, this, &UsePeriodBox::changed);
         connect(m_reUseUnit, &QComboBox::currentIndexChanged, this, &UsePeriodBox::changed);
+        const auto chosen = [this] {
+            if (!m_settingDefault)
+                m_pauseChosen = true;
+        };
+        connect(m_reUseValue, &QSpinBox::valueChanged, this, chosen);
+        connect(m_reUseUnit, &QComboBox::currentIndexChanged, this, chosen);
     }
 
     m_startGroup = makePeriodGroup(QStringLiteral("Start"), tr("Start"), m_startTime, m_startDate);
@@ -128,6 +136,7 @@ void UsePeriodBox::load(const QVariantMap &map, QStringList &notes)
     m_settingDefault = false;
     m_countWhileUnlimited = count;
     m_usesChosen = true;
+    m_pauseChosen = true;
 
     if (m_hasReUsePause) {
         if (map.contains(QStringLiteral("ReUseTimeValue")))
@@ -193,6 +202,16 @@ void UsePeriodBox::setDefaultUses(int uses)
         return;
     m_settingDefault = true;
     m_uses->setValue(uses);
+    m_settingDefault = false;
+}
+
+void UsePeriodBox::setDefaultPause(int minutes)
+{
+    if (!m_hasReUsePause || m_pauseChosen)
+        return;
+    m_settingDefault = true;
+    m_reUseValue->setValue(minutes);
+    m_reUseUnit->setCurrentIndex(1);
     m_settingDefault = false;
 }
 

@@ -38,6 +38,9 @@ public:
     // user has chosen a number.
     void setDefaultUses(int uses);
     bool usesChosen() const { return m_usesChosen; }
+    // The kind's first pause after each run, in minutes (0: none); kept once the user has
+    // set one.
+    void setDefaultPause(int minutes);
     // Off where the kind runs once whatever the number says; why says so to the user.
     void setUsesApply(bool applies, const QString &why = QString());
 
@@ -63,6 +66,7 @@ private:
     int m_countWhileUnlimited = 1;
     bool m_settingDefault = false;
     bool m_usesChosen = false;
+    bool m_pauseChosen = false;
     bool m_usesApply = true;
     QString m_usesWhy;
     UsesSpinBox *m_uses = nullptr;

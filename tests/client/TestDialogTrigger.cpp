@@ -84,6 +84,7 @@ private slots:
     void problemShowsAtTheFieldOnceTyped();
     void applyWithAProblemShowsItAndStays();
     void reUsePauseNeedsMoreThanOneRun();
+    void newCountdownRunsOnTheHour();
 
 private:
     std::unique_ptr<FixedDialogClock> m_clock;
@@ -100,10 +101,12 @@ void TestDialogTrigger::newTriggerOfEveryKind_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("expected");
+    // Without a pause, so that every hour is every hour.
     QTest::newRow("Countdown, an hour") << "Countdown"
-                                        << QStringList{"Days=0", "Hours=1", "Minutes=0", "Seconds=0",
-                                                       "Type=Countdown"} +
-                                               EveryTime;
+                                        << QStringList{"Days=0",          "Enabled=true",     "Hours=1",
+                                                       "Minutes=0",       "NumUsesLeft=1",    "NumUsesSet=1",
+                                                       "ReUseTimeUnit=1", "ReUseTimeValue=0", "Seconds=0",
+                                                       "Type=Countdown",  "UnlimitedUse=true"};
     // The schedule opens on "One time", at the next full hour, once.
     QTest::newRow("ScheduleTime") << "ScheduleTime"
                                   << QStringList{"Date=2026-12-14", "Mode=1", "Time=17:00:00", "TriggerMissed=false",
@@ -373,6 +376,10 @@ void TestDialogTrigger::nextRunsAreTrue_data()
     QTest::newRow("one time in the past")
         << QStringList{"Type=ScheduleTime", "Mode=1", "Date=2026-12-14", "Time=08:00:00", "Enabled=true"}
         << "Next runs: none. Its date and time have passed.";
+    QTest::newRow("a pause delays the next start")
+        << QStringList{"Type=Countdown", "Hours=1", "ReUseTimeValue=5", "ReUseTimeUnit=1"} + every
+        << "Next runs: Mon 14/12/2026 17:37:23; Mon 14/12/2026 18:42:23; Mon 14/12/2026 19:47:23; "
+           "Mon 14/12/2026 20:52:23; Mon 14/12/2026 21:57:23";
     QTest::newRow("usage cannot be foreseen") << QStringList{"Type=CpuUsage", "ThresholdMark=90"} + every << "";
 }
 
@@ -446,6 +453,21 @@ void TestDialogTrigger::reUsePauseNeedsMoreThanOneRun()
     QVERIFY(pause->toolTip().contains(QStringLiteral("more than once")));
     typeInto(uses, QStringLiteral("2"));
     QVERIFY(pause->isEnabled());
+}
+
+void TestDialogTrigger::newCountdownRunsOnTheHour()
+{
+    DialogTrigger dialog;
+    QCOMPARE(part<QSpinBox>(dialog, "spinBoxRepeatValue")->text(), QStringLiteral("No pause"));
+    QCOMPARE(part<QLabel>(dialog, "labelNextRuns")->text(),
+             QStringLiteral("Next runs: Mon 14/12/2026 17:37:23; Mon 14/12/2026 18:37:23; Mon 14/12/2026 19:37:23; "
+                            "Mon 14/12/2026 20:37:23; Mon 14/12/2026 21:37:23"));
+    // Watching a condition keeps its minute; a pause the user set is kept through kinds.
+    choose(dialog, QStringLiteral("MemUsage"));
+    QCOMPARE(dialog.map().value(QStringLiteral("ReUseTimeValue")).toInt(), 1);
+    part<QSpinBox>(dialog, "spinBoxRepeatValue")->setValue(10);
+    choose(dialog, QStringLiteral("Countdown"));
+    QCOMPARE(dialog.map().value(QStringLiteral("ReUseTimeValue")).toInt(), 10);
 }
 
 QTEST_MAIN(TestDialogTrigger)
