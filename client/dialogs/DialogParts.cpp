@@ -48,15 +48,6 @@ QWidget *DialogParts::header(const QString &title, const QString &picture, QWidg
     return header;
 }
 
-QLabel *DialogParts::problemLabel(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("labelProblem"));
-    label->setStyleSheet(QStringLiteral("color:#a00"));
-    label->setWordWrap(true);
-    return label;
-}
-
 QValidator *DialogParts::printableValidator(QWidget *parent)
 {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\x00-\\x1f\\x7f]*")), parent);
@@ -88,6 +79,10 @@ void DialogParts::setPickerNames(QPushButton *picker, const QStringList &names)
     for (const QString &name : std::as_const(sorted))
         menu->addAction(name)->setData(name);
     picker->setEnabled(!sorted.isEmpty());
+    const QString text = tr("Pick a running process");
+    const QString why = tr("The list of running processes has not come from the service yet.");
+    picker->setToolTip(sorted.isEmpty() ? text + QLatin1Char('\n') + why : text);
+    picker->setAccessibleDescription(sorted.isEmpty() ? why : QString());
 }
 
 QString DialogParts::processNameHint()

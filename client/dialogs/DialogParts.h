@@ -24,14 +24,13 @@ public:
     static QComboBox *timeUnitBox(const QString &objectName, QWidget *parent);
     // The heading with its picture and hint icon.
     static QWidget *header(const QString &title, const QString &picture, QWidget *parent);
-    // The red line that says what keeps Apply disabled.
-    static QLabel *problemLabel(QWidget *parent);
     // Admits everything but control characters: paths, arguments and process names on Linux
     // may hold any other character.
     static QValidator *printableValidator(QWidget *parent);
     // A button beside a process name field that offers the names the service sees running;
     // a chosen name is appended, separated by '/'.
     static QPushButton *processPicker(const QString &objectName, QLineEdit *field, QWidget *parent);
+    // Without names the picker is off, and says why.
     static void setPickerNames(QPushButton *picker, const QStringList &names);
     // How process names are matched on Linux.
     static QString processNameHint();

@@ -1,8 +1,9 @@
 #include "dialogs/DialogTask.h"
 
+#include "dialogs/DialogClock.h"
 #include "dialogs/DialogParts.h"
+#include "dialogs/FieldProblems.h"
 #include "dialogs/LoadedValue.h"
-#include "dialogs/UsePeriodBox.h"
 #include "mainwindow/ItemFields.h"
 #include "mainwindow/TypeInfo.h"
 #include "protocol/CommandLine.h"
@@ -37,75 +38,29 @@ QLineEdit *lineEdit(const QString &name, const QString &description, QWidget *pa
     return edit;
 }
 
-} // namespace
-
-DialogTask::DialogTask(QWidget *parent) : QDialog(parent)
+ItemDialog::Shape taskShape()
 {
-    setObjectName(QStringLiteral("DialogTask"));
-    setWindowTitle(tr("Task Settings"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(makeHeader());
-    m_pages = new QStackedWidget(this);
-    m_pages->setObjectName(QStringLiteral("stackedWidget"));
-    m_pages->addWidget(makeRunProgramPage());
-    m_pages->addWidget(makeEndSessionPage());
-    m_pages->addWidget(makeNoSettingsPage());
-    m_pages->addWidget(makeWakeUpPage());
-    m_pages->addWidget(makeEndProcessPage());
-    layout->addWidget(m_pages, 1);
-    m_usePeriod = new UsePeriodBox(99, QStringLiteral("Begin"), this);
-    layout->addWidget(m_usePeriod);
-    m_problem = DialogParts::problemLabel(this);
-    layout->addWidget(m_problem);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_apply = new QPushButton(tr("Apply"), this);
-    m_apply->setObjectName(QStringLiteral("pushButtonSubmit"));
-    m_apply->setDefault(true);
-    DialogParts::describe(m_apply, tr("Apply"));
-    m_cancel = new QPushButton(tr("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("pushButtonCancel"));
-    DialogParts::describe(m_cancel, tr("Cancel"));
-    buttons->addWidget(m_apply);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
-    connect(m_apply, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    for (QLineEdit *edit : {m_path, m_args, m_workDir, m_processNames})
-        connect(edit, &QLineEdit::textChanged, this, &DialogTask::updateState);
-    connect(m_usePeriod, &UsePeriodBox::changed, this, &DialogTask::updateState);
-    connect(m_mode, &QComboBox::currentIndexChanged, this, &DialogTask::indexChanged);
-
-    m_enabled->setChecked(true);
-    indexChanged(0);
-    resize(sizeHint().expandedTo(QSize(560, 0)));
+    ItemDialog::Shape shape;
+    shape.objectName = QStringLiteral("DialogTask");
+    shape.title = DialogTask::tr("Task Settings");
+    shape.picture = QStringLiteral(":/img/tasks/run-file.svg");
+    shape.kinds = TypeInfo().tasks();
+    shape.kindName = DialogTask::tr("Kind of task");
+    shape.maximumUses = 99;
+    shape.startKey = QStringLiteral("Begin");
+    return shape;
 }
 
-QWidget *DialogTask::makeHeader()
+} // namespace
+
+DialogTask::DialogTask(QWidget *parent) : ItemDialog(taskShape(), parent)
 {
-    auto *box = new QWidget(this);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(DialogParts::header(tr("Task Settings"), QStringLiteral(":/img/tasks/run-file.svg"), box));
-    auto *row = new QHBoxLayout;
-    m_mode = new QComboBox(box);
-    m_mode->setObjectName(QStringLiteral("comboBoxMode"));
-    m_mode->setIconSize(QSize(24, 24));
-    const TypeInfo types;
-    for (const TypeEntry &entry : types.tasks())
-        m_mode->addItem(TypeInfo::icon(entry.icon), entry.name, entry.key);
-    DialogParts::describe(m_mode, tr("Kind of task"));
-    m_enabled = new QCheckBox(tr("Enabled"), box);
-    m_enabled->setObjectName(QStringLiteral("checkBoxEnabled"));
-    DialogParts::describe(m_enabled, tr("Enabled"));
-    row->addWidget(m_mode, 1);
-    row->addWidget(m_enabled);
-    layout->addLayout(row);
-    return box;
+    addPage(makeRunProgramPage());
+    addPage(makeEndSessionPage());
+    addPage(makeNoSettingsPage());
+    addPage(makeWakeUpPage());
+    addPage(makeEndProcessPage());
+    finishSetup();
 }
 
 QWidget *DialogTask::makeRunProgramPage()
@@ -124,6 +79,16 @@ QWidget *DialogTask::makeRunProgramPage()
     pathRow->addWidget(m_path, 1);
     pathRow->addWidget(browsePath);
     form->addRow(tr("Program path"), pathRow);
+    form->addRow(QString(), problems()->add(
+                                m_path,
+                                [this] {
+                                    return pageOf(currentKind()) == QLatin1String("RunProgram") &&
+                                                   CommandLine::unquote(m_path->text()).isEmpty()
+                                               ? tr("Enter the program to run.")
+                                               : QString();
+                                },
+                                page));
+    connect(m_path, &QLineEdit::textChanged, problems(), [this] { problems()->reveal(m_path); });
 
     m_args = lineEdit(QStringLiteral("lineEditRunProgArgs"), tr("Arguments"), page);
     m_args->setPlaceholderText(tr("Optional"));
@@ -162,7 +127,7 @@ QWidget *DialogTask::makeRunProgramPage()
     m_timeLimitValue->setSpecialValueText(tr("No limit"));
     DialogParts::describe(m_timeLimitValue, tr("Stop after"));
     m_timeLimitUnit = DialogParts::timeUnitBox(QStringLiteral("comboBoxTimeLimitUnit"), page);
-    DialogParts::describe(m_timeLimitUnit, tr("Unit"));
+    DialogParts::describe(m_timeLimitUnit, tr("Unit of the time limit"));
     auto *limitRow = new QHBoxLayout;
     limitRow->addWidget(m_timeLimitValue);
     limitRow->addWidget(m_timeLimitUnit);
@@ -212,7 +177,7 @@ QWidget *DialogTask::makeWakeUpPage()
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("WakeUp"));
     auto *form = new QFormLayout(page);
-    m_wakeUpTime = new QTimeEdit(QTime::currentTime(), page);
+    m_wakeUpTime = new QTimeEdit(DialogClock::now().time(), page);
     m_wakeUpTime->setObjectName(QStringLiteral("timeEditWakeUp"));
     m_wakeUpTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     DialogParts::describe(m_wakeUpTime, tr("Set wake up time"));
@@ -231,6 +196,17 @@ QWidget *DialogTask::makeEndProcessPage()
     row->addWidget(m_processNames, 1);
     row->addWidget(m_processPicker);
     form->addRow(tr("Process name(s)"), row);
+    form->addRow(QString(),
+                 problems()->add(
+                     m_processNames,
+                     [this] {
+                         return pageOf(currentKind()) == QLatin1String("EndProcess") &&
+                                        m_processNames->text().split(QLatin1Char('/'), Qt::SkipEmptyParts).isEmpty()
+                                    ? tr("Enter at least one process name.")
+                                    : QString();
+                     },
+                     page));
+    connect(m_processNames, &QLineEdit::textChanged, problems(), [this] { problems()->reveal(m_processNames); });
     auto *hint = new QLabel(
         tr("(Use '/' separation for multiple processes)") + QLatin1Char(' ') + DialogParts::processNameHint(), page);
     hint->setWordWrap(true);
@@ -248,20 +224,6 @@ void DialogTask::setServiceAccount(const QString &account)
     m_runAs->setPlaceholderText(account.isEmpty() ? tr("the service's account") : account);
 }
 
-QString DialogTask::currentKind() const
-{
-    return m_mode->currentData().toString();
-}
-
-void DialogTask::indexChanged(int)
-{
-    // The delay is kept: it means the same for a restart and a shutdown.
-    const TypeEntry entry = TypeInfo().taskEntry(currentKind());
-    if (auto *page = m_pages->findChild<QWidget *>(entry.pageName(), Qt::FindDirectChildrenOnly))
-        m_pages->setCurrentWidget(page);
-    updateState();
-}
-
 void DialogTask::browseProgram()
 {
     const QString path = QFileDialog::getOpenFileName(this, tr("Choose the program"), m_path->text());
@@ -276,51 +238,37 @@ void DialogTask::browseFolder()
         m_workDir->setText(path);
 }
 
-bool DialogTask::setMap(const QVariantMap &map)
+QStringList DialogTask::pageKeys() const
 {
-    const int index = m_mode->findData(ItemFields::text(map, QStringLiteral("Type")), Qt::UserRole,
-                                       Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index < 0)
-        return false;
-    m_loaded = map;
-    m_loadNotes.clear();
-    m_mode->setCurrentIndex(index);
-    const QString page = TypeInfo().taskEntry(currentKind()).pageName();
+    return RunProgramKeys + EndSessionKeys + WakeUpKeys + EndProcessKeys;
+}
+
+void DialogTask::loadPage(const QString &, const QString &page, const QVariantMap &map, QStringList &notes)
+{
     if (page == QLatin1String("RunProgram")) {
         m_path->setText(ItemFields::text(map, QStringLiteral("Path")));
         m_args->setText(ItemFields::text(map, QStringLiteral("Args")));
         m_workDir->setText(ItemFields::text(map, QStringLiteral("WDir")));
         LoadedValue::setSpinBox(m_successCode, ItemFields::integer(map, QStringLiteral("RetS")),
-                                tr("Return Code (Success)"), m_loadNotes);
+                                tr("Return Code (Success)"), notes);
         m_runAs->setText(ItemFields::text(map, QStringLiteral("RunAs")));
         LoadedValue::setSpinBox(m_timeLimitValue, ItemFields::integer(map, QStringLiteral("TimeLimitValue")),
-                                tr("Stop after"), m_loadNotes);
-        m_timeLimitUnit->setCurrentIndex(qBound(0, ItemFields::integer(map, QStringLiteral("TimeLimitUnit")), 2));
+                                tr("Stop after"), notes);
+        // Without a limit the unit stays at its default; with one, a missing unit means
+        // seconds, as the service reads it.
+        if (map.contains(QStringLiteral("TimeLimitValue")) || map.contains(QStringLiteral("TimeLimitUnit")))
+            m_timeLimitUnit->setCurrentIndex(qBound(0, ItemFields::integer(map, QStringLiteral("TimeLimitUnit")), 2));
     } else if (page == QLatin1String("EndSession")) {
-        LoadedValue::setSpinBox(m_delay, ItemFields::integer(map, QStringLiteral("Delay")), tr("Delay"), m_loadNotes);
+        LoadedValue::setSpinBox(m_delay, ItemFields::integer(map, QStringLiteral("Delay")), tr("Delay"), notes);
     } else if (page == QLatin1String("WakeUp")) {
         m_wakeUpTime->setTime(ItemFields::time(map, QStringLiteral("WakeUpTime")));
     } else if (page == QLatin1String("EndProcess")) {
         m_processNames->setText(ItemFields::text(map, QStringLiteral("ProcessName")));
     }
-    m_enabled->setChecked(ItemFields::truth(map, QStringLiteral("Enabled")));
-    m_usePeriod->load(map, m_loadNotes);
-    updateState();
-    return true;
 }
 
-QVariantMap DialogTask::map() const
+void DialogTask::writePage(const QString &, const QString &page, QVariantMap &map) const
 {
-    QVariantMap map = m_loaded;
-    for (const QStringList *keys : {&RunProgramKeys, &EndSessionKeys, &WakeUpKeys, &EndProcessKeys}) {
-        for (const QString &key : *keys)
-            map.remove(key);
-    }
-    const QString kind = currentKind();
-    map.insert(QStringLiteral("Type"), kind);
-    if (kind.isEmpty())
-        return map;
-    const QString page = TypeInfo().taskEntry(kind).pageName();
     if (page == QLatin1String("RunProgram")) {
         map.insert(QStringLiteral("Path"), m_path->text());
         map.insert(QStringLiteral("Args"), m_args->text());
@@ -328,9 +276,9 @@ QVariantMap DialogTask::map() const
         map.insert(QStringLiteral("RetS"), m_successCode->value());
         // The optional fields stay away while unused, as older documents have them.
         const QString account = m_runAs->text().trimmed();
-        if (!account.isEmpty() || m_loaded.contains(QStringLiteral("RunAs")))
+        if (!account.isEmpty() || loaded().contains(QStringLiteral("RunAs")))
             map.insert(QStringLiteral("RunAs"), account);
-        if (m_timeLimitValue->value() > 0 || m_loaded.contains(QStringLiteral("TimeLimitValue"))) {
+        if (m_timeLimitValue->value() > 0 || loaded().contains(QStringLiteral("TimeLimitValue"))) {
             map.insert(QStringLiteral("TimeLimitValue"), m_timeLimitValue->value());
             map.insert(QStringLiteral("TimeLimitUnit"), m_timeLimitUnit->currentIndex());
         }
@@ -341,9 +289,6 @@ QVariantMap DialogTask::map() const
     } else if (page == QLatin1String("EndProcess")) {
         map.insert(QStringLiteral("ProcessName"), m_processNames->text());
     }
-    map.insert(QStringLiteral("Enabled"), m_enabled->isChecked());
-    m_usePeriod->write(map);
-    return map;
 }
 
 QString DialogTask::argumentsPreview() const
@@ -355,32 +300,16 @@ QString DialogTask::argumentsPreview() const
     return shown.join(QLatin1Char(' '));
 }
 
-QString DialogTask::problem() const
+void DialogTask::refresh()
 {
-    const QString page = TypeInfo().taskEntry(currentKind()).pageName();
-    if (page == QLatin1String("RunProgram") && CommandLine::unquote(m_path->text()).isEmpty())
-        return tr("Enter the program to run.");
-    if (page == QLatin1String("EndProcess") &&
-        m_processNames->text().split(QLatin1Char('/'), Qt::SkipEmptyParts).isEmpty())
-        return tr("Enter at least one process name.");
-    return m_usePeriod->problem();
-}
-
-QString DialogTask::notes() const
-{
-    return m_loadNotes.join(QLatin1Char('\n'));
-}
-
-void DialogTask::updateState()
-{
-    if (!m_apply)
-        return;
-    const QString problem = this->problem();
-    m_apply->setEnabled(problem.isEmpty());
-    const QString notes = this->notes();
-    m_problem->setText(problem.isEmpty() ? notes : problem + (notes.isEmpty() ? QString() : QLatin1Char('\n') + notes));
-    m_problem->setVisible(!m_problem->text().isEmpty());
     const QString preview = argumentsPreview();
     m_argsPreview->setText(preview.isEmpty() ? QString() : tr("Arguments as the program gets them: %1").arg(preview));
     m_argsPreview->setVisible(!preview.isEmpty());
+    // The unit means nothing while there is no limit.
+    const bool limited = m_timeLimitValue->value() > 0;
+    m_timeLimitUnit->setEnabled(limited);
+    const QString unitText = tr("Unit of the time limit");
+    const QString why = tr("Choose a time limit first.");
+    m_timeLimitUnit->setToolTip(limited ? unitText : unitText + QLatin1Char('\n') + why);
+    m_timeLimitUnit->setAccessibleDescription(limited ? QString() : why);
 }

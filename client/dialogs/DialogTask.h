@@ -1,59 +1,43 @@
 #pragma once
 
-#include <QDialog>
-#include <QStringList>
-#include <QVariantMap>
+#include "dialogs/ItemDialog.h"
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QStackedWidget;
 class QTimeEdit;
-class UsePeriodBox;
 
-// The settings of one task of the job in the editor, one page per kind. Like the trigger
-// dialog it takes and gives an attribute map, hands unknown keys back unchanged and changes
-// a loaded value only when the user does.
-class DialogTask : public QDialog
+// The settings of one task of the job in the editor, one page per kind.
+class DialogTask : public ItemDialog
 {
     Q_OBJECT
 
 public:
     explicit DialogTask(QWidget *parent = nullptr);
 
-    bool setMap(const QVariantMap &map);
-    QVariantMap map() const;
-    QString currentKind() const;
     void setProcessNames(const QStringList &names);
     // The account programs run as when "Run as" is empty, shown as its placeholder.
     void setServiceAccount(const QString &account);
-    QString problem() const;
-    QString notes() const;
     // How the service will split the arguments, one per line.
     QString argumentsPreview() const;
 
-public slots:
-    void indexChanged(int index);
+protected:
+    QStringList pageKeys() const override;
+    void loadPage(const QString &kind, const QString &page, const QVariantMap &map, QStringList &notes) override;
+    void writePage(const QString &kind, const QString &page, QVariantMap &map) const override;
+    void refresh() override;
 
 private:
-    QWidget *makeHeader();
     QWidget *makeRunProgramPage();
     QWidget *makeEndSessionPage();
     QWidget *makeNoSettingsPage();
     QWidget *makeWakeUpPage();
     QWidget *makeEndProcessPage();
-    void updateState();
     void browseProgram();
     void browseFolder();
 
-    QVariantMap m_loaded;
-    QStringList m_loadNotes;
-    QComboBox *m_mode = nullptr;
-    QCheckBox *m_enabled = nullptr;
-    QStackedWidget *m_pages = nullptr;
     QLineEdit *m_path = nullptr;
     QLineEdit *m_args = nullptr;
     QLabel *m_argsPreview = nullptr;
@@ -66,8 +50,4 @@ private:
     QTimeEdit *m_wakeUpTime = nullptr;
     QLineEdit *m_processNames = nullptr;
     QPushButton *m_processPicker = nullptr;
-    UsePeriodBox *m_usePeriod = nullptr;
-    QLabel *m_problem = nullptr;
-    QPushButton *m_apply = nullptr;
-    QPushButton *m_cancel = nullptr;
 };

@@ -1,18 +1,21 @@
 #include "dialogs/DialogTrigger.h"
 
 #include "app/ThemeIcon.h"
+#include "dialogs/DialogClock.h"
 #include "dialogs/DialogParts.h"
+#include "dialogs/FieldProblems.h"
 #include "dialogs/LoadedValue.h"
+#include "dialogs/NextRunsPreview.h"
 #include "dialogs/UsePeriodBox.h"
+#include "dialogs/UsesSpinBox.h"
 #include "mainwindow/ItemFields.h"
-#include "mainwindow/ItemSummary.h"
-#include "mainwindow/TypeInfo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDial>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,98 +37,41 @@ const QStringList ScheduleKeys{"Mode", "Day1", "Day2", "Day3", "Day4",         "
 const QStringList UsageKeys{"ThresholdMark", "ThresholdSide", "TimeValue", "TimeUnit"};
 const QStringList ProcessKeys{"Process", "Condition", "OneSuffice"};
 
+ItemDialog::Shape triggerShape()
+{
+    ItemDialog::Shape shape;
+    shape.objectName = QStringLiteral("DialogTrigger");
+    shape.title = DialogTrigger::tr("Trigger Settings");
+    shape.picture = QStringLiteral(":/img/triggers/datetime.svg");
+    shape.kinds = TypeInfo().triggers();
+    shape.kindName = DialogTrigger::tr("Kind of trigger");
+    shape.maximumUses = 100;
+    shape.startKey = QStringLiteral("Start");
+    shape.reUsePause = true;
+    return shape;
+}
+
 } // namespace
 
-DialogTrigger::DialogTrigger(QWidget *parent) : QDialog(parent)
+DialogTrigger::DialogTrigger(QWidget *parent) : ItemDialog(triggerShape(), parent)
 {
-    setObjectName(QStringLiteral("DialogTrigger"));
-    setWindowTitle(tr("Trigger Settings"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(makeHeader());
-
-    m_pages = new QStackedWidget(this);
-    m_pages->setObjectName(QStringLiteral("stackedWidget"));
-    m_pages->addWidget(makeCountdownPage());
-    m_pages->addWidget(makeSchedulePage());
-    m_pages->addWidget(makeUsagePage());
-    m_pages->addWidget(makeProcessPage());
-    layout->addWidget(m_pages, 1);
-
-    m_usePeriod = new UsePeriodBox(100, QStringLiteral("Start"), this);
-    layout->addWidget(m_usePeriod);
-    layout->addWidget(makeRepeatRow());
+    addPage(makeCountdownPage());
+    addPage(makeSchedulePage());
+    addPage(makeUsagePage());
+    addPage(makeProcessPage());
 
     m_nextRuns = new QLabel(this);
     m_nextRuns->setObjectName(QStringLiteral("labelNextRuns"));
     m_nextRuns->setWordWrap(true);
-    layout->addWidget(m_nextRuns);
-    m_problem = DialogParts::problemLabel(this);
-    layout->addWidget(m_problem);
+    m_nextRuns->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    DialogParts::describe(m_nextRuns, tr("Next runs"));
+    // Just above the notes, below what every trigger has.
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->insertWidget(layout->indexOf(usePeriod()) + 1, m_nextRuns);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_apply = new QPushButton(tr("Apply"), this);
-    m_apply->setObjectName(QStringLiteral("pushButtonSubmit"));
-    m_apply->setDefault(true);
-    DialogParts::describe(m_apply, tr("Apply"));
-    m_cancel = new QPushButton(tr("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("pushButtonCancel"));
-    DialogParts::describe(m_cancel, tr("Cancel"));
-    buttons->addWidget(m_apply);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
-    connect(m_apply, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    // Every change may change what Apply allows and when the trigger fires next.
-    const auto changed = [this] { updateState(); };
-    for (QObject *child : findChildren<QWidget *>()) {
-        if (auto *box = qobject_cast<QSpinBox *>(child))
-            connect(box, &QSpinBox::valueChanged, this, changed);
-        else if (auto *combo = qobject_cast<QComboBox *>(child))
-            connect(combo, &QComboBox::currentIndexChanged, this, changed);
-        else if (auto *button = qobject_cast<QPushButton *>(child); button && button->isCheckable())
-            connect(button, &QPushButton::toggled, this, changed);
-        else if (auto *check = qobject_cast<QCheckBox *>(child))
-            connect(check, &QCheckBox::toggled, this, changed);
-        else if (auto *edit = qobject_cast<QDateTimeEdit *>(child))
-            connect(edit, &QDateTimeEdit::dateTimeChanged, this, changed);
-        else if (auto *line = qobject_cast<QLineEdit *>(child))
-            connect(line, &QLineEdit::textChanged, this, changed);
-    }
-    connect(m_timeTabs, &QTabWidget::currentChanged, this, changed);
-    connect(m_usePeriod, &UsePeriodBox::changed, this, changed);
-    connect(m_mode, &QComboBox::currentIndexChanged, this, &DialogTrigger::indexChanged);
+    connect(m_timeTabs, &QTabWidget::currentChanged, this, &DialogTrigger::modeChanged);
     QMetaObject::connectSlotsByName(this);
-
-    m_enabled->setChecked(true);
-    indexChanged(0);
-    resize(sizeHint().expandedTo(QSize(560, 0)));
-}
-
-QWidget *DialogTrigger::makeHeader()
-{
-    auto *box = new QWidget(this);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(DialogParts::header(tr("Trigger Settings"), QStringLiteral(":/img/triggers/datetime.svg"), box));
-    auto *row = new QHBoxLayout;
-    m_mode = new QComboBox(box);
-    m_mode->setObjectName(QStringLiteral("comboBoxMode"));
-    m_mode->setIconSize(QSize(24, 24));
-    const TypeInfo types;
-    for (const TypeEntry &entry : types.triggers())
-        m_mode->addItem(TypeInfo::icon(entry.icon), entry.name, entry.key);
-    DialogParts::describe(m_mode, tr("Kind of trigger"));
-    m_enabled = new QCheckBox(tr("Enabled"), box);
-    m_enabled->setObjectName(QStringLiteral("checkBoxEnabled"));
-    DialogParts::describe(m_enabled, tr("Enabled"));
-    row->addWidget(m_mode, 1);
-    row->addWidget(m_enabled);
-    layout->addLayout(row);
-    return box;
+    finishSetup();
 }
 
 QWidget *DialogTrigger::makeCountdownPage()
@@ -148,6 +94,7 @@ QWidget *DialogTrigger::makeCountdownPage()
         DialogParts::describe(box, titles[i]);
         auto *label = new QLabel(titles[i], page);
         label->setAlignment(Qt::AlignCenter);
+        label->setBuddy(box);
         layout->addWidget(dial, 0, i);
         layout->addWidget(box, 1, i);
         layout->addWidget(label, 2, i);
@@ -164,6 +111,8 @@ QWidget *DialogTrigger::makeCountdownPage()
         m_dials[i] = dial;
         m_countdown[i] = box;
     }
+    // A countdown of 0 would fire at once; an hour is a period someone may mean.
+    m_countdown[1]->setValue(1);
     return page;
 }
 
@@ -174,36 +123,56 @@ QWidget *DialogTrigger::makeSchedulePage()
     auto *layout = new QVBoxLayout(page);
     m_timeTabs = new QTabWidget(page);
     m_timeTabs->setObjectName(QStringLiteral("tabWidgetTime"));
+    DialogParts::describe(m_timeTabs, tr("Weekly or one time"));
 
     auto *weekly = new QWidget(m_timeTabs);
-    auto *days = new QHBoxLayout(weekly);
+    auto *weeklyLayout = new QVBoxLayout(weekly);
+    m_dayBox = new QFrame(weekly);
+    m_dayBox->setObjectName(QStringLiteral("frameDays"));
+    auto *days = new QHBoxLayout(m_dayBox);
+    days->setContentsMargins(2, 2, 2, 2);
     const char *dayNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     const QLocale locale;
     for (int i = 0; i < 7; ++i) {
-        auto *button = new QPushButton(locale.dayName(i + 1, QLocale::ShortFormat), weekly);
+        auto *button = new QPushButton(locale.dayName(i + 1, QLocale::ShortFormat), m_dayBox);
         button->setObjectName(QStringLiteral("pushButton") + QLatin1String(dayNames[i]));
         button->setCheckable(true);
         DialogParts::describe(button, locale.dayName(i + 1, QLocale::LongFormat));
         days->addWidget(button);
         m_days[i] = button;
+        connect(button, &QPushButton::toggled, problems(), [this] { problems()->reveal(m_dayBox); });
     }
+    weeklyLayout->addWidget(m_dayBox);
+    weeklyLayout->addWidget(problems()->add(
+        m_dayBox,
+        [this] {
+            const bool weekly = currentKind() == QLatin1String("ScheduleTime") && !isOneTime();
+            const bool anyDay = std::any_of(std::begin(m_days), std::end(m_days),
+                                            [](const QPushButton *day) { return day->isChecked(); });
+            return weekly && !anyDay ? tr("Select at least one day of the week.") : QString();
+        },
+        weekly));
+    weeklyLayout->addStretch(1);
     m_timeTabs->addTab(weekly, tr("Weekly"));
 
+    const QDateTime nextHour = DialogClock::nextFullHour();
     auto *oneTime = new QWidget(m_timeTabs);
     auto *oneTimeLayout = new QFormLayout(oneTime);
-    m_oneTimeDate = new QDateEdit(QDate::currentDate(), oneTime);
+    m_oneTimeDate = new QDateEdit(nextHour.date(), oneTime);
     m_oneTimeDate->setObjectName(QStringLiteral("dateEditOneTime"));
     m_oneTimeDate->setCalendarPopup(true);
     DialogParts::describe(m_oneTimeDate, tr("Date"));
     oneTimeLayout->addRow(tr("Date"), m_oneTimeDate);
-    oneTimeLayout->addRow(new QLabel(tr("(\"Number of trigger events\" will be ignored)"), oneTime));
+    auto *once = new QLabel(tr("Runs once: the number of uses and the delay between re-use do not apply."), oneTime);
+    once->setWordWrap(true);
+    oneTimeLayout->addRow(once);
     m_timeTabs->addTab(oneTime, tr("One time"));
     m_timeTabs->setCurrentIndex(1);
     layout->addWidget(m_timeTabs);
 
     auto *timeGroup = new QGroupBox(tr("Set time"), page);
     auto *timeRow = new QHBoxLayout(timeGroup);
-    m_setTime = new QTimeEdit(QTime(0, 0), timeGroup);
+    m_setTime = new QTimeEdit(nextHour.time(), timeGroup);
     m_setTime->setObjectName(QStringLiteral("timeEditSetTime"));
     m_setTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     DialogParts::describe(m_setTime, tr("Set time"));
@@ -298,6 +267,16 @@ QWidget *DialogTrigger::makeProcessPage()
     row->addWidget(m_processNames, 1);
     row->addWidget(m_processPicker);
     layout->addRow(tr("Process name(s)"), row);
+    layout->addRow(QString(), problems()->add(
+                                  m_processNames,
+                                  [this] {
+                                      return currentKind() == QLatin1String("ProcessState") &&
+                                                     m_processNames->text().trimmed().isEmpty()
+                                                 ? tr("Enter at least one process name.")
+                                                 : QString();
+                                  },
+                                  page));
+    connect(m_processNames, &QLineEdit::textChanged, problems(), [this] { problems()->reveal(m_processNames); });
     auto *hint = new QLabel(
         tr("(Use '/' separation for multiple processes)") + QLatin1Char(' ') + DialogParts::processNameHint(), page);
     hint->setWordWrap(true);
@@ -309,63 +288,57 @@ QWidget *DialogTrigger::makeProcessPage()
     return page;
 }
 
-QWidget *DialogTrigger::makeRepeatRow()
-{
-    auto *group = new QGroupBox(tr("Delay between re-use"), this);
-    auto *row = new QHBoxLayout(group);
-    m_reUseValue = new QSpinBox(group);
-    m_reUseValue->setObjectName(QStringLiteral("spinBoxRepeatValue"));
-    m_reUseValue->setRange(1, 99);
-    DialogParts::describe(m_reUseValue, tr("Delay between re-use"));
-    m_reUseUnit = DialogParts::timeUnitBox(QStringLiteral("comboBoxRepeatUnit"), group);
-    DialogParts::describe(m_reUseUnit, tr("Unit"));
-    row->addWidget(m_reUseValue);
-    row->addWidget(m_reUseUnit);
-    row->addStretch(1);
-    return group;
-}
-
 void DialogTrigger::setProcessNames(const QStringList &names)
 {
     DialogParts::setPickerNames(m_processPicker, names);
 }
 
-QString DialogTrigger::currentKind() const
+bool DialogTrigger::isOneTime() const
 {
-    return m_mode->currentData().toString();
+    return m_timeTabs->currentIndex() == 1;
 }
 
-void DialogTrigger::indexChanged(int)
+int DialogTrigger::defaultUses() const
 {
-    const TypeEntry entry = TypeInfo().triggerEntry(currentKind());
+    return currentKind() == QLatin1String("ScheduleTime") && isOneTime() ? 1 : int(UsesSpinBox::Unlimited);
+}
+
+void DialogTrigger::kindChanged(const QString &kind)
+{
+    // A countdown starts over when its pause has ended: "every hour" means every hour only
+    // without one. Triggers that watch a condition keep a minute, so that a lasting
+    // condition does not fire them at every check.
+    if (isNew())
+        usePeriod()->setDefaultPause(kind == QLatin1String("Countdown") ? 0 : 1);
     // A one-time date already in the past stays as loaded; new dates start at today.
-    m_oneTimeDate->setMinimumDate(qMin(QDate::currentDate(), m_oneTimeDate->date()));
-    if (auto *page = m_pages->findChild<QWidget *>(entry.pageName(), Qt::FindDirectChildrenOnly))
-        m_pages->setCurrentWidget(page);
-    m_usageTitle->setText(m_mode->currentText());
-    updateState();
+    m_oneTimeDate->setMinimumDate(qMin(DialogClock::now().date(), m_oneTimeDate->date()));
+    m_usageTitle->setText(kindBox()->currentText());
+    modeChanged();
+}
+
+void DialogTrigger::modeChanged()
+{
+    const bool once = currentKind() == QLatin1String("ScheduleTime") && isOneTime();
+    usePeriod()->setUsesApply(!once, tr("A one-time schedule runs once."));
+    applyDefaultUses();
 }
 
 void DialogTrigger::on_toolButtonSetCurrent_clicked()
 {
-    m_setTime->setTime(QTime::currentTime());
+    m_setTime->setTime(DialogClock::now().time());
 }
 
-bool DialogTrigger::setMap(const QVariantMap &map)
+QStringList DialogTrigger::pageKeys() const
 {
-    const int index = m_mode->findData(ItemFields::text(map, QStringLiteral("Type")), Qt::UserRole,
-                                       Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index < 0)
-        return false;
-    m_loaded = map;
-    m_loadNotes.clear();
-    m_mode->setCurrentIndex(index);
-    const QString kind = currentKind();
-    const QString page = TypeInfo().triggerEntry(kind).pageName();
+    return CountdownKeys + ScheduleKeys + UsageKeys + ProcessKeys;
+}
+
+void DialogTrigger::loadPage(const QString &kind, const QString &page, const QVariantMap &map, QStringList &notes)
+{
     if (kind == QLatin1String("Countdown")) {
         for (int i = 0; i < 4; ++i)
             LoadedValue::setSpinBox(m_countdown[i], ItemFields::integer(map, CountdownKeys[i]),
-                                    m_countdown[i]->accessibleName(), m_loadNotes);
+                                    m_countdown[i]->accessibleName(), notes);
     } else if (kind == QLatin1String("ScheduleTime")) {
         const int mode = ItemFields::integer(map, QStringLiteral("Mode"));
         m_timeTabs->setCurrentIndex(mode == 0 ? 0 : 1);
@@ -373,9 +346,9 @@ bool DialogTrigger::setMap(const QVariantMap &map)
             const QDate date = ItemFields::date(map, QStringLiteral("Date"));
             if (date.isValid()) {
                 LoadedValue::setDateEdit(m_oneTimeDate, date);
-                if (date < QDate::currentDate())
-                    m_loadNotes << tr("The date lies in the past: the trigger will not fire at it again. Choose a new "
-                                      "date to use it once more.");
+                if (date < DialogClock::now().date())
+                    notes << tr("The date lies in the past: the trigger will not fire at it again. Choose a new "
+                                "date to use it once more.");
             }
         } else {
             for (int day = 0; day < 7; ++day)
@@ -385,39 +358,20 @@ bool DialogTrigger::setMap(const QVariantMap &map)
         m_triggerMissed->setChecked(ItemFields::truth(map, QStringLiteral("TriggerMissed")));
     } else if (page == QLatin1String("Usage")) {
         LoadedValue::setSpinBox(m_threshold, ItemFields::integer(map, QStringLiteral("ThresholdMark")), tr("Threshold"),
-                                m_loadNotes);
+                                notes);
         m_condition->setCurrentIndex(qBound(0, ItemFields::integer(map, QStringLiteral("ThresholdSide")), 1));
         LoadedValue::setSpinBox(m_usageTimeValue, ItemFields::integer(map, QStringLiteral("TimeValue")),
-                                tr("Enable if change persists more than"), m_loadNotes);
+                                tr("Enable if change persists more than"), notes);
         m_usageTimeUnit->setCurrentIndex(qBound(0, ItemFields::integer(map, QStringLiteral("TimeUnit")), 2));
     } else if (kind == QLatin1String("ProcessState")) {
         m_processNames->setText(ItemFields::text(map, QStringLiteral("Process")));
         m_processCondition->setCurrentIndex(qBound(0, ItemFields::integer(map, QStringLiteral("Condition")), 1));
         m_oneSuffices->setChecked(ItemFields::truth(map, QStringLiteral("OneSuffice")));
     }
-    m_enabled->setChecked(ItemFields::truth(map, QStringLiteral("Enabled")));
-    m_usePeriod->load(map, m_loadNotes);
-    if (map.contains(QStringLiteral("ReUseTimeValue")))
-        LoadedValue::setSpinBox(m_reUseValue, ItemFields::integer(map, QStringLiteral("ReUseTimeValue")),
-                                tr("Delay between re-use"), m_loadNotes);
-    m_reUseUnit->setCurrentIndex(qBound(0, ItemFields::integer(map, QStringLiteral("ReUseTimeUnit")), 2));
-    updateState();
-    return true;
 }
 
-QVariantMap DialogTrigger::map() const
+void DialogTrigger::writePage(const QString &kind, const QString &page, QVariantMap &map) const
 {
-    QVariantMap map = m_loaded;
-    for (const QStringList *keys : {&CountdownKeys, &ScheduleKeys, &UsageKeys, &ProcessKeys}) {
-        for (const QString &key : *keys)
-            map.remove(key);
-    }
-    const QString kind = currentKind();
-    map.insert(QStringLiteral("Type"), kind);
-    if (kind.isEmpty())
-        return map;
-    map.insert(QStringLiteral("Enabled"), m_enabled->isChecked());
-    const QString page = TypeInfo().triggerEntry(kind).pageName();
     if (kind == QLatin1String("Countdown")) {
         for (int i = 0; i < 4; ++i)
             map.insert(CountdownKeys[i], m_countdown[i]->value());
@@ -442,43 +396,21 @@ QVariantMap DialogTrigger::map() const
         map.insert(QStringLiteral("Condition"), m_processCondition->currentIndex());
         map.insert(QStringLiteral("OneSuffice"), m_oneSuffices->isChecked());
     }
-    m_usePeriod->write(map);
-    map.insert(QStringLiteral("ReUseTimeValue"), m_reUseValue->value());
-    map.insert(QStringLiteral("ReUseTimeUnit"), m_reUseUnit->currentIndex());
-    return map;
 }
 
-QString DialogTrigger::problem() const
+QStringList DialogTrigger::pageNotes() const
 {
-    const QString kind = currentKind();
-    if (kind == QLatin1String("ScheduleTime") && m_timeTabs->currentIndex() == 0 &&
-        std::none_of(std::begin(m_days), std::end(m_days), [](const QPushButton *day) { return day->isChecked(); }))
-        return tr("Select at least one day of the week.");
-    if (kind == QLatin1String("ProcessState") && m_processNames->text().trimmed().isEmpty())
-        return tr("Enter at least one process name.");
-    return m_usePeriod->problem();
-}
-
-QString DialogTrigger::notes() const
-{
-    QStringList notes = m_loadNotes;
     if (currentKind() == QLatin1String("Countdown") &&
         std::all_of(std::begin(m_countdown), std::end(m_countdown),
                     [](const QSpinBox *box) { return box->value() == 0; }))
-        notes << tr(
-            "A countdown of 0 fires at once and then after every delay between re-use, at most four times a second.");
-    return notes.join(QLatin1Char('\n'));
+        return {tr("A countdown of 0 fires at once and then after every delay between re-use, at most four times "
+                   "a second.")};
+    return {};
 }
 
-void DialogTrigger::updateState()
+void DialogTrigger::refresh()
 {
-    if (!m_apply)
-        return;
-    const QString problem = this->problem();
-    m_apply->setEnabled(problem.isEmpty());
-    const QString notes = this->notes();
-    m_problem->setText(problem.isEmpty() ? notes : problem + (notes.isEmpty() ? QString() : QLatin1Char('\n') + notes));
-    m_problem->setVisible(!m_problem->text().isEmpty());
-    m_nextRuns->setText(ItemSummary::nextRunsText(map()));
+    m_nextRuns->setText(NextRunsPreview::text(map(), problem(), DialogClock::now()));
     m_nextRuns->setVisible(!m_nextRuns->text().isEmpty());
+    m_nextRuns->setAccessibleDescription(m_nextRuns->text());
 }

@@ -190,6 +190,10 @@
         <source>Separate several names with &apos;/&apos;. A name is the program&apos;s file name (or the first 15 characters the kernel keeps), matched whole and case-sensitively.</source>
         <translation>Mehrere Namen mit &apos;/&apos; trennen. Ein Name ist der Dateiname des Programms (oder die ersten 15 Zeichen, die der Kernel behält); er muss ganz und in gleicher Groß-/Kleinschreibung passen.</translation>
     </message>
+    <message>
+        <source>The list of running processes has not come from the service yet.</source>
+        <translation>Die Liste der laufenden Prozesse ist noch nicht vom Dienst gekommen.</translation>
+    </message>
 </context>
 <context>
     <name>DialogTask</name>
@@ -308,6 +312,14 @@
     <message>
         <source>Arguments as the program gets them: %1</source>
         <translation>Argumente, wie das Programm sie erhält: %1</translation>
+    </message>
+    <message>
+        <source>Unit of the time limit</source>
+        <translation>Einheit der Zeitbegrenzung</translation>
+    </message>
+    <message>
+        <source>Choose a time limit first.</source>
+        <translation>Zuerst eine Zeitbegrenzung wählen.</translation>
     </message>
 </context>
 <context>
@@ -439,6 +451,41 @@
     <message>
         <source>A countdown of 0 fires at once and then after every delay between re-use, at most four times a second.</source>
         <translation>Ein Countdown von 0 löst sofort aus und danach nach jeder Pause bis zur nächsten Verwendung, höchstens viermal pro Sekunde.</translation>
+    </message>
+    <message>
+        <source>Runs once: the number of uses and the delay between re-use do not apply.</source>
+        <translation>Läuft einmal: die Anzahl der Verwendungen und die Pause gelten nicht.</translation>
+    </message>
+    <message>
+        <source>A one-time schedule runs once.</source>
+        <translation>Ein einmaliger Zeitplan läuft einmal.</translation>
+    </message>
+    <message>
+        <source>Weekly or one time</source>
+        <translation>Wöchentlich oder einmalig</translation>
+    </message>
+    <message>
+        <source>Next runs</source>
+        <translation>Nächste Läufe</translation>
+    </message>
+</context>
+<context>
+    <name>ItemDialog</name>
+    <message>
+        <source>Enabled</source>
+        <translation>Aktiviert</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Correct the marked fields first.</source>
+        <translation>Bitte zuerst die markierten Felder berichtigen.</translation>
     </message>
 </context>
 <context>
@@ -1089,6 +1136,37 @@
     </message>
 </context>
 <context>
+    <name>NextRunsPreview</name>
+    <message>
+        <source>Next runs: none. %1</source>
+        <translation>Nächste Läufe: keine. %1</translation>
+    </message>
+    <message>
+        <source>Next runs: %1</source>
+        <translation>Nächste Läufe: %1</translation>
+    </message>
+    <message>
+        <source>The trigger is disabled.</source>
+        <translation>Der Auslöser ist deaktiviert.</translation>
+    </message>
+    <message>
+        <source>It expired on %1.</source>
+        <translation>Er ist am %1 abgelaufen.</translation>
+    </message>
+    <message>
+        <source>Its date and time have passed.</source>
+        <translation>Sein Datum und seine Uhrzeit sind vorbei.</translation>
+    </message>
+    <message>
+        <source>It expires on %1, before it would fire.</source>
+        <translation>Er läuft am %1 ab, bevor er auslösen würde.</translation>
+    </message>
+    <message>
+        <source>It has no time to fire at.</source>
+        <translation>Er hat keine Zeit, zu der er auslöst.</translation>
+    </message>
+</context>
+<context>
     <name>OpacityMenu</name>
     <message>
         <source>Opacity</source>
@@ -1418,6 +1496,37 @@
     <message>
         <source>Expire must come after Start.</source>
         <translation>Der Ablauf muss nach dem Beginn liegen.</translation>
+    </message>
+    <message>
+        <source>Delay between re-use</source>
+        <translation>Pause bis zur nächsten Verwendung</translation>
+    </message>
+    <message>
+        <source>No pause</source>
+        <translation>Keine Pause</translation>
+    </message>
+    <message>
+        <source>Number of uses: every time, or how many times</source>
+        <translation>Anzahl der Verwendungen: jedes Mal oder wie oft</translation>
+    </message>
+    <message>
+        <source>Only a trigger that runs more than once pauses between runs.</source>
+        <translation>Nur ein Auslöser, der mehr als einmal läuft, pausiert zwischen den Läufen.</translation>
+    </message>
+</context>
+<context>
+    <name>UsesSpinBox</name>
+    <message>
+        <source>Runs: every time</source>
+        <translation>Läuft: jedes Mal</translation>
+    </message>
+    <message>
+        <source>Runs: 1 time</source>
+        <translation>Läuft: 1 Mal</translation>
+    </message>
+    <message>
+        <source>Runs: %1 times</source>
+        <translation>Läuft: %1 Mal</translation>
     </message>
 </context>
 <context>

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "dialogs/DialogClock.h"
 #include "mainwindow/ItemFields.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
 #include <QStringList>
 #include <QVariantMap>
+#include <QWidget>
 
 // A dialog's map as "key=text" lines, so that typed values and loaded texts compare alike.
 inline QStringList textsOf(const QVariantMap &map)
@@ -24,3 +31,33 @@ inline QVariantMap loaded(const QStringList &lines)
     }
     return map;
 }
+
+// The controls under root a screen reader could not name or a pointer could not explain.
+inline QStringList undescribedControls(const QWidget &root)
+{
+    QStringList missing;
+    for (const QWidget *widget : root.findChildren<QWidget *>()) {
+        const bool control = qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget) ||
+                             qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QLineEdit *>(widget);
+        if (!control || widget->objectName().startsWith(QLatin1String("qt_")) || !widget->parent() ||
+            widget->parent()->objectName().startsWith(QLatin1String("qt_")) ||
+            qobject_cast<const QAbstractSpinBox *>(widget->parentWidget()))
+            continue;
+        if (widget->accessibleName().isEmpty() || widget->toolTip().isEmpty())
+            missing << widget->objectName();
+    }
+    return missing;
+}
+
+// The dialogs' clock stands still at a chosen moment while this lives.
+class FixedDialogClock
+{
+public:
+    explicit FixedDialogClock(const QDateTime &now) : m_before(DialogClock::install([now] { return now; })) {}
+    ~FixedDialogClock() { DialogClock::install(m_before); }
+    FixedDialogClock(const FixedDialogClock &) = delete;
+    FixedDialogClock &operator=(const FixedDialogClock &) = delete;
+
+private:
+    std::function<QDateTime()> m_before;
+};

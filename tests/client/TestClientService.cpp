@@ -194,6 +194,8 @@ void TestClientService::jobMadeInTheEditorIsReplacedInPlace()
 
     // A countdown of 30 minutes and a program, filled in as a user would.
     window.dialogRunner = [](QDialog *dialog) {
+        if (auto *hours = dialog->findChild<QSpinBox *>(QStringLiteral("spinBoxHour")))
+            hours->setValue(0);
         if (auto *minutes = dialog->findChild<QSpinBox *>(QStringLiteral("spinBoxMin")))
             minutes->setValue(30);
         if (auto *path = dialog->findChild<QLineEdit *>(QStringLiteral("lineEditRunProgPath")))

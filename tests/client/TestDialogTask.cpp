@@ -3,8 +3,10 @@
 #include "dialogs/DialogTask.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
@@ -24,7 +26,8 @@ void choose(const DialogTask &dialog, const QString &kind)
     mode->setCurrentIndex(mode->findData(kind));
 }
 
-const QStringList Common{"Enabled=true", "NumUsesLeft=1", "NumUsesSet=1", "UnlimitedUse=false"};
+// A new task runs every time its job runs.
+const QStringList Common{"Enabled=true", "NumUsesLeft=1", "NumUsesSet=1", "UnlimitedUse=true"};
 
 QStringList sorted(QStringList lines)
 {
@@ -49,6 +52,10 @@ private slots:
     void fieldsAdmitWhatLinuxAdmits_data();
     void fieldsAdmitWhatLinuxAdmits();
     void argumentsAreShownAsSplit();
+    void everyControlIsNamedForScreenReaders();
+    void timeLimitUnit_data();
+    void timeLimitUnit();
+    void programPathProblemShowsAtTheField();
 };
 
 void TestDialogTask::newTaskOfEveryKind_data()
@@ -165,6 +172,64 @@ void TestDialogTask::argumentsAreShownAsSplit()
     DialogTask dialog;
     part<QLineEdit>(dialog, "lineEditRunProgArgs")->setText(QStringLiteral("-a  \"/home/a b\" it's"));
     QCOMPARE(dialog.argumentsPreview(), QString::fromUtf8("\u2039-a\u203a \u2039/home/a b\u203a \u2039it's\u203a"));
+}
+
+void TestDialogTask::everyControlIsNamedForScreenReaders()
+{
+    DialogTask dialog;
+    QCOMPARE(undescribedControls(dialog), QStringList());
+}
+
+void TestDialogTask::timeLimitUnit_data()
+{
+    QTest::addColumn<QStringList>("map");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<bool>("unitOn");
+    QTest::newRow("no limit: the default unit, off") << QStringList{"Type=RunProgram", "Path=/bin/true"} << 1 << false;
+    QTest::newRow("a limit in hours") << QStringList{"Type=RunProgram", "Path=/bin/true", "TimeLimitValue=2",
+                                                     "TimeLimitUnit=2"}
+                                      << 2 << true;
+    // The service reads a missing unit as seconds; so does the dialog.
+    QTest::newRow("a limit without a unit")
+        << QStringList{"Type=RunProgram", "Path=/bin/true", "TimeLimitValue=30"} << 0 << true;
+}
+
+void TestDialogTask::timeLimitUnit()
+{
+    QFETCH(QStringList, map);
+    QFETCH(int, unit);
+    QFETCH(bool, unitOn);
+    DialogTask dialog;
+    QVERIFY(dialog.setMap(loaded(map)));
+    auto *unitBox = part<QComboBox>(dialog, "comboBoxTimeLimitUnit");
+    QCOMPARE(unitBox->currentIndex(), unit);
+    QCOMPARE(unitBox->isEnabled(), unitOn);
+    QCOMPARE(unitBox->toolTip().contains(QStringLiteral("time limit first")), !unitOn);
+    QCOMPARE(dialog.map().contains(QStringLiteral("TimeLimitUnit")), unitOn);
+}
+
+void TestDialogTask::programPathProblemShowsAtTheField()
+{
+    DialogTask dialog;
+    choose(dialog, QStringLiteral("RunProgram"));
+    const QLabel *message = part<QLabel>(dialog, "lineEditRunProgPathProblem");
+    auto *apply = part<QPushButton>(dialog, "pushButtonSubmit");
+    const QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QVERIFY(!message->isVisibleTo(&dialog));
+    QVERIFY(apply->isEnabled());
+
+    apply->click();
+    QCOMPARE(accepted.count(), 0);
+    QVERIFY(message->isVisibleTo(&dialog));
+    QCOMPARE(message->text(), QStringLiteral("Enter the program to run."));
+    QVERIFY(!apply->isEnabled());
+
+    auto *path = part<QLineEdit>(dialog, "lineEditRunProgPath");
+    QTest::keyClicks(path, QStringLiteral("/usr/bin/rsync"));
+    QVERIFY(!message->isVisibleTo(&dialog));
+    QVERIFY(!path->property("problem").toBool());
+    apply->click();
+    QCOMPARE(accepted.count(), 1);
 }
 
 QTEST_MAIN(TestDialogTask)

@@ -132,7 +132,7 @@ void TestJobEditor::createSendsCreate()
     };
     m_page->on_buttonCreateTrigger_clicked();
     m_page->on_buttonCreateTask_clicked();
-    QCOMPARE(part<QTreeWidget>("treeWidgetTriggers")->topLevelItem(0)->text(2), QStringLiteral("Every 5 min"));
+    QCOMPARE(part<QTreeWidget>("treeWidgetTriggers")->topLevelItem(0)->text(2), QStringLiteral("Every 1 h 5 min"));
     m_page->on_pushButtonSubmitJob_clicked();
 
     QCOMPARE(m_created->size(), 1);
