@@ -78,6 +78,14 @@ void readTask(const QXmlStreamAttributes &attributes, TaskStatus &task)
             task.lastRun = value.toString();
         else if (name == u"LastRes")
             task.succeeded = isOne(value);
+        else if (name == u"UsedUp")
+            task.usedUp = isOne(value);
+        else if (name == u"Path")
+            task.path = value.toString();
+        else if (name == u"Args")
+            task.args = value.toString();
+        else if (name == u"ProcessName")
+            task.processName = value.toString();
     }
 }
 

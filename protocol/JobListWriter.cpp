@@ -52,6 +52,15 @@ void JobListWriter::appendTask(QString &out, const Task &task)
         XmlText::appendAttribute(out, u"LastRun", QStringView());
         XmlText::appendAttribute(out, u"LastRes", QStringView());
     }
+    // Older clients pass over what they do not know.
+    if (task.usedUp)
+        XmlText::appendAttribute(out, u"UsedUp", u"1");
+    if (!task.path.isEmpty())
+        XmlText::appendAttribute(out, u"Path", task.path);
+    if (!task.args.isEmpty())
+        XmlText::appendAttribute(out, u"Args", task.args);
+    if (!task.processName.isEmpty())
+        XmlText::appendAttribute(out, u"ProcessName", task.processName);
     out += u"/>\n";
 }
 

@@ -15,7 +15,8 @@ public:
     {
         QStringView name;
         bool enabled = false;
-        // Bit 1: an enabled trigger; bit 2: a usage or process trigger.
+        // Bit 1: an enabled trigger; bit 2: a usage or process trigger; bit 3: a trigger
+        // with no uses left.
         unsigned triggerState = 0;
         // The text of the next run; empty when there is none.
         QStringView nextRun;
@@ -34,6 +35,12 @@ public:
         bool running = false;
         QDateTime lastUse;
         bool succeeded = false;
+        // No uses left; written only when so.
+        bool usedUp = false;
+        // What the task acts on; each written only when not empty.
+        QStringView path = {};
+        QStringView args = {};
+        QStringView processName = {};
     };
 
     static void beginList(QString &out);

@@ -128,6 +128,8 @@ unsigned JobServer::triggerState() const
             state |= 1u;
         if (trigger->isConditionTrigger())
             state |= 2u;
+        if (trigger->isUsedUp())
+            state |= 4u;
     }
     return state;
 }
@@ -207,9 +209,14 @@ void JobServer::writeStatus(QString &out) const
     const bool hasTasks = !m_tasks.empty();
     JobListWriter::beginJob(out, {m_name, m_enabled, triggerState(), nextRun, m_lastRun, succeeded, m_finishedCount},
                             hasTasks);
-    for (const auto &task : m_tasks)
+    for (const auto &task : m_tasks) {
+        const QString path = task->storedField(QStringLiteral("Path"));
+        const QString args = task->storedField(QStringLiteral("Args"));
+        const QString processName = task->storedField(QStringLiteral("ProcessName"));
         JobListWriter::appendTask(out, {task->typeKey(), task->isEnabled(), task->isUsed(), task->lastExitCode(),
-                                        task->isRunning(), task->lastUse(), task->lastUseSuccess()});
+                                        task->isRunning(), task->lastUse(), task->lastUseSuccess(), task->isUsedUp(),
+                                        path, args, processName});
+    }
     JobListWriter::endJob(out, hasTasks);
 }
 
@@ -430,8 +437,8 @@ void JobServer::handleTrigger(TriggerBase *source)
 {
     if (!m_enabled || !source->isEnabled())
         return;
-    EventLog::instance().addLine(
-        QStringLiteral("Trigger event \u00b4%1\u00b4 in \u00b4%2\u00b4").arg(source->typeKey(), EventLog::oneLine(m_name)));
+    EventLog::instance().addLine(QStringLiteral("Trigger event \u00b4%1\u00b4 in \u00b4%2\u00b4")
+                                     .arg(source->typeKey(), EventLog::oneLine(m_name)));
     run();
 }
 
