@@ -47,6 +47,16 @@ void readJob(const QXmlStreamAttributes &attributes, JobStatus &job)
             job.nextRun = value.toString();
         } else if (name == u"LastRun") {
             job.lastRun = value.toString();
+        } else if (name == u"WaitsFor") {
+            job.waitsFor = value.toString();
+        } else if (name == u"ThresholdMark") {
+            job.thresholdMark = number(value);
+        } else if (name == u"ThresholdSide") {
+            job.thresholdSide = number(value);
+        } else if (name == u"Process") {
+            job.process = value.toString();
+        } else if (name == u"Condition") {
+            job.condition = number(value);
         } else if (name == u"LastRes") {
             // "succeeded / finished"
             const qsizetype slash = value.indexOf(u'/');

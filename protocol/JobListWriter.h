@@ -23,6 +23,14 @@ public:
         QDateTime lastRun;
         int succeededTasks = 0;
         int finishedTasks = 0;
+        // The condition its first enabled usage or process trigger waits for: the kind key
+        // as WaitsFor, then ThresholdMark and ThresholdSide, or Process and Condition, each
+        // as the trigger's document has it. Written only when waitsFor is not empty.
+        QStringView waitsFor = {};
+        QStringView thresholdMark = {};
+        QStringView thresholdSide = {};
+        QStringView process = {};
+        QStringView condition = {};
     };
 
     struct Task

@@ -24,6 +24,13 @@ struct JobStatus
     // LastRes "succeeded / finished" of the last run; 0 where it is no number.
     int succeededTasks = 0;
     int finishedTasks = 0;
+    // What its first enabled usage or process trigger waits for: WaitsFor (the kind key,
+    // empty when the list does not say), ThresholdMark, ThresholdSide, Process, Condition.
+    QString waitsFor;
+    int thresholdMark = 0;
+    int thresholdSide = 0;
+    QString process;
+    int condition = 0;
     QList<TaskStatus> tasks;
 
     bool isRunning() const

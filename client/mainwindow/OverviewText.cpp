@@ -16,12 +16,31 @@ OverviewText::Outlook OverviewText::outlook(const JobStatus &job, const TaskCoun
     return (job.triggerState & 4u) ? Outlook::TriggersUsedUp : Outlook::NoTriggerEnabled;
 }
 
-QString OverviewText::nextRun(Outlook outlook, const QString &when)
+QString OverviewText::condition(const JobStatus &job)
+{
+    static const std::pair<const char *, const char *> usages[] = {
+        {"CpuUsage", QT_TR_NOOP("when the CPU is %1 %2 %")},
+        {"MemUsage", QT_TR_NOOP("when the memory use is %1 %2 %")},
+        {"DiskUsage", QT_TR_NOOP("when the disk use is %1 %2 %")},
+        {"NetUsage", QT_TR_NOOP("when the network use is %1 %2 %")}};
+    for (const auto &[key, text] : usages) {
+        if (job.waitsFor == QLatin1String(key))
+            return tr(text).arg(job.thresholdSide == 1 ? tr("below") : tr("above")).arg(job.thresholdMark);
+    }
+    if (job.waitsFor == QLatin1String("ProcessState") && !job.process.isEmpty())
+        return job.condition == 1 ? tr("when %1 is not running").arg(job.process)
+                                  : tr("when %1 is running").arg(job.process);
+    return {};
+}
+
+QString OverviewText::nextRun(Outlook outlook, const QString &when, const JobStatus &job)
 {
     switch (outlook) {
     case Outlook::At:
         return when;
     case Outlook::OnCondition:
+        if (const QString waits = condition(job); !waits.isEmpty())
+            return waits;
         return tr("when its condition is met");
     case Outlook::NoTriggerEnabled:
         return tr("never: no trigger is on");
@@ -36,12 +55,14 @@ QString OverviewText::nextRun(Outlook outlook, const QString &when)
     return {};
 }
 
-QString OverviewText::nextRunHint(Outlook outlook, const QString &when)
+QString OverviewText::nextRunHint(Outlook outlook, const QString &when, const JobStatus &job)
 {
     switch (outlook) {
     case Outlook::At:
         return tr("Next run: %1").arg(when);
     case Outlook::OnCondition:
+        if (const QString waits = condition(job); !waits.isEmpty())
+            return tr("Runs %1").arg(waits);
         return tr("Runs when a usage or process trigger's condition is met");
     case Outlook::NoTriggerEnabled:
         return tr("Never runs by itself: none of its triggers is on");

@@ -28,9 +28,12 @@ public:
 
     static Outlook outlook(const JobStatus &job, const TaskCount &tasks, bool hasNextRun);
     // The Next Run cell: the moment in the locale's short form, or the reason in words.
-    static QString nextRun(Outlook outlook, const QString &when);
+    static QString nextRun(Outlook outlook, const QString &when, const JobStatus &job);
     // The longer form for the tooltip and the screen reader.
-    static QString nextRunHint(Outlook outlook, const QString &when);
+    static QString nextRunHint(Outlook outlook, const QString &when, const JobStatus &job);
+    // What the job's condition trigger waits for, "when the CPU is above 90 %"; empty when
+    // the list does not say.
+    static QString condition(const JobStatus &job);
 
     // The Last Result cell of a task: empty before its first use.
     static QString result(bool running, bool performed, bool succeeded, int exitCode);

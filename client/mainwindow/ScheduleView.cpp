@@ -303,12 +303,15 @@ void ScheduleView::showOutlook(QTreeWidgetItem *row, const JobStatus &job, const
     const QString &nextRun = job.nextRun;
     const QString source = nextRun + QLatin1Char('|') + QString::number(job.triggerState) + QLatin1Char('|') +
                            QString::number(tasks.tasks) + QLatin1Char('|') + QString::number(tasks.enabled) +
-                           QLatin1Char('|') + QString::number(tasks.usedUp);
+                           QLatin1Char('|') + QString::number(tasks.usedUp) + QLatin1Char('|') + job.waitsFor +
+                           QLatin1Char('|') + QString::number(job.thresholdMark) + QLatin1Char('|') +
+                           QString::number(job.thresholdSide) + QLatin1Char('|') + job.process + QLatin1Char('|') +
+                           QString::number(job.condition);
     if (sourceChanged(row, ColumnNextRun, source)) {
         const QString when = shortDateTime(nextRun);
         const OverviewText::Outlook outlook = OverviewText::outlook(job, tasks, !when.isEmpty());
-        showText(row, ColumnNextRun, OverviewText::nextRun(outlook, when));
-        describe(row, ColumnNextRun, OverviewText::nextRunHint(outlook, when));
+        showText(row, ColumnNextRun, OverviewText::nextRun(outlook, when, job));
+        describe(row, ColumnNextRun, OverviewText::nextRunHint(outlook, when, job));
     }
     showRunning(row, tasks.running > 0, false);
 }

@@ -207,8 +207,22 @@ void JobServer::writeStatus(QString &out) const
     const int succeeded = std::max(0, m_finishedCount - m_failedCount);
     const QString nextRun = nextRunText();
     const bool hasTasks = !m_tasks.empty();
-    JobListWriter::beginJob(out, {m_name, m_enabled, triggerState(), nextRun, m_lastRun, succeeded, m_finishedCount},
-                            hasTasks);
+    JobListWriter::Job job{m_name, m_enabled, triggerState(), nextRun, m_lastRun, succeeded, m_finishedCount};
+    QString fields[4];
+    for (const auto &trigger : m_triggers) {
+        if (!trigger->isEnabled() || !trigger->isConditionTrigger())
+            continue;
+        job.waitsFor = trigger->typeKey();
+        const char *names[] = {"ThresholdMark", "ThresholdSide", "Process", "Condition"};
+        for (int i = 0; i < 4; ++i)
+            fields[i] = trigger->storedField(QLatin1String(names[i]));
+        job.thresholdMark = fields[0];
+        job.thresholdSide = fields[1];
+        job.process = fields[2];
+        job.condition = fields[3];
+        break;
+    }
+    JobListWriter::beginJob(out, job, hasTasks);
     for (const auto &task : m_tasks) {
         const QString path = task->storedField(QStringLiteral("Path"));
         const QString args = task->storedField(QStringLiteral("Args"));

@@ -204,6 +204,15 @@ void TestScheduleView::nextRun_data()
     QTest::newRow("no attributes") << QString() << one << "never: no trigger is on";
     QTest::newRow("state not a number") << "TriggerState='one'" << one << "never: no trigger is on";
     QTest::newRow("unreadable date") << "NextRun='soon' TriggerState='1'" << one << "when its condition is met";
+    QTest::newRow("CPU above") << "TriggerState='3' WaitsFor='CpuUsage' ThresholdMark='90' ThresholdSide='0'" << one
+                               << "when the CPU is above 90 %";
+    QTest::newRow("memory below") << "TriggerState='3' WaitsFor='MemUsage' ThresholdMark='5' ThresholdSide='1'" << one
+                                  << "when the memory use is below 5 %";
+    QTest::newRow("process gone") << "TriggerState='3' WaitsFor='ProcessState' Process='firefox' Condition='1'"
+                                  << one << "when firefox is not running";
+    QTest::newRow("process there") << "TriggerState='3' WaitsFor='ProcessState' Process='a, b'" << one
+                                   << "when a, b is running";
+    QTest::newRow("kind unknown") << "TriggerState='3' WaitsFor='Moon'" << one << "when its condition is met";
     // A date is only promised while a trigger and a task have runs left.
     QTest::newRow("triggers used up") << "NextRun='' TriggerState='4'" << one << "no runs left";
     QTest::newRow("tasks used up") << "NextRun='" + when + "' TriggerState='1'" << QStringList{usedUp, off}

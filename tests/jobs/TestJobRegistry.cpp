@@ -442,6 +442,23 @@ void TestJobRegistry::jobListSaysWhatATaskDoesAndWhenItIsUsedUp()
     registry.toggle(0, 0);
     QCOMPARE(task(0).value(QStringLiteral("Enabled")), QStringLiteral("1"));
     QVERIFY(!task(0).contains(QStringLiteral("UsedUp")));
+
+    // A job that waits for a condition says which: its first enabled condition trigger's.
+    const auto waiting = [](bool enabled, const QString &mark) {
+        return JobXml::trigger(QStringLiteral("TestManual"),
+                               {{QStringLiteral("Enabled"), enabled ? QStringLiteral("true") : QStringLiteral("false")},
+                                {QStringLiteral("UnlimitedUse"), QStringLiteral("true")},
+                                {QStringLiteral("Condition"), QStringLiteral("1")},
+                                {QStringLiteral("ThresholdMark"), mark}});
+    };
+    QVERIFY(registry.create(JobXml::job(QStringLiteral("W"), true, false, {waiting(false, "10"), waiting(true, "90")},
+                                        {JobXml::syncTask(QStringLiteral("t"), true)})));
+    const auto job = statusAttributes(registry.jobListText(), 1);
+    QCOMPARE(job.value(QStringLiteral("WaitsFor")), QStringLiteral("TestManual"));
+    QCOMPARE(job.value(QStringLiteral("ThresholdMark")), QStringLiteral("90"));
+    QCOMPARE(job.value(QStringLiteral("Condition")), QStringLiteral("1"));
+    QVERIFY(!job.contains(QStringLiteral("Process")));
+    QVERIFY(!statusAttributes(registry.jobListText(), 0).contains(QStringLiteral("WaitsFor")));
 }
 
 void TestJobRegistry::lastResultNeverReadsNegative()

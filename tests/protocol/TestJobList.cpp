@@ -112,7 +112,8 @@ void TestJobList::whatATaskActsOnAndItsUsesGoAcross()
 {
     QString out;
     JobListWriter::beginList(out);
-    JobListWriter::beginJob(out, {u"A", true, 4, u"", QDateTime(), 0, 0}, true);
+    JobListWriter::beginJob(
+        out, {u"A", true, 7, u"", QDateTime(), 0, 0, u"ProcessState", u"", u"", u"a & b", u"1"}, true);
     JobListWriter::appendTask(out, {u"RunProgram", false, true, 0, false, QDateTime(QDate(2024, 3, 4), QTime(22, 0)),
                                     true, true, u"/usr/bin/rsync", u"-a \"/home/\" <b>", u""});
     JobListWriter::appendTask(out, {u"EndProcess", true, false, 0, false, QDateTime(), false, false, u"", u"", u"x y"});
@@ -128,7 +129,12 @@ void TestJobList::whatATaskActsOnAndItsUsesGoAcross()
     JobStatus job;
     TaskStatus task;
     QVERIFY(reader.nextJob(job));
-    QCOMPARE(job.triggerState, 4u);
+    QCOMPARE(job.triggerState, 7u);
+    QCOMPARE(job.waitsFor, QStringLiteral("ProcessState"));
+    QCOMPARE(job.process, QStringLiteral("a & b"));
+    QCOMPARE(job.condition, 1);
+    QVERIFY(out.contains(QStringLiteral("LastRes=\"0 / 0\" WaitsFor=\"ProcessState\" Process=\"a &amp; b\" "
+                                        "Condition=\"1\">")));
     QVERIFY(reader.nextTask(task));
     QVERIFY(task.usedUp);
     QCOMPARE(task.path, QStringLiteral("/usr/bin/rsync"));
