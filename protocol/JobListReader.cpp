@@ -47,6 +47,16 @@ void readJob(const QXmlStreamAttributes &attributes, JobStatus &job)
             job.nextRun = value.toString();
         } else if (name == u"LastRun") {
             job.lastRun = value.toString();
+        } else if (name == u"WaitsFor") {
+            job.waitsFor = value.toString();
+        } else if (name == u"ThresholdMark") {
+            job.thresholdMark = number(value);
+        } else if (name == u"ThresholdSide") {
+            job.thresholdSide = number(value);
+        } else if (name == u"Process") {
+            job.process = value.toString();
+        } else if (name == u"Condition") {
+            job.condition = number(value);
         } else if (name == u"LastRes") {
             // "succeeded / finished"
             const qsizetype slash = value.indexOf(u'/');
@@ -78,6 +88,14 @@ void readTask(const QXmlStreamAttributes &attributes, TaskStatus &task)
             task.lastRun = value.toString();
         else if (name == u"LastRes")
             task.succeeded = isOne(value);
+        else if (name == u"UsedUp")
+            task.usedUp = isOne(value);
+        else if (name == u"Path")
+            task.path = value.toString();
+        else if (name == u"Args")
+            task.args = value.toString();
+        else if (name == u"ProcessName")
+            task.processName = value.toString();
     }
 }
 

@@ -32,6 +32,17 @@ void JobListWriter::beginJob(QString &out, const Job &job, bool hasTasks)
     XmlText::appendAttribute(out, u"LastRes",
                              QString::number(job.succeededTasks) + QLatin1String(" / ") +
                                  QString::number(job.finishedTasks));
+    if (!job.waitsFor.isEmpty()) {
+        XmlText::appendAttribute(out, u"WaitsFor", job.waitsFor);
+        const std::pair<const char16_t *, QStringView> fields[] = {{u"ThresholdMark", job.thresholdMark},
+                                                                   {u"ThresholdSide", job.thresholdSide},
+                                                                   {u"Process", job.process},
+                                                                   {u"Condition", job.condition}};
+        for (const auto &[name, value] : fields) {
+            if (!value.isEmpty())
+                XmlText::appendAttribute(out, name, value);
+        }
+    }
     out += hasTasks ? QStringView(u">\n") : QStringView(u"/>\n");
 }
 
@@ -52,6 +63,15 @@ void JobListWriter::appendTask(QString &out, const Task &task)
         XmlText::appendAttribute(out, u"LastRun", QStringView());
         XmlText::appendAttribute(out, u"LastRes", QStringView());
     }
+    // Older clients pass over what they do not know.
+    if (task.usedUp)
+        XmlText::appendAttribute(out, u"UsedUp", u"1");
+    if (!task.path.isEmpty())
+        XmlText::appendAttribute(out, u"Path", task.path);
+    if (!task.args.isEmpty())
+        XmlText::appendAttribute(out, u"Args", task.args);
+    if (!task.processName.isEmpty())
+        XmlText::appendAttribute(out, u"ProcessName", task.processName);
     out += u"/>\n";
 }
 

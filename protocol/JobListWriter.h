@@ -15,13 +15,22 @@ public:
     {
         QStringView name;
         bool enabled = false;
-        // Bit 1: an enabled trigger; bit 2: a usage or process trigger.
+        // Bit 1: an enabled trigger; bit 2: a usage or process trigger; bit 3: a trigger
+        // with no uses left.
         unsigned triggerState = 0;
         // The text of the next run; empty when there is none.
         QStringView nextRun;
         QDateTime lastRun;
         int succeededTasks = 0;
         int finishedTasks = 0;
+        // The condition its first enabled usage or process trigger waits for: the kind key
+        // as WaitsFor, then ThresholdMark and ThresholdSide, or Process and Condition, each
+        // as the trigger's document has it. Written only when waitsFor is not empty.
+        QStringView waitsFor = {};
+        QStringView thresholdMark = {};
+        QStringView thresholdSide = {};
+        QStringView process = {};
+        QStringView condition = {};
     };
 
     struct Task
@@ -34,6 +43,12 @@ public:
         bool running = false;
         QDateTime lastUse;
         bool succeeded = false;
+        // No uses left; written only when so.
+        bool usedUp = false;
+        // What the task acts on; each written only when not empty.
+        QStringView path = {};
+        QStringView args = {};
+        QStringView processName = {};
     };
 
     static void beginList(QString &out);

@@ -15,7 +15,8 @@ struct JobStatus
     bool hasName = false;
     // Enabled is 1. A missing attribute counts as enabled, as a job is until told otherwise.
     bool enabled = true;
-    // TriggerState: bit 1 an enabled trigger, bit 2 a usage or process trigger; 0 when no number.
+    // TriggerState: bit 1 an enabled trigger, bit 2 a usage or process trigger, bit 3 a trigger
+    // with no uses left; 0 when no number.
     unsigned triggerState = 0;
     // NextRun and LastRun as yyyy-MM-ddTHH:mm:ss; empty: no next run, never ran.
     QString nextRun;
@@ -23,6 +24,13 @@ struct JobStatus
     // LastRes "succeeded / finished" of the last run; 0 where it is no number.
     int succeededTasks = 0;
     int finishedTasks = 0;
+    // What its first enabled usage or process trigger waits for: WaitsFor (the kind key,
+    // empty when the list does not say), ThresholdMark, ThresholdSide, Process, Condition.
+    QString waitsFor;
+    int thresholdMark = 0;
+    int thresholdSide = 0;
+    QString process;
+    int condition = 0;
     QList<TaskStatus> tasks;
 
     bool isRunning() const

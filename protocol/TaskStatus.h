@@ -19,4 +19,11 @@ struct TaskStatus
     QString lastRun;
     // LastRes is 1: the last use succeeded.
     bool succeeded = false;
+    // UsedUp is 1: the task has no uses left, which is why it is off.
+    bool usedUp = false;
+    // What the task acts on, where its kind has it: Path and Args of a program, ProcessName
+    // of a process to end. Empty when the list does not say.
+    QString path;
+    QString args;
+    QString processName;
 };

@@ -3,16 +3,19 @@
 #include "ui_MainWindow.h"
 
 #include "app/GlobalSettings.h"
-#include "app/ThemeIcon.h"
 #include "common/AdminGroup.h"
 #include "dialogs/ClientSettings.h"
 #include "dialogs/ServerSettings.h"
 #include "mainwindow/ConnectionRules.h"
 #include "mainwindow/ConnectionSettings.h"
+#include "mainwindow/EmptyOverviewHint.h"
 #include "mainwindow/EventLogTable.h"
+#include "mainwindow/JobCopy.h"
 #include "mainwindow/JobEditorPage.h"
 #include "mainwindow/OpacityMenu.h"
+#include "mainwindow/OverviewMenu.h"
 #include "mainwindow/TrayIcon.h"
+#include "mainwindow/WindowLook.h"
 #include "mainwindow/WindowSettings.h"
 #include "net/ServerSession.h"
 #include "protocol/RequestBuilder.h"
@@ -20,31 +23,17 @@
 #include "update/VersionCheck.h"
 
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHostInfo>
-#include <QInputDialog>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <unistd.h>
-
-namespace {
-
-const char *const kWindowStyle =
-    "QTabWidget::pane{border:1px solid #d6d6d6;border-radius:3px;top:-1px}"
-    "QTabBar::tab{padding:4px 10px;border:1px solid #d6d6d6;border-bottom:none;border-top-left-radius:4px;"
-    "border-top-right-radius:4px;background:#ececec;margin-right:2px}"
-    "QTabBar::tab:selected{background:#fbfbfb}"
-    "QMainWindow::separator{background:#e2e2e2;width:4px;height:4px}"
-    "QDockWidget{font:bold 9pt;color:#555}"
-    "QDockWidget::title{background:#e9e9e9;padding:5px 6px;border-radius:3px}";
-
-} // namespace
 
 MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags), m_ui(std::make_unique<Ui::MainWindow>())
@@ -67,9 +56,8 @@ void MainWindow::setUp()
     m_ui->spinBoxServerPort->setRange(TcpPort::LowestSettable, TcpPort::Highest);
     m_ui->spinBoxServerPort->setValue(TcpPort::Default);
     m_isSetUp = true;
-    setStyleSheet(QLatin1String(kWindowStyle));
-    setWindowIcon(QIcon(QStringLiteral(":/img/icon.svg")));
-    setIcons();
+    WindowLook::apply(this, *m_ui);
+    menuBar()->addMenu(new OpacityMenu(this));
 
     // The product name at the right end of the tool bar.
     auto *spacer = new QWidget(m_ui->toolBar);
@@ -79,20 +67,17 @@ void MainWindow::setUp()
     m_productLabel->setStyleSheet(QStringLiteral("font-weight:bold;font-size:11pt;color:#aaa;margin-right:10px"));
     m_ui->toolBar->addWidget(m_productLabel);
 
-
     EventLogTable::prepare(m_ui->tableWidgetLog);
-    m_ui->tabWidgetServer->setTabText(0, QString());
-    m_ui->tabWidgetServer->setTabText(1, QString());
-    for (QProgressBar *bar : {m_ui->progressBarCpu, m_ui->progressBarRam, m_ui->progressBarHdd, m_ui->progressBarNet}) {
-        bar->setRange(0, 100);
-        bar->setTextVisible(true);
-    }
     m_ui->widgetTCPAddress->setEnabled(m_ui->radioButtonTCP->isChecked());
 
     m_session = new ServerSession(this);
     setUpJobEditor();
     connectSession();
     connect(m_ui->scheduleView, &ScheduleView::doubleClicked, this, &MainWindow::onScheduleViewDoubleClicked);
+    connect(m_ui->scheduleView, &ScheduleView::menuRequested, this, &MainWindow::showOverviewMenu);
+    m_emptyHint = new EmptyOverviewHint(m_ui->scheduleView, m_ui->pageOverview);
+    m_ui->verticalLayoutOverview->insertWidget(1, m_emptyHint);
+    connect(m_emptyHint, &EmptyOverviewHint::createRequested, this, &MainWindow::on_toolButtonCreateJob_clicked);
 
     m_tray = new TrayIcon(this, [this] { return trayAvailable(); });
     connect(m_tray, &TrayIcon::quitRequested, this, &MainWindow::quit);
@@ -191,6 +176,8 @@ void MainWindow::openServerSettings(const SettingsResponse &settings)
         if (!isConnectedToServer())
             return false;
         emit m_session->sendRequest(RequestBuilder::updateSettings(change));
+        if (change.clearLogFile.value_or(false))
+            EventLogTable::clear(m_ui->tableWidgetLog);
         if (change.portTcp && *change.portTcp != port) {
             m_portAsked = *change.portTcp;
             emit m_session->sendRequest(RequestBuilder::settings());
@@ -238,6 +225,13 @@ void MainWindow::on_toolButtonCreateJob_clicked()
 
 void MainWindow::beginEditJob(const EditResponse &answer)
 {
+    if (std::exchange(m_copyAsked, false)) {
+        if (answer.job)
+            m_session->createJob(JobCopy::of(*answer.job, m_ui->scheduleView->jobNames()));
+        else
+            showInformation(tr("Info"), tr("The job no longer exists on the server."));
+        return;
+    }
     if (!answer.job) {
         showInformation(tr("Info"), tr("The job no longer exists on the server."));
         return;
@@ -289,29 +283,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::setIcons()
-{
-    m_ui->actionSettings->setIcon(
-        ThemeIcon::get(QStringLiteral("preferences-system"), QStringLiteral(":/img/config.svg")));
-    m_ui->actionServer->setIcon(ThemeIcon::get(QStringLiteral("network-server"), QStringLiteral(":/img/server.svg")));
-    m_ui->toolButtonCreateJob->setIcon(ThemeIcon::get(QStringLiteral("list-add"), QStringLiteral(":/img/job.svg")));
-    m_ui->toolButtonRemove->setIcon(
-        ThemeIcon::get(QStringLiteral("edit-delete"), QStringLiteral(":/img/main/del-28.svg")));
-    m_ui->toolButtonEdit->setIcon(
-        ThemeIcon::get(QStringLiteral("document-edit"), QStringLiteral(":/img/main/edit-28.svg")));
-    m_ui->toolButtonStart->setIcon(
-        ThemeIcon::get(QStringLiteral("media-playback-start"), QStringLiteral(":/img/start.svg")));
-    m_ui->toolButtonStop->setIcon(ThemeIcon::get(QStringLiteral("process-stop"), QStringLiteral(":/img/stop.svg")));
-    m_ui->toolButtonClearHost->setIcon(
-        ThemeIcon::get(QStringLiteral("edit-clear"), QStringLiteral(":/img/close-small.svg")));
-    m_ui->toolButtonClearLog->setIcon(
-        ThemeIcon::get(QStringLiteral("edit-clear"), QStringLiteral(":/img/close-small.svg")));
-    m_ui->toolButtonRefreshProcList->setIcon(
-        ThemeIcon::get(QStringLiteral("view-refresh"), QStringLiteral(":/img/refresh.svg")));
-    m_ui->tabWidgetServer->setTabIcon(0, QIcon(QStringLiteral(":/img/server-log.svg")));
-    m_ui->tabWidgetServer->setTabIcon(1, QIcon(QStringLiteral(":/img/server-activity.svg")));
-}
-
 void MainWindow::setAdministrator(bool administrator)
 {
     m_administrator = administrator;
@@ -359,6 +330,7 @@ void MainWindow::onConnected(bool state)
     m_jobEditor->setServer(state ? serverName() : QString());
     m_ui->toolButtonCreateJob->setEnabled(state);
     m_ui->scheduleView->setEnabled(state);
+    m_emptyHint->setConnected(state);
     m_ui->pushButtonConnect->setEnabled(!state);
     m_ui->stackedWidgetServer->setCurrentIndex(state ? 1 : 0);
 
@@ -410,15 +382,7 @@ void MainWindow::askForAuthorization()
 
 QString MainWindow::askPassword(bool *ok)
 {
-    QInputDialog dialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setOkButtonText(tr("Okay"));
-    dialog.setCancelButtonText(tr("Cancel"));
-    dialog.setWindowIcon(QIcon(QStringLiteral(":/img/lock.svg")));
-    dialog.setWindowTitle(tr("Authorization required"));
-    dialog.setLabelText(tr("Please enter your password:"));
-    *ok = dialog.exec() == QDialog::Accepted;
-    return dialog.textValue();
+    return WindowLook::askPassword(this, ok);
 }
 
 void MainWindow::showInformation(const QString &title, const QString &text)
@@ -473,6 +437,40 @@ void MainWindow::onScheduleViewDoubleClicked()
         actOnCurrentRow(*action);
 }
 
+void MainWindow::showOverviewMenu(const QPoint &globalPos, bool onRow)
+{
+    if (!isConnectedToServer())
+        return;
+    OverviewMenu::Row row = onRow ? m_ui->scheduleView->menuRow() : OverviewMenu::Row{};
+    OverviewMenu menu(
+        row, [this](OverviewMenu::Entry entry) { onOverviewMenuEntry(entry); }, this);
+    menu.exec(globalPos);
+}
+
+void MainWindow::onOverviewMenuEntry(int entry)
+{
+    // The entries do what the buttons and the double click do.
+    switch (OverviewMenu::Entry(entry)) {
+    case OverviewMenu::RunNow:
+        return on_toolButtonStart_clicked();
+    case OverviewMenu::Stop:
+        return on_toolButtonStop_clicked();
+    case OverviewMenu::Edit:
+        return on_toolButtonEdit_clicked();
+    case OverviewMenu::Toggle:
+        return actOnCurrentRow(JobAction::ToggleStatus);
+    case OverviewMenu::Delete:
+        return on_toolButtonRemove_clicked();
+    case OverviewMenu::Create:
+        return on_toolButtonCreateJob_clicked();
+    case OverviewMenu::Duplicate:
+        if (const std::optional<JobAddress> address = m_ui->scheduleView->currentAddress()) {
+            m_copyAsked = true;
+            m_session->requestJobAction(JobAction::Edit, {address->top, -1});
+        }
+    }
+}
+
 void MainWindow::on_scheduleView_itemSelectionChanged()
 {
     const bool valid = isConnectedToServer() && m_ui->scheduleView->currentAddress().has_value();
@@ -496,22 +494,10 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 void MainWindow::showUsage(int cpu, int ram, int hdd, int net)
 {
-    setUsage(m_ui->progressBarCpu, cpu);
-    setUsage(m_ui->progressBarRam, ram);
-    setUsage(m_ui->progressBarHdd, hdd);
-    setUsage(m_ui->progressBarNet, net);
-}
-
-void MainWindow::setUsage(QProgressBar *bar, int value)
-{
-    // A probe the service does not have reports -1.
-    if (value < 0) {
-        bar->setValue(0);
-        bar->setFormat(tr("n/a"));
-        return;
-    }
-    bar->setFormat(QStringLiteral("%p%"));
-    bar->setValue(qMin(value, 100));
+    WindowLook::showUsage(m_ui->progressBarCpu, cpu);
+    WindowLook::showUsage(m_ui->progressBarRam, ram);
+    WindowLook::showUsage(m_ui->progressBarHdd, hdd);
+    WindowLook::showUsage(m_ui->progressBarNet, net);
 }
 
 void MainWindow::showProcessList(const QStringList &names)
@@ -555,20 +541,13 @@ bool MainWindow::trayAvailable() const
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void MainWindow::contextMenuEvent(QContextMenuEvent *event)
-{
-    OpacityMenu menu(this);
-    menu.apply(menu.exec(event->globalPos()));
-}
-
 void MainWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange && m_isSetUp) {
         // The overview writes its texts anew from the next job list.
         m_session->forgetJobList();
         m_ui->retranslateUi(this);
-        m_ui->tabWidgetServer->setTabText(0, QString());
-        m_ui->tabWidgetServer->setTabText(1, QString());
+        WindowLook::retranslate(*m_ui);
         m_tray->retranslate();
         updateConnectionLabel();
     } else if (event->type() == QEvent::WindowStateChange && event->spontaneous() && isMinimized() && m_tray &&

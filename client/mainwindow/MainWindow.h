@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class EmptyOverviewHint;
 class JobEditorPage;
 class QDialog;
 class QLabel;
@@ -75,7 +76,6 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
 
     // The boxes the window shows; tests answer them without a user.
@@ -92,16 +92,16 @@ protected:
     virtual bool trayAvailable() const;
 
 private:
-    void setIcons();
     void connectSession();
     void showUsage(int cpu, int ram, int hdd, int net);
-    void setUsage(QProgressBar *bar, int value);
     void showProcessList(const QStringList &names);
     void askForAuthorization();
     void openServerSettings(const SettingsResponse &settings);
     void refuseUnreadableSettings();
     // Sends the action for the job or task of the current row, if there is one.
     void actOnCurrentRow(JobAction action);
+    void showOverviewMenu(const QPoint &globalPos, bool onRow);
+    void onOverviewMenuEntry(int entry);
     void restoreConnectionSettings();
     void saveConnectionSettings();
     void updateConnectionLabel();
@@ -121,4 +121,7 @@ private:
     // The TCP port just asked of the service, until its "Settings" answer shows whether it took.
     std::optional<int> m_portAsked;
     VersionCheck *m_versionCheck = nullptr;
+    EmptyOverviewHint *m_emptyHint = nullptr;
+    // A Duplicate asked for the job's document; its "Edit" answer makes the copy.
+    bool m_copyAsked = false;
 };

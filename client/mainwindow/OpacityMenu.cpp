@@ -2,20 +2,48 @@
 
 #include "mainwindow/WindowOptions.h"
 
+#include <QEvent>
+
 OpacityMenu::OpacityMenu(QWidget *window) : QMenu(window), m_window(window)
 {
-    const int checkedEntry = WindowOptions::opacityEntry(window->windowOpacity());
+    setObjectName(QStringLiteral("menuView"));
     for (int entry = 0; entry < 4; ++entry) {
-        QAction *action = addAction(tr("Opacity") + QStringLiteral(" %1%").arg((entry + 1) * 25));
+        QAction *action = addAction(QString());
         action->setCheckable(true);
-        action->setChecked(entry == checkedEntry);
         action->setData(entry);
     }
     addSeparator();
-    QAction *onTop = addAction(tr("Stay On Top"));
+    QAction *onTop = addAction(QString());
     onTop->setCheckable(true);
-    onTop->setChecked(window->windowFlags() & Qt::WindowStaysOnTopHint);
     onTop->setData(StayOnTopEntry);
+    retranslate();
+    showWindowState();
+    connect(this, &QMenu::aboutToShow, this, &OpacityMenu::showWindowState);
+    connect(this, &QMenu::triggered, this, &OpacityMenu::apply);
+}
+
+void OpacityMenu::retranslate()
+{
+    setTitle(tr("&View"));
+    for (QAction *action : actions()) {
+        if (action->isSeparator())
+            continue;
+        const int entry = action->data().toInt();
+        action->setText(entry == StayOnTopEntry ? tr("Stay On Top")
+                                                : tr("Opacity") + QStringLiteral(" %1%").arg((entry + 1) * 25));
+    }
+}
+
+void OpacityMenu::showWindowState()
+{
+    const int checkedEntry = WindowOptions::opacityEntry(m_window->windowOpacity());
+    for (QAction *action : actions()) {
+        if (action->isSeparator())
+            continue;
+        const int entry = action->data().toInt();
+        action->setChecked(entry == StayOnTopEntry ? bool(m_window->windowFlags() & Qt::WindowStaysOnTopHint)
+                                                   : entry == checkedEntry);
+    }
 }
 
 void OpacityMenu::apply(const QAction *chosen)
@@ -30,4 +58,11 @@ void OpacityMenu::apply(const QAction *chosen)
     } else {
         m_window->setWindowOpacity(WindowOptions::opacityOfEntry(entry));
     }
+}
+
+void OpacityMenu::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QMenu::changeEvent(event);
 }

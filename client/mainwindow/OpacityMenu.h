@@ -2,9 +2,9 @@
 
 #include <QMenu>
 
-// The main window's context menu: the window's opacity in four steps, and whether it
-// stays on top of other windows. The entries show the window's state when the menu is
-// made; a chosen entry takes effect at once.
+// The window's View menu: the window's opacity in four steps, and whether it stays on top
+// of other windows. The entries show the window's state each time the menu opens; a chosen
+// entry takes effect at once.
 class OpacityMenu : public QMenu
 {
     Q_OBJECT
@@ -16,7 +16,14 @@ public:
 
     // Applies the chosen entry to the window; nothing when none was chosen.
     void apply(const QAction *chosen);
+    // Ticks the entries that match the window now.
+    void showWindowState();
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
+    void retranslate();
+
     QWidget *m_window = nullptr;
 };

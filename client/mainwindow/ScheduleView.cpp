@@ -1,10 +1,12 @@
 #include "mainwindow/ScheduleView.h"
 
 #include "common/ValueEncoding.h"
+#include "mainwindow/OverviewText.h"
 #include "protocol/JobListReader.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -17,6 +19,8 @@ namespace {
 // The attribute text a cell was last made from, so an unchanged attribute costs a string
 // comparison instead of a date parse and a text update.
 constexpr int SourceRole = Qt::UserRole + 1;
+// What the enabled cell shows: 0 off, 1 on, 2 used up.
+constexpr int StateRole = Qt::UserRole + 2;
 
 const QIcon &jobIcon()
 {
@@ -33,6 +37,13 @@ const QIcon &enabledIcon()
 const QIcon &disabledIcon()
 {
     static const QIcon icon = TypeInfo::icon(QStringLiteral(":/img/disable-small.svg"));
+    return icon;
+}
+
+// A used-up item is off by itself: it shows neither the user's on nor the user's off.
+const QIcon &usedUpIcon()
+{
+    static const QIcon icon = TypeInfo::icon(QStringLiteral(":/img/close-small.svg"));
     return icon;
 }
 
@@ -119,7 +130,7 @@ void ScheduleView::changeEvent(QEvent *event)
 void ScheduleView::forgetShownTexts()
 {
     const auto forget = [](QTreeWidgetItem *row) {
-        for (int column : {ColumnNextRun, ColumnLastRun, ColumnLastResult})
+        for (int column : {ColumnName, ColumnNextRun, ColumnLastRun, ColumnLastResult})
             row->setData(column, SourceRole, QVariant());
         row->setData(ColumnIcon, Qt::UserRole, QVariant());
     };
@@ -162,10 +173,15 @@ void ScheduleView::updateJobList(const QString &text)
     while (reader.nextJob(job)) {
         QTreeWidgetItem *row = jobRow(n++);
         updateJob(row, job);
-        int i = 0;
-        while (reader.nextTask(task))
-            updateTask(taskRow(row, i++), task);
-        endJob(row, i, !reader.hasError());
+        OverviewText::TaskCount count;
+        while (reader.nextTask(task)) {
+            updateTask(taskRow(row, count.tasks++), task);
+            count.enabled += task.enabled;
+            count.usedUp += task.usedUp;
+            count.running += task.running;
+        }
+        showOutlook(row, job, count);
+        endJob(row, count.tasks, !reader.hasError());
     }
     // A cut-off response removes nothing.
     endList(n, reader.finish());
@@ -176,6 +192,40 @@ void ScheduleView::beginList()
     m_locale = QLocale::system();
     m_newJobs.clear();
     m_inRefresh = true;
+    // Rows are reused by position, so after a removal the row that was current would show
+    // the next job; what it showed is kept to tell that apart from a plain refresh.
+    m_held = {};
+    if (const std::optional<JobAddress> address = currentAddress()) {
+        const QTreeWidgetItem *job = topLevelItem(address->top);
+        m_held.address = address;
+        m_held.jobCount = topLevelItemCount();
+        m_held.jobName = job->text(ColumnName);
+        if (address->sub >= 0) {
+            m_held.taskCount = job->childCount();
+            m_held.taskName = job->child(address->sub)->text(ColumnName);
+        }
+    }
+}
+
+void ScheduleView::keepCurrentRowOrLetGo()
+{
+    if (!m_held.address)
+        return;
+    const JobAddress held = *m_held.address;
+    const QTreeWidgetItem *job = held.top < topLevelItemCount() ? topLevelItem(held.top) : nullptr;
+    const bool jobGone = topLevelItemCount() < m_held.jobCount && (!job || job->text(ColumnName) != m_held.jobName);
+    if (jobGone) {
+        // Nothing is current rather than another job: a Delete pressed twice must not
+        // remove a job the user never chose.
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
+        return;
+    }
+    if (held.sub < 0 || !job)
+        return;
+    const QTreeWidgetItem *task = held.sub < job->childCount() ? job->child(held.sub) : nullptr;
+    if (job->childCount() < m_held.taskCount && (!task || task->text(ColumnName) != m_held.taskName))
+        setCurrentItem(topLevelItem(held.top));
 }
 
 QTreeWidgetItem *ScheduleView::jobRow(int position)
@@ -218,6 +268,8 @@ void ScheduleView::endList(int jobCount, bool complete)
     }
     while (complete && topLevelItemCount() > jobCount)
         std::unique_ptr<QTreeWidgetItem>(takeTopLevelItem(topLevelItemCount() - 1));
+    if (complete)
+        keepCurrentRowOrLetGo();
     m_inRefresh = false;
     if (m_fitPending)
         fitColumns();
@@ -225,26 +277,43 @@ void ScheduleView::endList(int jobCount, bool complete)
 
 void ScheduleView::updateJob(QTreeWidgetItem *row, const JobStatus &job)
 {
-    if (!row->data(ColumnIcon, Qt::DecorationRole).isValid())
+    if (!row->data(ColumnIcon, Qt::DecorationRole).isValid()) {
         row->setIcon(ColumnIcon, jobIcon());
-
-    showText(row, ColumnName, job.hasName ? job.name : tr("Name of job not found"));
-    showEnabled(row, job.enabled);
-
-    // The next run falls back to what the triggers allow: a job with an enabled trigger
-    // runs when its condition is met, one without never runs.
-    const QString &nextRun = job.nextRun;
-    const bool dynamic = job.triggerState & 1u;
-    if (sourceChanged(row, ColumnNextRun, nextRun + (dynamic ? QLatin1Char('1') : QLatin1Char('0')))) {
-        QString text = shortDateTime(nextRun);
-        if (text.isEmpty())
-            text = dynamic ? tr("Dynamic") : tr("Impossible");
-        showText(row, ColumnNextRun, text);
+        describe(row, ColumnIcon, OverviewText::job());
     }
+
+    const QString name = job.hasName ? job.name : tr("Name of job not found");
+    if (sourceChanged(row, ColumnName, name)) {
+        showText(row, ColumnName, name);
+        describe(row, ColumnName, name.isEmpty() ? tr("Job without a name") : name);
+    }
+    showEnabled(row, job.enabled, false);
 
     const QString &lastRun = job.lastRun;
     if (sourceChanged(row, ColumnLastRun, lastRun))
-        showText(row, ColumnLastRun, shortDateTime(lastRun));
+        showDate(row, ColumnLastRun, shortDateTime(lastRun));
+    const QString result = QString::number(job.succeededTasks) + QLatin1Char('/') + QString::number(job.finishedTasks);
+    if (sourceChanged(row, ColumnLastResult, result))
+        describe(row, ColumnLastResult, OverviewText::jobResult(job));
+}
+
+void ScheduleView::showOutlook(QTreeWidgetItem *row, const JobStatus &job, const OverviewText::TaskCount &tasks)
+{
+    // What the tasks allow is part of the source: a job whose tasks are used up promises no run.
+    const QString &nextRun = job.nextRun;
+    const QString source = nextRun + QLatin1Char('|') + QString::number(job.triggerState) + QLatin1Char('|') +
+                           QString::number(tasks.tasks) + QLatin1Char('|') + QString::number(tasks.enabled) +
+                           QLatin1Char('|') + QString::number(tasks.usedUp) + QLatin1Char('|') + job.waitsFor +
+                           QLatin1Char('|') + QString::number(job.thresholdMark) + QLatin1Char('|') +
+                           QString::number(job.thresholdSide) + QLatin1Char('|') + job.process + QLatin1Char('|') +
+                           QString::number(job.condition);
+    if (sourceChanged(row, ColumnNextRun, source)) {
+        const QString when = shortDateTime(nextRun);
+        const OverviewText::Outlook outlook = OverviewText::outlook(job, tasks, !when.isEmpty());
+        showText(row, ColumnNextRun, OverviewText::nextRun(outlook, when, job));
+        describe(row, ColumnNextRun, OverviewText::nextRunHint(outlook, when, job));
+    }
+    showRunning(row, tasks.running > 0, false);
 }
 
 void ScheduleView::updateTask(QTreeWidgetItem *row, const TaskStatus &task)
@@ -254,15 +323,30 @@ void ScheduleView::updateTask(QTreeWidgetItem *row, const TaskStatus &task)
     if (!shownType.isValid() || shownType.toString() != type) {
         const TypeEntry entry = m_types.taskEntry(type);
         row->setIcon(ColumnIcon, TypeInfo::icon(entry.icon));
-        showText(row, ColumnName, entry.name);
+        describe(row, ColumnIcon, entry.name.isEmpty() ? tr("Task of an unknown kind") : entry.name);
         row->setData(ColumnIcon, Qt::UserRole, type);
+        // The name says what the task acts on, which needs the kind's name.
+        row->setData(ColumnName, SourceRole, QVariant());
+    }
+    if (sourceChanged(row, ColumnName,
+                      task.path + QLatin1Char('\n') + task.args + QLatin1Char('\n') + task.processName)) {
+        const QString kindName = m_types.taskEntry(type).name;
+        showText(row, ColumnName, OverviewText::taskName(task, kindName));
+        describe(row, ColumnName,
+                 OverviewText::taskHint(task, kindName.isEmpty() ? tr("Task of an unknown kind") : kindName));
     }
 
-    showEnabled(row, task.enabled);
+    showEnabled(row, task.enabled, task.usedUp);
+    // A task runs when its job does; its own next-run cell only says when it never will again.
+    if (sourceChanged(row, ColumnNextRun, task.usedUp ? QStringLiteral("1") : QStringLiteral("0"))) {
+        showText(row, ColumnNextRun, task.usedUp ? OverviewText::usedUp() : QString());
+        describe(row, ColumnNextRun,
+                 task.usedUp ? OverviewText::enabledHint(false, true) : tr("Runs when its job runs"));
+    }
 
     const QString &lastRun = task.lastRun;
     if (sourceChanged(row, ColumnLastRun, lastRun))
-        showText(row, ColumnLastRun, shortDateTime(lastRun));
+        showDate(row, ColumnLastRun, shortDateTime(lastRun));
 
     const bool running = task.running;
     const bool performed = task.performed;
@@ -273,36 +357,42 @@ void ScheduleView::updateTask(QTreeWidgetItem *row, const TaskStatus &task)
                            : performed ? QString::number(int(success)) + QLatin1Char(':') + QString::number(exitCode)
                                        : QString();
     if (sourceChanged(row, ColumnLastResult, result)) {
-        if (running) {
-            showText(row, ColumnLastResult, tr("Running"));
-            row->setData(ColumnLastResult, Qt::ForegroundRole, QVariant());
-        } else if (performed) {
-            // A negative exit code is shown as the 32 bits it is made of, as exit codes
-            // and status values are usually written.
-            showText(row, ColumnLastResult,
-                     (success ? tr("Success") : tr("Failure")) +
-                         QStringLiteral(" [0x%1]").arg(quint32(exitCode), 0, 16));
+        const QString text = OverviewText::result(running, performed, success, exitCode);
+        showText(row, ColumnLastResult, text);
+        describe(row, ColumnLastResult, text.isEmpty() ? OverviewText::jobResult({}) : text);
+        if (performed && !running)
             row->setForeground(ColumnLastResult, success ? successBrush() : failureBrush());
-        } else {
-            showText(row, ColumnLastResult, QString());
+        else
             row->setData(ColumnLastResult, Qt::ForegroundRole, QVariant());
-        }
     }
 
-    const QVariant shownRunning = row->data(ColumnRunning, Qt::UserRole);
-    if (!shownRunning.isValid() || shownRunning.toBool() != running) {
-        row->setIcon(ColumnRunning, running ? runningIcon() : QIcon());
-        row->setData(ColumnRunning, Qt::UserRole, running);
-    }
+    showRunning(row, running, true);
 }
 
-void ScheduleView::showEnabled(QTreeWidgetItem *row, bool enabled)
+void ScheduleView::showRunning(QTreeWidgetItem *row, bool running, bool taskRow)
 {
-    const QVariant shown = row->data(ColumnEnabled, Qt::UserRole);
-    if (shown.isValid() && shown.toBool() == enabled)
+    const QVariant shown = row->data(ColumnRunning, Qt::UserRole);
+    if (shown.isValid() && shown.toBool() == running)
         return;
-    row->setIcon(ColumnEnabled, enabled ? enabledIcon() : disabledIcon());
+    // Only a task row shows the icon; a job row tells it to the screen reader and the tooltip.
+    if (taskRow)
+        row->setIcon(ColumnRunning, running ? runningIcon() : QIcon());
+    row->setData(ColumnRunning, Qt::UserRole, running);
+    describe(row, ColumnRunning, OverviewText::running(running));
+}
+
+void ScheduleView::showEnabled(QTreeWidgetItem *row, bool enabled, bool usedUp)
+{
+    // 0 off, 1 on, 2 used up: a used-up item is off, but not because the user said so.
+    const int state = usedUp ? 2 : int(enabled);
+    const QVariant shown = row->data(ColumnEnabled, StateRole);
+    if (shown.isValid() && shown.toInt() == state)
+        return;
+    row->setIcon(ColumnEnabled, usedUp ? usedUpIcon() : enabled ? enabledIcon() : disabledIcon());
     row->setData(ColumnEnabled, Qt::UserRole, enabled);
+    row->setData(ColumnEnabled, StateRole, state);
+    row->setData(ColumnEnabled, Qt::AccessibleTextRole, OverviewText::enabledState(enabled, usedUp));
+    row->setData(ColumnEnabled, Qt::ToolTipRole, OverviewText::enabledHint(enabled, usedUp));
 }
 
 void ScheduleView::showText(QTreeWidgetItem *row, int column, const QString &text)
@@ -312,6 +402,18 @@ void ScheduleView::showText(QTreeWidgetItem *row, int column, const QString &tex
     row->setText(column, text);
     if (column != ColumnName)
         m_fitPending = true;
+}
+
+void ScheduleView::showDate(QTreeWidgetItem *row, int column, const QString &text)
+{
+    showText(row, column, text);
+    describe(row, column, text.isEmpty() ? OverviewText::neverRun() : text);
+}
+
+void ScheduleView::describe(QTreeWidgetItem *row, int column, const QString &text)
+{
+    row->setData(column, Qt::ToolTipRole, text);
+    row->setData(column, Qt::AccessibleTextRole, text);
 }
 
 QString ScheduleView::shortDateTime(const QString &isoText) const
@@ -346,4 +448,41 @@ void ScheduleView::mouseDoubleClickEvent(QMouseEvent *event)
     // expands nor collapses on it.
     emit doubleClicked();
     event->ignore();
+}
+
+void ScheduleView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QModelIndex index;
+    QPoint where = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        index = indexAt(event->pos());
+        if (index.isValid())
+            setCurrentIndex(index);
+    } else {
+        // From the keyboard the menu opens at the current row, not where the mouse is.
+        index = currentIndex();
+        if (index.isValid())
+            where = viewport()->mapToGlobal(visualRect(index).center());
+    }
+    emit menuRequested(where, addressOf(index).has_value());
+    event->accept();
+}
+
+OverviewMenu::Row ScheduleView::menuRow() const
+{
+    OverviewMenu::Row row;
+    row.address = currentAddress();
+    if (const QTreeWidgetItem *item = currentItem()) {
+        row.enabled = item->data(ColumnEnabled, Qt::UserRole).toBool();
+        row.running = item->data(ColumnRunning, Qt::UserRole).toBool();
+    }
+    return row;
+}
+
+QStringList ScheduleView::jobNames() const
+{
+    QStringList names;
+    for (int n = 0; n < topLevelItemCount(); ++n)
+        names << topLevelItem(n)->text(ColumnName);
+    return names;
 }

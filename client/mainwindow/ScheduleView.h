@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mainwindow/OverviewMenu.h"
+#include "mainwindow/OverviewText.h"
 #include "mainwindow/TypeInfo.h"
 #include "net/JobAction.h"
 #include "net/JobAddress.h"
@@ -33,8 +35,8 @@ public:
     explicit ScheduleView(QWidget *parent = nullptr);
 
     // Shows the jobs of the first "JobList" element in the text of a response or job list,
-    // read straight from the text. Nothing changes when the text holds no "JobList" element. Should the text break off, the rows read so far are updated and
-    // no row is removed.
+    // read straight from the text. Nothing changes when the text holds no "JobList" element. Should the text break off,
+    // the rows read so far are updated and no row is removed.
     void updateJobList(const QString &text);
 
     // The job or task a row stands for; nothing for an invalid index.
@@ -47,12 +49,21 @@ public:
 
     const TypeInfo &typeInfo() const { return m_types; }
 
+    // What the context menu needs to know of the current row.
+    OverviewMenu::Row menuRow() const;
+    // The names of the jobs shown, in order.
+    QStringList jobNames() const;
+
 signals:
     // Every double click in the view. The event goes on to the parent as well.
     void doubleClicked();
+    // The user asks for the context menu at globalPos; onRow: for the current row (a
+    // right click on a row makes it current first), else for the empty area.
+    void menuRequested(const QPoint &globalPos, bool onRow);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -70,11 +81,30 @@ private:
 
     void updateJob(QTreeWidgetItem *row, const JobStatus &job);
     void updateTask(QTreeWidgetItem *row, const TaskStatus &task);
-    void showEnabled(QTreeWidgetItem *row, bool enabled);
+    // The job's next run, once its tasks are known: used-up tasks promise no run.
+    void showOutlook(QTreeWidgetItem *row, const JobStatus &job, const OverviewText::TaskCount &tasks);
+    void showEnabled(QTreeWidgetItem *row, bool enabled, bool usedUp);
+    void showRunning(QTreeWidgetItem *row, bool running, bool taskRow);
     void showText(QTreeWidgetItem *row, int column, const QString &text);
+    void showDate(QTreeWidgetItem *row, int column, const QString &text);
+    // The cell's tooltip and what a screen reader says of it.
+    static void describe(QTreeWidgetItem *row, int column, const QString &text);
     QString shortDateTime(const QString &isoText) const;
 
+    // After a refresh that removed the current job or task, no other one becomes current.
+    void keepCurrentRowOrLetGo();
+
+    struct HeldRow
+    {
+        std::optional<JobAddress> address;
+        int jobCount = 0;
+        QString jobName;
+        int taskCount = 0;
+        QString taskName;
+    };
+
     TypeInfo m_types;
+    HeldRow m_held;
     QLocale m_locale;
     bool m_fitPending = false;
     bool m_inRefresh = false;

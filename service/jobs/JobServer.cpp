@@ -128,6 +128,8 @@ unsigned JobServer::triggerState() const
             state |= 1u;
         if (trigger->isConditionTrigger())
             state |= 2u;
+        if (trigger->isUsedUp())
+            state |= 4u;
     }
     return state;
 }
@@ -205,11 +207,30 @@ void JobServer::writeStatus(QString &out) const
     const int succeeded = std::max(0, m_finishedCount - m_failedCount);
     const QString nextRun = nextRunText();
     const bool hasTasks = !m_tasks.empty();
-    JobListWriter::beginJob(out, {m_name, m_enabled, triggerState(), nextRun, m_lastRun, succeeded, m_finishedCount},
-                            hasTasks);
-    for (const auto &task : m_tasks)
+    JobListWriter::Job job{m_name, m_enabled, triggerState(), nextRun, m_lastRun, succeeded, m_finishedCount};
+    QString fields[4];
+    for (const auto &trigger : m_triggers) {
+        if (!trigger->isEnabled() || !trigger->isConditionTrigger())
+            continue;
+        job.waitsFor = trigger->typeKey();
+        const char *names[] = {"ThresholdMark", "ThresholdSide", "Process", "Condition"};
+        for (int i = 0; i < 4; ++i)
+            fields[i] = trigger->storedField(QLatin1String(names[i]));
+        job.thresholdMark = fields[0];
+        job.thresholdSide = fields[1];
+        job.process = fields[2];
+        job.condition = fields[3];
+        break;
+    }
+    JobListWriter::beginJob(out, job, hasTasks);
+    for (const auto &task : m_tasks) {
+        const QString path = task->storedField(QStringLiteral("Path"));
+        const QString args = task->storedField(QStringLiteral("Args"));
+        const QString processName = task->storedField(QStringLiteral("ProcessName"));
         JobListWriter::appendTask(out, {task->typeKey(), task->isEnabled(), task->isUsed(), task->lastExitCode(),
-                                        task->isRunning(), task->lastUse(), task->lastUseSuccess()});
+                                        task->isRunning(), task->lastUse(), task->lastUseSuccess(), task->isUsedUp(),
+                                        path, args, processName});
+    }
     JobListWriter::endJob(out, hasTasks);
 }
 
@@ -430,8 +451,8 @@ void JobServer::handleTrigger(TriggerBase *source)
 {
     if (!m_enabled || !source->isEnabled())
         return;
-    EventLog::instance().addLine(
-        QStringLiteral("Trigger event \u00b4%1\u00b4 in \u00b4%2\u00b4").arg(source->typeKey(), EventLog::oneLine(m_name)));
+    EventLog::instance().addLine(QStringLiteral("Trigger event \u00b4%1\u00b4 in \u00b4%2\u00b4")
+                                     .arg(source->typeKey(), EventLog::oneLine(m_name)));
     run();
 }
 

@@ -68,6 +68,10 @@ public:
     quint64 statusRevision() const { return m_statusRevision; }
     bool startedAlone() const { return m_startedAlone; }
     int usesLeft() const { return m_usesLeft; }
+    // Switched off because its last use was taken; switching it on again gives the uses back.
+    bool isUsedUp() const { return m_used && !m_enabled && !m_unlimitedUse && m_usesLeft <= 0; }
+    // A field as the document holds it, for telling the client what the task acts on.
+    QString storedField(const QString &name) const { return m_attributes.value(name); }
     bool unlimitedUse() const { return m_unlimitedUse; }
     bool inWindow() const { return m_inWindow; }
 

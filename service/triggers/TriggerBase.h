@@ -56,6 +56,10 @@ public:
     bool hasNextRun() const { return m_hasNextRun; }
     qint64 nextRunMs() const { return m_nextRunMs; }
     int usesLeft() const { return m_usesLeft; }
+    // A field as the document holds it, for telling the client what the trigger waits for.
+    QString storedField(const QString &name) const { return m_attributes.value(name); }
+    // It fired and has no uses left: it fires no more until it is switched on again.
+    bool isUsedUp() const { return m_hasLastTriggerEvent && !m_unlimitedUse && m_usesLeft < 1; }
     bool unlimitedUse() const { return m_unlimitedUse; }
     QDateTime lastTriggerEvent() const { return m_lastTriggerEvent; }
     bool hasLastTriggerEvent() const { return m_hasLastTriggerEvent; }

@@ -9,10 +9,13 @@
 
 #include "dialogs/ServerSettings.h"
 
+#include <QContextMenuEvent>
 #include <QHostInfo>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
@@ -36,6 +39,33 @@ QString jobList(int jobs, int tasks)
         text += QStringLiteral("</Job>");
     }
     return text + QStringLiteral("</JobList></Response>");
+}
+
+// Opens the overview's context menu at a row (or the empty area) as a right click does,
+// and hands the menu to pick while it is open; pick returns the entry to choose, or none.
+QStringList useContextMenu(ScheduleView *view, const QTreeWidgetItem *row,
+                           const std::function<QAction *(QMenu *)> &pick,
+                           QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse)
+{
+    QStringList entries;
+    QTimer::singleShot(0, view, [&entries, &pick] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                entries << action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) +
+                               (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        }
+        QAction *chosen = pick(menu);
+        menu->close();
+        if (chosen)
+            chosen->trigger();
+    });
+    const QPoint where = row ? view->visualItemRect(row).center() : QPoint(5, view->viewport()->height() - 5);
+    QContextMenuEvent event(reason, where, view->viewport()->mapToGlobal(where));
+    QCoreApplication::sendEvent(view->viewport(), &event);
+    return entries;
 }
 
 } // namespace
@@ -75,6 +105,14 @@ private slots:
     void unreadableServerSettingsAreRefused();
     void refusedLocalSocketGivesTheHint();
     void iconButtonsHaveNames();
+    void contextMenu_data();
+    void contextMenu();
+    void duplicateMakesACopyUnderAFreeName();
+    void emptyOverviewSaysWhatToDo();
+    void opacityIsInTheViewMenu();
+    void dockTabsHaveNames();
+    void clearingTheLogFileClearsThePanel();
+    void longLogLineShowsWholeInItsTooltip();
 
 private:
     // What the Client reports when a connection is made or lost.
@@ -586,6 +624,195 @@ void TestMainWindow::disconnectButtonEmptiesTheOverview()
     answer(jobList(2, 1));
     reportConnection(false);
     QCOMPARE(ui.scheduleView()->topLevelItemCount(), 2);
+}
+
+void TestMainWindow::contextMenu_data()
+{
+    QTest::addColumn<int>("task");
+    QTest::addColumn<QString>("choose");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("request");
+
+    const QStringList jobEntries{"Run now", "Stop (off)", "Edit job", "Disable job", "Duplicate job", "Delete job"};
+    const QStringList taskEntries{"Run this task now", "Stop this task (off)", "Edit task", "Disable task",
+                                  "Delete task"};
+    QTest::newRow("job: run now") << -1 << "Run now" << jobEntries << "<Request Type='Start' Top='1' Sub='-1'/>";
+    QTest::newRow("job: edit") << -1 << "Edit job" << jobEntries << "<Request Type='Edit' Top='1' Sub='-1'/>";
+    QTest::newRow("job: disable") << -1 << "Disable job" << jobEntries
+                                  << "<Request Type='ToggleStatus' Top='1' Sub='-1'/>";
+    QTest::newRow("job: delete") << -1 << "Delete job" << jobEntries << "<Request Type='Remove' Top='1' Sub='-1'/>";
+    QTest::newRow("task: run now") << 1 << "Run this task now" << taskEntries
+                                   << "<Request Type='Start' Top='1' Sub='1'/>";
+    QTest::newRow("task: disable") << 1 << "Disable task" << taskEntries
+                                   << "<Request Type='ToggleStatus' Top='1' Sub='1'/>";
+    QTest::newRow("task: delete") << 1 << "Delete task" << taskEntries << "<Request Type='Remove' Top='1' Sub='1'/>";
+}
+
+void TestMainWindow::contextMenu()
+{
+    QFETCH(int, task);
+    QFETCH(QString, choose);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, request);
+
+    ScheduleView *view = m_widgets->scheduleView();
+    reportConnection(true);
+    answer(jobList(2, 2));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_requests->clear();
+
+    // The row under the mouse becomes current, whatever was current before.
+    view->setCurrentItem(view->topLevelItem(0));
+    const QTreeWidgetItem *row = task < 0 ? view->topLevelItem(1) : view->topLevelItem(1)->child(task);
+    const QStringList shown = useContextMenu(view, row, [&choose](QMenu *menu) -> QAction * {
+        for (QAction *action : menu->actions()) {
+            if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == choose)
+                return action;
+        }
+        return nullptr;
+    });
+    QCOMPARE(shown, entries);
+    QCOMPARE(m_requests->size(), 1);
+    QCOMPARE(m_requests->at(0).at(0).toString(), request);
+
+    // From the keyboard the menu is the current row's, wherever the mouse is.
+    view->setCurrentItem(view->topLevelItem(0)->child(0));
+    const QStringList fromKeys = useContextMenu(
+        view, nullptr, [](QMenu *) { return nullptr; }, QContextMenuEvent::Keyboard);
+    QCOMPARE(fromKeys.value(0), QStringLiteral("Run this task now"));
+
+    // The empty area offers a new job, which opens the editor.
+    const QStringList empty = useContextMenu(view, nullptr, [](QMenu *menu) { return menu->actions().value(0); });
+    QCOMPARE(empty, QStringList{"New job"});
+    QCOMPARE(m_widgets->find<QStackedWidget>("stackedWidgetMain")->currentIndex(), 1);
+}
+
+void TestMainWindow::duplicateMakesACopyUnderAFreeName()
+{
+    ScheduleView *view = m_widgets->scheduleView();
+    reportConnection(true);
+    answer(QStringLiteral("<Response Type='Refresh'><JobList><Job Name='Backup'/><Job Name='Backup (copy)'/>"
+                          "</JobList></Response>"));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_requests->clear();
+    useContextMenu(view, view->topLevelItem(0), [](QMenu *menu) {
+        const QList<QAction *> actions = menu->actions();
+        const auto found = std::find_if(actions.begin(), actions.end(), [](QAction *action) {
+            return action->text().remove(QLatin1Char('&')) == QStringLiteral("Duplicate job");
+        });
+        return found == actions.end() ? nullptr : *found;
+    });
+    QCOMPARE(m_requests->size(), 1);
+    QCOMPARE(m_requests->at(0).at(0).toString(), QStringLiteral("<Request Type='Edit' Top='0' Sub='-1'/>"));
+
+    // The answer makes the copy at once; the editor stays closed.
+    m_requests->clear();
+    answer(QStringLiteral("<Response Type='Edit' Task='-1'><Job Name='Backup'><Main><Enabled>true</Enabled></Main>"
+                          "<Stats><LastRun>2024-03-04T22:00:00</LastRun></Stats><TriggerList/><TaskList>"
+                          "<Task Type='Standby'><Enabled>true</Enabled></Task></TaskList></Job></Response>"));
+    QCOMPARE(m_requests->size(), 1);
+    const QString create = m_requests->at(0).at(0).toString();
+    QVERIFY2(create.startsWith(QStringLiteral("<Request Type='Create'>")), qPrintable(create));
+    QVERIFY2(create.contains(QStringLiteral("Name=\"Backup (copy 2)\"")) ||
+                 create.contains(QStringLiteral("Name='Backup (copy 2)'")),
+             qPrintable(create));
+    QVERIFY2(create.contains(QStringLiteral("Standby")), qPrintable(create));
+    QVERIFY2(!create.contains(QStringLiteral("2024-03-04T22:00:00")), qPrintable(create));
+    QCOMPARE(m_widgets->find<QStackedWidget>("stackedWidgetMain")->currentIndex(), 0);
+
+    // An Edit asked for afterwards opens the editor as before.
+    answer(QStringLiteral("<Response Type='Edit' Task='-1'><Job Name='Backup'/></Response>"));
+    QCOMPARE(m_widgets->find<QStackedWidget>("stackedWidgetMain")->currentIndex(), 1);
+}
+
+void TestMainWindow::emptyOverviewSaysWhatToDo()
+{
+    auto *hint = m_window->findChild<QWidget *>(QStringLiteral("emptyOverviewHint"));
+    auto *create = m_widgets->find<QPushButton>("pushButtonCreateFirstJob");
+    QVERIFY(hint);
+    QVERIFY(!hint->isHidden());
+    QVERIFY(create->isHidden());
+    const auto text = [hint] { return hint->findChild<QLabel *>()->text(); };
+    QVERIFY(text().startsWith(QStringLiteral("Not connected")));
+
+    reportConnection(true);
+    answer(jobList(0, 0));
+    QCOMPARE(text(), QStringLiteral("No jobs yet: create one with Ctrl+N"));
+    QVERIFY(!hint->isHidden());
+    QVERIFY(!create->isHidden());
+    create->click();
+    QCOMPARE(m_widgets->find<QStackedWidget>("stackedWidgetMain")->currentIndex(), 1);
+
+    answer(jobList(1, 0));
+    QVERIFY(hint->isHidden());
+    answer(jobList(0, 0));
+    QVERIFY(!hint->isHidden());
+}
+
+void TestMainWindow::opacityIsInTheViewMenu()
+{
+    QMenu *view = nullptr;
+    for (QAction *action : m_window->menuBar()->actions()) {
+        if (action->text().remove(QLatin1Char('&')) == QStringLiteral("View"))
+            view = action->menu();
+    }
+    QVERIFY(view);
+    QStringList entries;
+    for (QAction *action : view->actions()) {
+        if (!action->isSeparator())
+            entries << action->text();
+    }
+    QCOMPARE(entries, (QStringList{"Opacity 25%", "Opacity 50%", "Opacity 75%", "Opacity 100%", "Stay On Top"}));
+    // Choosing an entry acts at once; the menu shows the window's state when it opens.
+    view->actions().at(1)->trigger();
+    QCOMPARE(qRound(m_window->windowOpacity() * 100), 50);
+    emit view->aboutToShow();
+    QVERIFY(view->actions().at(1)->isChecked());
+    QVERIFY(!view->actions().at(3)->isChecked());
+}
+
+void TestMainWindow::dockTabsHaveNames()
+{
+    QTabWidget *tabs = m_widgets->tabWidgetServer();
+    QCOMPARE(tabs->count(), 2);
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        QVERIFY(!tabs->tabBar()->accessibleTabName(tab).isEmpty());
+        QVERIFY(!tabs->tabToolTip(tab).isEmpty());
+    }
+    QVERIFY(tabs->tabBar()->accessibleTabName(0) != tabs->tabBar()->accessibleTabName(1));
+}
+
+void TestMainWindow::clearingTheLogFileClearsThePanel()
+{
+    reportConnection(true);
+    emit m_window->session()->logLineReceived(QStringLiteral("10:00:00\tJob started"));
+    QCOMPARE(m_widgets->tableWidgetLog()->rowCount(), 1);
+    answer("<Response Type='Settings'><Data><PortTCP>5000</PortTCP></Data></Response>");
+    auto *dialog = m_window->findChild<ServerSettings *>();
+    QVERIFY(dialog);
+    m_requests->clear();
+    auto *clear = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonClearLogFile"));
+    QVERIFY(clear);
+    {
+        // Past the dialog's own question, which is not what is tested here.
+        const QSignalBlocker blocker(clear);
+        clear->setChecked(true);
+    }
+    dialog->findChild<QPushButton *>(QStringLiteral("pushButtonSubmit"))->click();
+    QCOMPARE(m_requests->size(), 1);
+    QVERIFY(m_requests->at(0).at(0).toString().contains(QStringLiteral("ClearLogFile")));
+    QCOMPARE(m_widgets->tableWidgetLog()->rowCount(), 0);
+}
+
+void TestMainWindow::longLogLineShowsWholeInItsTooltip()
+{
+    const QString message = QStringLiteral("Task finished ") + QString(300, QLatin1Char('x'));
+    emit m_window->session()->logLineReceived(QStringLiteral("10:00:00\t") + message);
+    const QTableWidgetItem *item = m_widgets->tableWidgetLog()->item(0, 1);
+    QVERIFY(item);
+    QCOMPARE(item->toolTip(), message);
 }
 
 QTEST_MAIN(TestMainWindow)

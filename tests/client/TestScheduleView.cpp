@@ -93,6 +93,11 @@ private slots:
     void expansionAndSelectionSurviveUpdates();
     void nextRun_data();
     void nextRun();
+    void usedUpTaskSaysSo();
+    void taskSaysWhatItDoes_data();
+    void taskSaysWhatItDoes();
+    void everyCellHasANameAndATip();
+    void removedRowLeavesNothingElseCurrent();
     void jobColumns_data();
     void jobColumns();
     void taskResult_data();
@@ -104,6 +109,7 @@ private slots:
     void oneChangeTouchesOneCell();
     void languageChangeRemakesTexts();
     void columnsFitWhatTheyShow();
+    void nameColumnGetsTheRoom();
     void textAndElementShowTheSame();
     void textWithoutAWholeListRemovesNothing_data();
     void textWithoutAWholeListRemovesNothing();
@@ -182,33 +188,182 @@ void TestScheduleView::expansionAndSelectionSurviveUpdates()
 void TestScheduleView::nextRun_data()
 {
     QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QStringList>("tasks");
     QTest::addColumn<QString>("text");
 
     const QString when = QStringLiteral("2024-03-04T22:00:00");
-    QTest::newRow("next run") << "NextRun='" + when + "' TriggerState='0'" << shortForm(when);
-    QTest::newRow("dynamic") << "NextRun='' TriggerState='1'"
-                             << "Dynamic";
-    QTest::newRow("dynamic, condition trigger too") << "NextRun='' TriggerState='3'"
-                                                    << "Dynamic";
-    QTest::newRow("no enabled trigger") << "NextRun='' TriggerState='0'"
-                                        << "Impossible";
-    QTest::newRow("disabled condition trigger") << "NextRun='' TriggerState='2'"
-                                                << "Impossible";
-    QTest::newRow("no attributes") << QString() << "Impossible";
-    QTest::newRow("state not a number") << "TriggerState='one'"
-                                        << "Impossible";
-    QTest::newRow("unreadable date") << "NextRun='soon' TriggerState='1'"
-                                     << "Dynamic";
+    const QStringList one{task("Type='Standby' Enabled='1'")};
+    const QString usedUp = task("Type='Standby' Enabled='0' Performed='1' UsedUp='1'");
+    const QString off = task("Type='Standby' Enabled='0'");
+    QTest::newRow("next run") << "NextRun='" + when + "' TriggerState='0'" << one << shortForm(when);
+    QTest::newRow("on a condition") << "NextRun='' TriggerState='1'" << one << "when its condition is met";
+    QTest::newRow("on a condition, condition trigger too")
+        << "NextRun='' TriggerState='3'" << one << "when its condition is met";
+    QTest::newRow("no enabled trigger") << "NextRun='' TriggerState='0'" << one << "never: no trigger is on";
+    QTest::newRow("disabled condition trigger") << "NextRun='' TriggerState='2'" << one << "never: no trigger is on";
+    QTest::newRow("no attributes") << QString() << one << "never: no trigger is on";
+    QTest::newRow("state not a number") << "TriggerState='one'" << one << "never: no trigger is on";
+    QTest::newRow("unreadable date") << "NextRun='soon' TriggerState='1'" << one << "when its condition is met";
+    QTest::newRow("CPU above") << "TriggerState='3' WaitsFor='CpuUsage' ThresholdMark='90' ThresholdSide='0'" << one
+                               << "when the CPU is above 90 %";
+    QTest::newRow("memory below") << "TriggerState='3' WaitsFor='MemUsage' ThresholdMark='5' ThresholdSide='1'" << one
+                                  << "when the memory use is below 5 %";
+    QTest::newRow("process gone") << "TriggerState='3' WaitsFor='ProcessState' Process='firefox' Condition='1'"
+                                  << one << "when firefox is not running";
+    QTest::newRow("process there") << "TriggerState='3' WaitsFor='ProcessState' Process='a, b'" << one
+                                   << "when a, b is running";
+    QTest::newRow("kind unknown") << "TriggerState='3' WaitsFor='Moon'" << one << "when its condition is met";
+    // A date is only promised while a trigger and a task have runs left.
+    QTest::newRow("triggers used up") << "NextRun='' TriggerState='4'" << one << "no runs left";
+    QTest::newRow("tasks used up") << "NextRun='" + when + "' TriggerState='1'" << QStringList{usedUp, off}
+                                   << "no runs left";
+    QTest::newRow("one task left") << "NextRun='" + when + "' TriggerState='5'" << QStringList{usedUp, one.first()}
+                                   << shortForm(when);
+    QTest::newRow("every task off") << "NextRun='" + when + "' TriggerState='1'" << QStringList{off}
+                                    << "never: no task is on";
+    QTest::newRow("no task") << "NextRun='" + when + "' TriggerState='1'" << QStringList{} << "never: no task";
 }
 
 void TestScheduleView::nextRun()
 {
     QFETCH(QString, attributes);
+    QFETCH(QStringList, tasks);
     QFETCH(QString, text);
 
     ScheduleView view;
-    update(view, {job("Name='A' " + attributes)});
+    update(view, {job("Name='A' " + attributes, tasks)});
     QCOMPARE(view.topLevelItem(0)->text(ScheduleView::ColumnNextRun), text);
+    QVERIFY(!view.topLevelItem(0)->toolTip(ScheduleView::ColumnNextRun).isEmpty());
+}
+
+void TestScheduleView::usedUpTaskSaysSo()
+{
+    ScheduleView view;
+    update(view, {job("Name='A' TriggerState='1'", {task("Type='Standby' Enabled='0' Performed='1' UsedUp='1'"),
+                                                    task("Type='Standby' Enabled='0'")})});
+    const QTreeWidgetItem *usedUp = view.topLevelItem(0)->child(0);
+    const QTreeWidgetItem *off = view.topLevelItem(0)->child(1);
+    QCOMPARE(usedUp->text(ScheduleView::ColumnNextRun), QStringLiteral("used up"));
+    QCOMPARE(usedUp->data(ScheduleView::ColumnEnabled, Qt::AccessibleTextRole).toString(), QStringLiteral("Used up"));
+    QCOMPARE(off->text(ScheduleView::ColumnNextRun), QString());
+    QCOMPARE(off->data(ScheduleView::ColumnEnabled, Qt::AccessibleTextRole).toString(), QStringLiteral("Disabled"));
+    // Not the user's off: another picture than the disabled task's.
+    QVERIFY(usedUp->icon(ScheduleView::ColumnEnabled).cacheKey() != off->icon(ScheduleView::ColumnEnabled).cacheKey());
+
+    // Switched on again, it runs again.
+    update(view, {job("Name='A' TriggerState='1'",
+                      {task("Type='Standby' Enabled='1' Performed='1'"), task("Type='Standby' Enabled='0'")})});
+    QCOMPARE(usedUp->text(ScheduleView::ColumnNextRun), QString());
+    QCOMPARE(usedUp->data(ScheduleView::ColumnEnabled, Qt::AccessibleTextRole).toString(), QStringLiteral("Enabled"));
+    QCOMPARE(view.topLevelItem(0)->text(ScheduleView::ColumnNextRun), QStringLiteral("when its condition is met"));
+}
+
+void TestScheduleView::taskSaysWhatItDoes_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("tip");
+
+    QTest::newRow("program and arguments") << "Type='RunProgram' Path='/usr/bin/rsync' Args=' -a /home/ /backup/'"
+                                           << "rsync -a /home/ /backup/"
+                                           << "Run program: /usr/bin/rsync -a /home/ /backup/";
+    QTest::newRow("program alone") << "Type='RunProgram' Path='/opt/backup tool/run.sh'"
+                                   << "run.sh"
+                                   << "Run program: /opt/backup tool/run.sh";
+    QTest::newRow("process to end") << "Type='EndProcess' ProcessName='firefox'"
+                                    << "End firefox"
+                                    << "End process: firefox";
+    QTest::newRow("a service that does not say") << "Type='RunProgram'"
+                                                 << "Run program"
+                                                 << "Run program";
+    QTest::newRow("nothing to say") << "Type='Standby'"
+                                    << "Standby"
+                                    << "Standby";
+}
+
+void TestScheduleView::taskSaysWhatItDoes()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, name);
+    QFETCH(QString, tip);
+
+    ScheduleView view;
+    update(view, {job("Name='A'", {task(attributes)})});
+    const QTreeWidgetItem *row = view.topLevelItem(0)->child(0);
+    QCOMPARE(row->text(ScheduleView::ColumnName), name);
+    QCOMPARE(row->toolTip(ScheduleView::ColumnName), tip);
+
+    // Another program in the same row.
+    update(view, {job("Name='A'", {task("Type='RunProgram' Path='/bin/true'")})});
+    QCOMPARE(row->text(ScheduleView::ColumnName), QStringLiteral("true"));
+}
+
+void TestScheduleView::everyCellHasANameAndATip()
+{
+    ScheduleView view;
+    update(view, {job("Name='A' Enabled='1' TriggerState='1' NextRun='2024-03-05T10:00:00' LastRes='1 / 2'",
+                      {task("Type='RunProgram' Path='/bin/x' Performed='1' ExitCode='1' Running='1' LastRes='0' "
+                            "LastRun='2024-03-04T10:00:00'"),
+                       task("Type='Teleport' Enabled='0'"), task("Type='Standby' UsedUp='1' Enabled='0'")}),
+                  job("Name='' Enabled='0' TriggerState='0'")});
+    int cells = 0;
+    const auto check = [&cells](const QTreeWidgetItem *row) {
+        for (int column = 0; column < ScheduleView::ColumnCount; ++column) {
+            const QString where = QStringLiteral("%1, column %2").arg(row->text(ScheduleView::ColumnName)).arg(column);
+            QVERIFY2(!row->data(column, Qt::AccessibleTextRole).toString().isEmpty(), qPrintable(where));
+            QVERIFY2(!row->toolTip(column).isEmpty(), qPrintable(where));
+            ++cells;
+        }
+    };
+    for (int n = 0; n < view.topLevelItemCount(); ++n) {
+        check(view.topLevelItem(n));
+        for (int i = 0; i < view.topLevelItem(n)->childCount(); ++i)
+            check(view.topLevelItem(n)->child(i));
+    }
+    QCOMPARE(cells, 5 * ScheduleView::ColumnCount);
+    // The job's result and running state are told, not shown.
+    QCOMPARE(view.topLevelItem(0)->toolTip(ScheduleView::ColumnLastResult), QStringLiteral("1 of 2 tasks succeeded"));
+    QCOMPARE(view.topLevelItem(0)->toolTip(ScheduleView::ColumnRunning), QStringLiteral("Running"));
+}
+
+void TestScheduleView::removedRowLeavesNothingElseCurrent()
+{
+    ScheduleView view;
+    const auto list = [](const QStringList &names, int tasks = 2) {
+        QStringList jobs;
+        for (const QString &name : names) {
+            QStringList rows;
+            for (int i = 0; i < tasks; ++i)
+                rows << task(QStringLiteral("Type='RunProgram' Path='/bin/t%1'").arg(i));
+            jobs << job("Name='" + name + "'", rows);
+        }
+        return jobs;
+    };
+    update(view, list({"A", "B", "C"}));
+
+    // The middle job goes: the row that showed it now shows C, which is not chosen.
+    view.setCurrentItem(view.topLevelItem(1), ScheduleView::ColumnName);
+    update(view, list({"A", "C"}));
+    QVERIFY(!view.currentAddress());
+    QVERIFY(view.selectedItems().isEmpty());
+
+    // The last job goes: nothing moves up to take its place.
+    view.setCurrentItem(view.topLevelItem(1), ScheduleView::ColumnName);
+    update(view, list({"A"}));
+    QVERIFY(!view.currentAddress());
+
+    // A refresh and a renamed job keep the choice.
+    update(view, list({"A", "B"}));
+    view.setCurrentItem(view.topLevelItem(1), ScheduleView::ColumnName);
+    update(view, list({"A", "B"}));
+    update(view, list({"A", "Bee"}));
+    QCOMPARE(view.currentAddress()->top, 1);
+
+    // A removed task leaves its job chosen, not the next task.
+    view.setCurrentItem(view.topLevelItem(0)->child(0), ScheduleView::ColumnName);
+    update(view, {job("Name='A'", {task("Type='RunProgram' Path='/bin/t1'")}), list({"Bee"}).first()});
+    QCOMPARE(view.currentAddress()->top, 0);
+    QCOMPARE(view.currentAddress()->sub, -1);
 }
 
 void TestScheduleView::jobColumns_data()
@@ -257,19 +412,19 @@ void TestScheduleView::taskResult_data()
     const QColor green = QColor::fromString("darkgreen");
     const QColor red = QColor::fromString("darkred");
     QTest::newRow("success") << "Performed='1' ExitCode='0' LastRes='1'"
-                             << "Success [0x0]" << green;
+                             << "Succeeded (exit 0)" << green;
     QTest::newRow("failure 255") << "Performed='1' ExitCode='255' LastRes='0'"
-                                 << "Failure [0xff]" << red;
+                                 << "Failed (exit 255)" << red;
     QTest::newRow("negative exit code") << "Performed='1' ExitCode='-1' LastRes='0'"
-                                        << "Failure [0xffffffff]" << red;
+                                        << "Failed (exit -1)" << red;
     QTest::newRow("success with a code") << "Performed='1' ExitCode='3' LastRes='1'"
-                                         << "Success [0x3]" << green;
+                                         << "Succeeded (exit 3)" << green;
     QTest::newRow("exit code not a number") << "Performed='1' ExitCode='x' LastRes='1'"
-                                            << "Success [0x0]" << green;
+                                            << "Succeeded (exit 0)" << green;
     QTest::newRow("exit code out of range") << "Performed='1' ExitCode='4294967296' LastRes='0'"
-                                            << "Failure [0x0]" << red;
+                                            << "Failed (exit 0)" << red;
     QTest::newRow("no result attribute") << "Performed='1' ExitCode='1'"
-                                         << "Failure [0x1]" << red;
+                                         << "Failed (exit 1)" << red;
     QTest::newRow("never used") << "LastRun='' LastRes=''" << QString() << QColor();
     QTest::newRow("performed not 1") << "Performed='0' ExitCode='0' LastRes='1'" << QString() << QColor();
     // The record of a running program's start says nothing of how it will end.
@@ -301,7 +456,7 @@ void TestScheduleView::resultGoesBackToEmpty()
                       {task("Type='RunProgram' Performed='1' ExitCode='2' LastRes='0' LastRun='" + when + "'")})});
     const QTreeWidgetItem *row = view.topLevelItem(0)->child(0);
     QCOMPARE(row->text(ScheduleView::ColumnLastRun), shortForm(when));
-    QCOMPARE(row->text(ScheduleView::ColumnLastResult), QStringLiteral("Failure [0x2]"));
+    QCOMPARE(row->text(ScheduleView::ColumnLastResult), QStringLiteral("Failed (exit 2)"));
 
     // A replaced job starts afresh: its task no longer shows a result or a colour.
     update(view, {job("Name='A'", {task("Type='RunProgram' LastRun='' LastRes=''")})});
@@ -376,12 +531,14 @@ void TestScheduleView::oneChangeTouchesOneCell()
     QSignalSpy changed(view.model(), &QAbstractItemModel::dataChanged);
     update(view, {job("Name='A' Enabled='1'", {first, task("Type='Standby' Enabled='1' Running='1'")})});
     QVERIFY(!changed.isEmpty());
-    // The task's running mark, and its result, which reads "Running" now.
+    // The task's running mark, and its result, which reads "Running" now; and the job's
+    // running cell, which tells a screen reader that one of its tasks runs.
     const QModelIndex runningCell = view.model()->index(1, ScheduleView::ColumnRunning, view.model()->index(0, 0));
     const QModelIndex resultCell = view.model()->index(1, ScheduleView::ColumnLastResult, view.model()->index(0, 0));
+    const QModelIndex jobRunningCell = view.model()->index(0, ScheduleView::ColumnRunning);
     for (const QList<QVariant> &signal : std::as_const(changed)) {
         const QModelIndex cell = signal.at(0).toModelIndex();
-        QVERIFY(cell == runningCell || cell == resultCell);
+        QVERIFY(cell == runningCell || cell == resultCell || cell == jobRunningCell);
         QCOMPARE(signal.at(1).toModelIndex(), cell);
     }
 }
@@ -391,7 +548,7 @@ void TestScheduleView::languageChangeRemakesTexts()
     ScheduleView view;
     const QStringList jobs{job("Name='A' TriggerState='1' NextRun=''", {task("Type='Standby'")})};
     update(view, jobs);
-    QCOMPARE(view.topLevelItem(0)->text(ScheduleView::ColumnNextRun), QStringLiteral("Dynamic"));
+    QCOMPARE(view.topLevelItem(0)->text(ScheduleView::ColumnNextRun), QStringLiteral("when its condition is met"));
 
     ContextTranslator translator;
     QCoreApplication::installTranslator(&translator);
@@ -403,7 +560,8 @@ void TestScheduleView::languageChangeRemakesTexts()
 
     // The job list is the same; the texts made from it are made again.
     update(view, jobs);
-    QCOMPARE(view.topLevelItem(0)->text(ScheduleView::ColumnNextRun), QStringLiteral("ScheduleView:Dynamic"));
+    QCOMPARE(view.topLevelItem(0)->text(ScheduleView::ColumnNextRun),
+             QStringLiteral("OverviewText:when its condition is met"));
     QCOMPARE(view.topLevelItem(0)->child(0)->text(ScheduleView::ColumnName), QStringLiteral("TypeInfo:Standby"));
 }
 
@@ -432,10 +590,35 @@ void TestScheduleView::columnsFitWhatTheyShow()
     const int before = view.columnWidth(ScheduleView::ColumnLastResult);
 
     // A longer text widens its column with the same refresh.
-    update(view,
-           {job("Name='A' TriggerState='0'", {task("Type='RunProgram' Performed='1' ExitCode='-1' LastRes='0'")})});
+    update(view, {job("Name='A' TriggerState='0'",
+                      {task("Type='RunProgram' Performed='1' ExitCode='-2147483648' LastRes='0'")})});
     QVERIFY(fitted());
     QVERIFY(view.columnWidth(ScheduleView::ColumnLastResult) > before);
+}
+
+void TestScheduleView::nameColumnGetsTheRoom()
+{
+    // At the width of a small window, with the longest words the other columns show.
+    ScheduleView view;
+    view.resize(760, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    update(view, {job("Name='Nightly backup of the home folders' TriggerState='4' LastRun='2024-03-04T22:00:00'",
+                      {task("Type='RunProgram' Path='/usr/bin/rsync' Args='-a /home/ /backup/' Performed='1' "
+                            "ExitCode='-2147483648' LastRes='0' LastRun='2024-03-04T22:00:00' UsedUp='1'"),
+                       task("Type='Standby'")})});
+    int others = 0;
+    for (int column = 0; column < ScheduleView::ColumnCount; ++column) {
+        if (column != ScheduleView::ColumnName)
+            others = qMax(others, view.columnWidth(column));
+    }
+    QVERIFY2(view.columnWidth(ScheduleView::ColumnName) > others,
+             qPrintable(QStringLiteral("name %1, widest other %2").arg(view.columnWidth(ScheduleView::ColumnName)).arg(others)));
+    // Nothing runs over the right edge.
+    int total = 0;
+    for (int column = 0; column < ScheduleView::ColumnCount; ++column)
+        total += view.columnWidth(column);
+    QVERIFY(total <= view.viewport()->width());
 }
 
 void TestScheduleView::textAndElementShowTheSame()

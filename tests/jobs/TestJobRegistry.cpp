@@ -41,6 +41,7 @@ private slots:
     void jobListTriggerState_data();
     void jobListTriggerState();
     void jobListTaskAttributes();
+    void jobListSaysWhatATaskDoesAndWhenItIsUsedUp();
     void lastResultNeverReadsNegative();
     void modifiedIsAnnounced();
     void anArmedWakeAlarmOutlivesAnEditThatKeepsIt_data();
@@ -346,6 +347,17 @@ void TestJobRegistry::jobListTriggerState_data()
                                                << "";
     QTest::newRow("disabled job") << false << QStringList{countdown, disabledProcess} << "3"
                                   << "";
+    // Off after its last use, which the client shows as no runs left rather than as switched off.
+    const QString usedUp = JobXml::trigger(QStringLiteral("TestManual"),
+                                           {{QStringLiteral("Enabled"), QStringLiteral("false")},
+                                            {QStringLiteral("UnlimitedUse"), QStringLiteral("false")},
+                                            {QStringLiteral("NumUsesSet"), QStringLiteral("1")},
+                                            {QStringLiteral("NumUsesLeft"), QStringLiteral("0")},
+                                            {QStringLiteral("LastTriggerEvent"), QStringLiteral("2024-03-04T22:00:00")}});
+    QTest::newRow("used-up trigger") << true << QStringList{usedUp} << "4"
+                                     << "";
+    QTest::newRow("used-up trigger beside a countdown") << true << QStringList{usedUp, countdown} << "5"
+                                                        << "2024-03-05T10:10:00";
 }
 
 void TestJobRegistry::jobListTriggerState()
@@ -395,6 +407,58 @@ void TestJobRegistry::jobListTaskAttributes()
     QCOMPARE(idle.value(QStringLiteral("LastRun")), QString());
     QCOMPARE(idle.value(QStringLiteral("LastRes")), QString());
     QVERIFY(idle.contains(QStringLiteral("LastRes")));
+}
+
+void TestJobRegistry::jobListSaysWhatATaskDoesAndWhenItIsUsedUp()
+{
+    JobRegistry registry;
+    const JobXml::Fields once{{QStringLiteral("UnlimitedUse"), QStringLiteral("false")},
+                              {QStringLiteral("NumUsesSet"), QStringLiteral("1")},
+                              {QStringLiteral("NumUsesLeft"), QStringLiteral("1")},
+                              {QStringLiteral("Path"), QStringLiteral("/usr/bin/rsync")},
+                              {QStringLiteral("Args"), QStringLiteral("-a /home/ /backup/")}};
+    const JobXml::Fields offByUser{{QStringLiteral("UnlimitedUse"), QStringLiteral("false")},
+                                   {QStringLiteral("NumUsesSet"), QStringLiteral("1")},
+                                   {QStringLiteral("NumUsesLeft"), QStringLiteral("0")},
+                                   {QStringLiteral("ProcessName"), QStringLiteral("firefox")}};
+    QVERIFY(registry.create(JobXml::job(QStringLiteral("T"), true, false, {},
+                                        {JobXml::syncTask(QStringLiteral("once"), true, once),
+                                         JobXml::syncTask(QStringLiteral("never used"), false, offByUser)})));
+    auto task = [&registry](int i) { return statusAttributes(registry.jobListText(), 0, i); };
+    QCOMPARE(task(0).value(QStringLiteral("Path")), QStringLiteral("/usr/bin/rsync"));
+    QCOMPARE(task(0).value(QStringLiteral("Args")), QStringLiteral("-a /home/ /backup/"));
+    QVERIFY(!task(0).contains(QStringLiteral("ProcessName")));
+    QCOMPARE(task(1).value(QStringLiteral("ProcessName")), QStringLiteral("firefox"));
+    QVERIFY(!task(0).contains(QStringLiteral("UsedUp")));
+    // Never used: switched off by the user, not used up.
+    QVERIFY(!task(1).contains(QStringLiteral("UsedUp")));
+
+    registry.start(0, -1);
+    QCOMPARE(task(0).value(QStringLiteral("Enabled")), QStringLiteral("0"));
+    QCOMPARE(task(0).value(QStringLiteral("UsedUp")), QStringLiteral("1"));
+    QVERIFY(!task(1).contains(QStringLiteral("UsedUp")));
+
+    // Switched on again, it has its use back.
+    registry.toggle(0, 0);
+    QCOMPARE(task(0).value(QStringLiteral("Enabled")), QStringLiteral("1"));
+    QVERIFY(!task(0).contains(QStringLiteral("UsedUp")));
+
+    // A job that waits for a condition says which: its first enabled condition trigger's.
+    const auto waiting = [](bool enabled, const QString &mark) {
+        return JobXml::trigger(QStringLiteral("TestManual"),
+                               {{QStringLiteral("Enabled"), enabled ? QStringLiteral("true") : QStringLiteral("false")},
+                                {QStringLiteral("UnlimitedUse"), QStringLiteral("true")},
+                                {QStringLiteral("Condition"), QStringLiteral("1")},
+                                {QStringLiteral("ThresholdMark"), mark}});
+    };
+    QVERIFY(registry.create(JobXml::job(QStringLiteral("W"), true, false, {waiting(false, "10"), waiting(true, "90")},
+                                        {JobXml::syncTask(QStringLiteral("t"), true)})));
+    const auto job = statusAttributes(registry.jobListText(), 1);
+    QCOMPARE(job.value(QStringLiteral("WaitsFor")), QStringLiteral("TestManual"));
+    QCOMPARE(job.value(QStringLiteral("ThresholdMark")), QStringLiteral("90"));
+    QCOMPARE(job.value(QStringLiteral("Condition")), QStringLiteral("1"));
+    QVERIFY(!job.contains(QStringLiteral("Process")));
+    QVERIFY(!statusAttributes(registry.jobListText(), 0).contains(QStringLiteral("WaitsFor")));
 }
 
 void TestJobRegistry::lastResultNeverReadsNegative()

@@ -81,6 +81,7 @@ class TestJobList : public QObject
 private slots:
     void writtenExactly();
     void readsWhatWasWritten();
+    void whatATaskActsOnAndItsUsesGoAcross();
     void read_data();
     void read();
     void unreadTasksAreSkipped();
@@ -105,6 +106,45 @@ void TestJobList::writtenExactly()
     JobListWriter::beginList(empty);
     JobListWriter::endList(empty);
     QCOMPARE(empty, QStringLiteral("<JobList></JobList>"));
+}
+
+void TestJobList::whatATaskActsOnAndItsUsesGoAcross()
+{
+    QString out;
+    JobListWriter::beginList(out);
+    JobListWriter::beginJob(
+        out, {u"A", true, 7, u"", QDateTime(), 0, 0, u"ProcessState", u"", u"", u"a & b", u"1"}, true);
+    JobListWriter::appendTask(out, {u"RunProgram", false, true, 0, false, QDateTime(QDate(2024, 3, 4), QTime(22, 0)),
+                                    true, true, u"/usr/bin/rsync", u"-a \"/home/\" <b>", u""});
+    JobListWriter::appendTask(out, {u"EndProcess", true, false, 0, false, QDateTime(), false, false, u"", u"", u"x y"});
+    JobListWriter::endJob(out, true);
+    JobListWriter::endList(out);
+    // Each is written only where it says something, so that lists without them stay as they were.
+    QVERIFY(out.contains(
+        QStringLiteral(" UsedUp=\"1\" Path=\"/usr/bin/rsync\" Args=\"-a &quot;/home/&quot; &lt;b&gt;\"/>")));
+    QVERIFY(out.contains(QStringLiteral("LastRes=\"\" ProcessName=\"x y\"/>")));
+    QCOMPARE(out.count(QStringLiteral("UsedUp")), 1);
+
+    JobListReader reader(out);
+    JobStatus job;
+    TaskStatus task;
+    QVERIFY(reader.nextJob(job));
+    QCOMPARE(job.triggerState, 7u);
+    QCOMPARE(job.waitsFor, QStringLiteral("ProcessState"));
+    QCOMPARE(job.process, QStringLiteral("a & b"));
+    QCOMPARE(job.condition, 1);
+    QVERIFY(out.contains(QStringLiteral("LastRes=\"0 / 0\" WaitsFor=\"ProcessState\" Process=\"a &amp; b\" "
+                                        "Condition=\"1\">")));
+    QVERIFY(reader.nextTask(task));
+    QVERIFY(task.usedUp);
+    QCOMPARE(task.path, QStringLiteral("/usr/bin/rsync"));
+    QCOMPARE(task.args, QStringLiteral("-a \"/home/\" <b>"));
+    QCOMPARE(task.processName, QString());
+    QVERIFY(reader.nextTask(task));
+    QVERIFY(!task.usedUp);
+    QCOMPARE(task.path, QString());
+    QCOMPARE(task.processName, QStringLiteral("x y"));
+    QVERIFY(!reader.nextTask(task));
 }
 
 void TestJobList::readsWhatWasWritten()

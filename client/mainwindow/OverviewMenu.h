@@ -1,0 +1,39 @@
+#pragma once
+
+#include "net/JobAddress.h"
+
+#include <QMenu>
+
+#include <functional>
+#include <optional>
+
+// The overview's context menu for the row under the mouse: what the window's buttons do,
+// named for the row, and on a job row also Duplicate. On the empty area it offers a new job.
+// Each entry calls what the window gives for it, so the menu and the buttons act alike.
+class OverviewMenu : public QMenu
+{
+    Q_OBJECT
+
+public:
+    enum Entry { RunNow, Stop, Edit, Toggle, Duplicate, Delete, Create };
+
+    // What the row shows; the entries follow it.
+    struct Row
+    {
+        std::optional<JobAddress> address;
+        bool enabled = true;
+        bool running = false;
+    };
+
+    using Handler = std::function<void(Entry)>;
+
+    OverviewMenu(const Row &row, const Handler &handler, QWidget *parent = nullptr);
+
+    // The menu's entry of that kind; nullptr when the row has none.
+    QAction *entry(Entry kind) const;
+
+private:
+    QAction *add(Entry kind, const QString &text, const QString &shortcutHint = {});
+
+    Handler m_handler;
+};
