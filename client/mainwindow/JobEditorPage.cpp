@@ -3,6 +3,7 @@
 #include "app/ThemeIcon.h"
 #include "dialogs/DialogTask.h"
 #include "dialogs/DialogTrigger.h"
+#include "mainwindow/DiscardBox.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -20,6 +21,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <string_view>
 
 namespace {
 
@@ -55,11 +58,11 @@ void JobEditorPage::buildWidgets()
     auto *heading = new QHBoxLayout;
     auto *picture = new QLabel(this);
     picture->setPixmap(QIcon(QStringLiteral(":/img/job.svg")).pixmap(32, 32));
-    auto *title = new QLabel(tr("Job Settings"), this);
-    title->setObjectName(QStringLiteral("labelActionMode_4"));
-    title->setStyleSheet(QStringLiteral("font:bold 10pt;color:#888"));
+    m_heading = new QLabel(tr("Job Settings"), this);
+    m_heading->setObjectName(QStringLiteral("labelActionMode_4"));
+    m_heading->setStyleSheet(QStringLiteral("font:bold 10pt;color:#888"));
     heading->addWidget(picture);
-    heading->addWidget(title, 1);
+    heading->addWidget(m_heading, 1);
     layout->addLayout(heading);
 
     auto *nameRow = new QHBoxLayout;
@@ -92,6 +95,7 @@ void JobEditorPage::buildWidgets()
     m_inOrder = new QCheckBox(tr("Perform tasks in order"), main);
     m_inOrder->setObjectName(QStringLiteral("checkBoxDoTasksInOrder"));
     describe(m_inOrder, tr("Perform tasks in order"));
+    m_inOrder->setToolTip(tr("Run the tasks one after another, in the order of the Tasks tab"));
     mainLayout->addWidget(m_enabled);
     mainLayout->addWidget(m_inOrder);
     mainLayout->addStretch(1);
@@ -119,6 +123,9 @@ void JobEditorPage::buildWidgets()
     buttons->addWidget(m_submit);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
+    m_submit->setDefault(true);
+    for (QPushButton *pushButton : findChildren<QPushButton *>())
+        pushButton->setAutoDefault(true); // Enter presses the focused button, else Submit
 
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Return),
                                      QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
@@ -133,6 +140,12 @@ void JobEditorPage::buildWidgets()
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &JobEditorPage::on_pushButtonCancelJob_clicked);
     connect(m_name, &QLineEdit::textChanged, this, &JobEditorPage::updateSubmit);
+    auto *undo = new QShortcut(QKeySequence::Undo, this);
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(undo, &QShortcut::activated, this, &JobEditorPage::undoRemove);
+    connect(m_inOrder, &QCheckBox::toggled, this, &JobEditorPage::updateButtons);
+    for (QTreeWidget *tree : {m_triggers, m_tasks})
+        connect(tree, &QTreeWidget::currentItemChanged, this, &JobEditorPage::updateButtons);
 
     setTabOrder(m_name, m_tabs);
     setTabOrder(m_tabs, m_submit);
@@ -154,11 +167,19 @@ QWidget *JobEditorPage::makeItemTab(const QString &kind, QTreeWidget *&tree, con
     auto *edit =
         button(QStringLiteral("buttonEdit") + kind, tr("Edit"), tasks ? tr("Edit the task") : tr("Edit the trigger"),
                ThemeIcon::get(QStringLiteral("document-edit"), QStringLiteral(":/img/main/edit-28.svg")), tab);
+    auto *undo = button(QStringLiteral("buttonUndo") + kind, tr("Undo"),
+                        tasks ? tr("Bring back the removed task (Ctrl+Z)") : tr("Bring back the removed trigger (Ctrl+Z)"),
+                        ThemeIcon::get(QStringLiteral("edit-undo"), QString()), tab);
+    QPushButton *(&own)[3] = m_itemButtons[tasks ? JobData::Tasks : JobData::Triggers];
+    own[0] = remove;
+    own[1] = edit;
+    own[2] = undo;
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(create);
     buttons->addWidget(remove);
     buttons->addWidget(edit);
     buttons->addStretch(1);
+    buttons->addWidget(undo);
     layout->addLayout(buttons, 0, 0);
 
     tree = new QTreeWidget(tab);
@@ -183,16 +204,23 @@ QWidget *JobEditorPage::makeItemTab(const QString &kind, QTreeWidget *&tree, con
             arrow->setStatusTip(tr("Set task order"));
             describe(arrow, text);
             arrows->addWidget(arrow);
+            (name == std::string_view("toolButtonUp") ? m_up : m_down) = arrow;
         }
         arrows->addStretch(1);
         layout->addLayout(arrows, 1, 1);
+        m_orderHint = new QLabel(tr("The order counts only with \"Perform tasks in order\" on the Main tab."), tab);
+        m_orderHint->setObjectName(QStringLiteral("labelTaskOrderHint"));
+        m_orderHint->setWordWrap(true);
+        m_orderHint->setStyleSheet(QStringLiteral("color:#666"));
+        layout->addWidget(m_orderHint, 2, 0, 1, 2);
     }
     return tab;
 }
 
 bool JobEditorPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+    const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event)->key() : 0;
+    if (key == Qt::Key_Delete) {
         if (watched == m_triggers) {
             on_buttonRemoveTrigger_clicked();
             return true;
@@ -202,7 +230,28 @@ bool JobEditorPage::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // Enter on a row opens it, as a double click does; it must not submit the job.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (watched == m_triggers || watched == m_tasks) &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        if (watched == m_triggers)
+            on_buttonEditTrigger_clicked();
+        else
+            on_buttonEditTask_clicked();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void JobEditorPage::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_editMode != Closed) {
+        if (m_submit->isEnabled())
+            on_pushButtonSubmitJob_clicked();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void JobEditorPage::reset()
@@ -213,7 +262,7 @@ void JobEditorPage::reset()
     m_enabled->setChecked(true);
     m_inOrder->setChecked(false);
     m_tabs->setCurrentIndex(0);
-    m_cancel->setFocus();
+    m_history.clear();
 }
 
 void JobEditorPage::setServer(const QString &server)
@@ -238,11 +287,40 @@ void JobEditorPage::updateSubmit()
     m_submit->setEnabled(m_editMode != Closed && note.isEmpty());
 }
 
+void JobEditorPage::updateButtons()
+{
+    for (const JobData::ItemList list : {JobData::Triggers, JobData::Tasks}) {
+        QTreeWidget *tree = list == JobData::Triggers ? m_triggers : m_tasks;
+        const bool current = tree->currentItem() != nullptr;
+        m_itemButtons[list][0]->setEnabled(current);
+        m_itemButtons[list][1]->setEnabled(current);
+        m_itemButtons[list][2]->setEnabled(m_history.canUndo(list));
+    }
+    const int row = m_tasks->indexOfTopLevelItem(m_tasks->currentItem());
+    const bool ordered = m_inOrder->isChecked();
+    m_up->setEnabled(ordered && row > 0);
+    m_down->setEnabled(ordered && row >= 0 && row < m_tasks->topLevelItemCount() - 1);
+    const QString hint = tr("The order counts only with \"Perform tasks in order\" on the Main tab.");
+    m_up->setToolTip(ordered ? tr("Move the task up") : hint);
+    m_down->setToolTip(ordered ? tr("Move the task down") : hint);
+    m_orderHint->setVisible(!ordered);
+}
+
 bool JobEditorPage::ask(const QString &title, const QString &text)
 {
     if (m_question)
         return m_question(title, text);
     return QMessageBox::question(this, title, text) == QMessageBox::Yes;
+}
+
+bool JobEditorPage::confirmDiscard(const QString &text)
+{
+    if (!isModified())
+        return true;
+    const QString question = text.isEmpty() ? tr("Discard the changes to this job?") : text;
+    if (m_discardQuestion)
+        return m_discardQuestion(question);
+    return DiscardBox::ask(this, question);
 }
 
 int JobEditorPage::run(QDialog *dialog)
@@ -287,14 +365,24 @@ void JobEditorPage::open(const JobData &job, EditMode mode)
         m_inOrder->setChecked(truth("RunTasksInOrder"));
         m_name->setText(job.name());
     }
+    m_heading->setText(mode == Creating      ? tr("New job")
+                       : job.name().isEmpty() ? tr("Job without a name")
+                                              : job.name());
     m_baseline = currentJob().toXml();
+    for (QTreeWidget *tree : {m_triggers, m_tasks}) {
+        if (tree->topLevelItemCount() > 0)
+            tree->setCurrentItem(tree->topLevelItem(0));
+    }
     updateSubmit();
+    updateButtons();
     emit opened();
+    // Only now is the page shown: the caret goes where the user starts.
+    m_name->setFocus(Qt::OtherFocusReason);
 }
 
 bool JobEditorPage::createJob()
 {
-    if (isModified() && !ask(tr("Job editor"), tr("The open job has changes that were not submitted. Discard them?")))
+    if (!confirmDiscard(tr("The open job has changes that were not submitted. Discard them?")))
         return false;
     open(JobData(), Creating);
     return true;
@@ -306,10 +394,8 @@ bool JobEditorPage::beginEditJob(const EditResponse &answer)
         emit statusMessage(tr("The job no longer exists on the server."), 5000);
         return false;
     }
-    if (isModified() &&
-        !ask(tr("Job editor"), tr("The open job has changes that were not submitted. Discard them and open "
-                                  "\"%1\"?")
-                                   .arg(answer.job->name)))
+    if (!confirmDiscard(tr("The open job has changes that were not submitted. Discard them and open \"%1\"?")
+                            .arg(answer.job->name)))
         return false;
     JobData job;
     job.fromDocument(*answer.job);
@@ -317,6 +403,7 @@ bool JobEditorPage::beginEditJob(const EditResponse &answer)
     if (answer.task >= 0 && answer.task < m_tasks->topLevelItemCount()) {
         m_tasks->setCurrentItem(m_tasks->topLevelItem(answer.task));
         m_tabs->setCurrentIndex(2);
+        m_tasks->setFocus(Qt::OtherFocusReason);
         // Not from inside the answer's dispatch: a modal loop there would run in the
         // connection's read notification.
         const int row = answer.task;
@@ -332,7 +419,7 @@ bool JobEditorPage::cancel()
 {
     if (m_editMode == Closed)
         return true;
-    if (isModified() && !ask(tr("Job editor"), tr("Discard the changes to this job?")))
+    if (!confirmDiscard())
         return false;
     m_editMode = Closed;
     m_editedJob = JobData();
@@ -346,6 +433,7 @@ void JobEditorPage::refill(JobData::ItemList list, int currentRow)
     m_editedJob.fillTree(list, tree);
     if (currentRow >= 0 && currentRow < tree->topLevelItemCount())
         tree->setCurrentItem(tree->topLevelItem(currentRow));
+    updateButtons();
 }
 
 void JobEditorPage::on_buttonCreateTrigger_clicked()
@@ -390,12 +478,38 @@ void JobEditorPage::removeItem(JobData::ItemList list)
     const int row = tree->indexOfTopLevelItem(tree->currentItem());
     if (row < 0)
         return;
-    if (list == JobData::Triggers)
-        m_editedJob.removeTrigger(row);
-    else
-        m_editedJob.removeTask(row);
+    m_history.remove(m_editedJob, list, row);
     tree->setCurrentItem(nullptr);
     refill(list, qMax(0, qMin(row, m_editedJob.count(list) - 1)));
+    emit statusMessage(list == JobData::Triggers ? tr("Trigger removed; Ctrl+Z brings it back.")
+                                                 : tr("Task removed; Ctrl+Z brings it back."),
+                       5000);
+}
+
+void JobEditorPage::restore(std::optional<JobData::ItemList> list)
+{
+    if (m_editMode == Closed)
+        return;
+    const std::optional<RemovalHistory::Removal> removal = m_history.undo(m_editedJob, list);
+    if (!removal)
+        return;
+    m_tabs->setCurrentIndex(removal->list == JobData::Triggers ? 1 : 2);
+    refill(removal->list, removal->row);
+}
+
+void JobEditorPage::undoRemove()
+{
+    restore(std::nullopt);
+}
+
+void JobEditorPage::on_buttonUndoTrigger_clicked()
+{
+    restore(JobData::Triggers);
+}
+
+void JobEditorPage::on_buttonUndoTask_clicked()
+{
+    restore(JobData::Tasks);
 }
 
 void JobEditorPage::on_buttonRemoveTrigger_clicked()
