@@ -38,6 +38,10 @@ private slots:
     void storedLanguageIsSelectedAtOnce();
     void unknownStoredLanguageStaysEnglish();
     void selectingEnglishRemovesTheTranslation();
+    void languagesGoByTheirOwnNames_data();
+    void languagesGoByTheirOwnNames();
+    void firstStartFollowsTheDesktop_data();
+    void firstStartFollowsTheDesktop();
     void tipLabelRetranslatesAndShowsItsText();
     void windowFollowsLanguageChange();
     void validationPatterns_data();
@@ -207,6 +211,55 @@ void TestClientShell::selectingEnglishRemovesTheTranslation()
     QVERIFY(!list.isTranslatorInstalled());
     QCOMPARE(GlobalSettings::instance().value(GlobalSettings::Language).toString(), QStringLiteral("en_UK"));
     QCOMPARE(QCoreApplication::translate("MainWindow", "Not connected"), QStringLiteral("Not connected"));
+}
+
+void TestClientShell::languagesGoByTheirOwnNames_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("built-in") << LanguageList::builtInCode() << "English (United Kingdom)";
+    QTest::newRow("German") << "de_DE" << "Deutsch";
+    QTest::newRow("lower case of its own") << "fr_FR" << "Français";
+    QTest::newRow("other script") << "ru_RU" << "Русский";
+}
+
+void TestClientShell::languagesGoByTheirOwnNames()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QCOMPARE(LanguageList::ownName(code), name);
+}
+
+void TestClientShell::firstStartFollowsTheDesktop_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: the first start
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<bool>("german");
+
+    QTest::newRow("German desktop") << "" << "de_DE" << true;
+    QTest::newRow("Austrian desktop takes the German of Germany") << "" << "de_AT" << true;
+    QTest::newRow("no translation for the desktop") << "" << "sv_SE" << false;
+    QTest::newRow("English desktop") << "" << "en_GB" << false;
+    QTest::newRow("a chosen language wins") << "en_UK" << "de_DE" << false;
+}
+
+void TestClientShell::firstStartFollowsTheDesktop()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, desktop);
+    QFETCH(bool, german);
+
+    QTemporaryDir dir;
+    QVERIFY(makeLocaleFolder(dir));
+    if (!stored.isEmpty())
+        GlobalSettings::instance().setValue(GlobalSettings::Language, stored);
+    LanguageList list(dir.path());
+    list.scan(QLocale(desktop));
+    QCOMPARE(list.isTranslatorInstalled(), german);
+    QCOMPARE(QCoreApplication::translate("MainWindow", "Not connected"),
+             german ? QStringLiteral("Nicht verbunden") : QStringLiteral("Not connected"));
+    if (german)
+        QCOMPARE(GlobalSettings::instance().value(GlobalSettings::Language).toString(), QStringLiteral("de_DE"));
 }
 
 void TestClientShell::tipLabelRetranslatesAndShowsItsText()
