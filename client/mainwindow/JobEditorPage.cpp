@@ -32,12 +32,11 @@ void describe(QWidget *widget, const QString &text)
     widget->setToolTip(text);
 }
 
-QPushButton *button(const QString &name, const QString &text, const QString &description, const QIcon &icon,
-                    QWidget *parent)
+// Its texts come with the page's others, so that they follow a change of language.
+QPushButton *button(const QString &name, const QIcon &icon, QWidget *parent)
 {
-    auto *button = new QPushButton(icon, text, parent);
+    auto *button = new QPushButton(icon, QString(), parent);
     button->setObjectName(name);
-    describe(button, description);
     return button;
 }
 
@@ -49,6 +48,7 @@ JobEditorPage::JobEditorPage(QWidget *parent) : QWidget(parent)
     buildWidgets();
     QMetaObject::connectSlotsByName(this);
     reset();
+    updateHeading();
 }
 
 void JobEditorPage::buildWidgets()
@@ -58,7 +58,7 @@ void JobEditorPage::buildWidgets()
     auto *heading = new QHBoxLayout;
     auto *picture = new QLabel(this);
     picture->setPixmap(QIcon(QStringLiteral(":/img/job.svg")).pixmap(32, 32));
-    m_heading = new QLabel(tr("Job Settings"), this);
+    m_heading = new QLabel(this);
     m_heading->setObjectName(QStringLiteral("labelActionMode_4"));
     m_heading->setStyleSheet(QStringLiteral("font:bold 10pt;color:#888"));
     heading->addWidget(picture);
@@ -66,7 +66,7 @@ void JobEditorPage::buildWidgets()
     layout->addLayout(heading);
 
     auto *nameRow = new QHBoxLayout;
-    auto *nameLabel = new QLabel(tr("Name"), this);
+    auto *nameLabel = new QLabel(this);
     nameLabel->setObjectName(QStringLiteral("label_3"));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("lineEditJobName"));
@@ -76,7 +76,6 @@ void JobEditorPage::buildWidgets()
     // A name travels as an attribute; control characters cannot.
     m_name->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\x00-\\x1f\\x7f]*")), m_name));
-    describe(m_name, tr("Name of the job"));
     nameLabel->setBuddy(m_name);
     nameRow->addWidget(nameLabel);
     m_name->setMinimumWidth(320);
@@ -88,24 +87,32 @@ void JobEditorPage::buildWidgets()
     m_tabs->setObjectName(QStringLiteral("tabWidgetJob"));
     auto *main = new QWidget(m_tabs);
     auto *mainLayout = new QVBoxLayout(main);
-    m_enabled = new QCheckBox(tr("Enabled"), main);
+    m_enabled = new QCheckBox(main);
     m_enabled->setObjectName(QStringLiteral("checkBoxJobEnabled"));
     m_enabled->setStyleSheet(QStringLiteral("color:#733"));
-    describe(m_enabled, tr("Job enabled"));
-    m_inOrder = new QCheckBox(tr("Perform tasks in order"), main);
+    m_inOrder = new QCheckBox(main);
     m_inOrder->setObjectName(QStringLiteral("checkBoxDoTasksInOrder"));
-    describe(m_inOrder, tr("Perform tasks in order"));
-    m_inOrder->setToolTip(tr("Run the tasks one after another, in the order of the Tasks tab"));
     mainLayout->addWidget(m_enabled);
     mainLayout->addWidget(m_inOrder);
     mainLayout->addStretch(1);
     m_tabs->addTab(main, ThemeIcon::get(QStringLiteral("document-properties"), QStringLiteral(":/img/job.small.svg")),
-                   tr("Main"));
-    m_tabs->addTab(
-        makeItemTab(QStringLiteral("Trigger"), m_triggers, QStringLiteral("treeWidgetTriggers"), tr("Trigger")),
-        QIcon(QStringLiteral(":/img/triggers/countdown.svg")), tr("Triggers"));
-    m_tabs->addTab(makeItemTab(QStringLiteral("Task"), m_tasks, QStringLiteral("treeWidgetTasks"), tr("Task")),
-                   QIcon(QStringLiteral(":/img/tasks/run-file.svg")), tr("Tasks"));
+                   QString());
+    m_tabs->addTab(makeItemTab(QStringLiteral("Trigger"), m_triggers, QStringLiteral("treeWidgetTriggers")),
+                   QIcon(QStringLiteral(":/img/triggers/countdown.svg")), QString());
+    m_tabs->addTab(makeItemTab(QStringLiteral("Task"), m_tasks, QStringLiteral("treeWidgetTasks")),
+                   QIcon(QStringLiteral(":/img/tasks/run-file.svg")), QString());
+    onLanguage([this, nameLabel] {
+        nameLabel->setText(tr("Name"));
+        describe(m_name, tr("Name of the job"));
+        m_enabled->setText(tr("Enabled"));
+        describe(m_enabled, tr("Job enabled"));
+        m_inOrder->setText(tr("Perform tasks in order"));
+        describe(m_inOrder, tr("Perform tasks in order"));
+        m_inOrder->setToolTip(tr("Run the tasks one after another, in the order of the Tasks tab"));
+        m_tabs->setTabText(0, tr("Main"));
+        m_tabs->setTabText(1, tr("Triggers"));
+        m_tabs->setTabText(2, tr("Tasks"));
+    });
     layout->addWidget(m_tabs, 1);
 
     m_connectionNote = new QLabel(this);
@@ -116,10 +123,16 @@ void JobEditorPage::buildWidgets()
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_submit = button(QStringLiteral("pushButtonSubmitJob"), tr("Submit"), tr("Submit the job (Ctrl+S)"),
-                      ThemeIcon::get(QStringLiteral("document-send"), QString()), this);
-    m_cancel = button(QStringLiteral("pushButtonCancelJob"), tr("Cancel"), tr("Cancel editing (Esc)"),
-                      ThemeIcon::get(QStringLiteral("dialog-cancel"), QString()), this);
+    m_submit = button(QStringLiteral("pushButtonSubmitJob"), ThemeIcon::get(QStringLiteral("document-send"), QString()),
+                      this);
+    m_cancel = button(QStringLiteral("pushButtonCancelJob"), ThemeIcon::get(QStringLiteral("dialog-cancel"), QString()),
+                      this);
+    onLanguage([this] {
+        m_submit->setText(tr("Submit"));
+        describe(m_submit, tr("Submit the job (Ctrl+S)"));
+        m_cancel->setText(tr("Cancel"));
+        describe(m_cancel, tr("Cancel editing (Esc)"));
+    });
     buttons->addWidget(m_submit);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
@@ -152,24 +165,18 @@ void JobEditorPage::buildWidgets()
     setTabOrder(m_submit, m_cancel);
 }
 
-QWidget *JobEditorPage::makeItemTab(const QString &kind, QTreeWidget *&tree, const QString &treeName,
-                                    const QString &column)
+QWidget *JobEditorPage::makeItemTab(const QString &kind, QTreeWidget *&tree, const QString &treeName)
 {
     auto *tab = new QWidget(m_tabs);
     auto *layout = new QGridLayout(tab);
     const bool tasks = kind == QLatin1String("Task");
-    auto *create = button(QStringLiteral("buttonCreate") + kind, tr("Create"),
-                          tasks ? tr("Create a task") : tr("Create a trigger"),
+    auto *create = button(QStringLiteral("buttonCreate") + kind,
                           ThemeIcon::get(QStringLiteral("list-add"), QStringLiteral(":/img/main/add-20.svg")), tab);
-    auto *remove = button(QStringLiteral("buttonRemove") + kind, tr("Remove"),
-                          tasks ? tr("Remove the task (Delete)") : tr("Remove the trigger (Delete)"),
+    auto *remove = button(QStringLiteral("buttonRemove") + kind,
                           ThemeIcon::get(QStringLiteral("list-remove"), QStringLiteral(":/img/main/del-28.svg")), tab);
-    auto *edit =
-        button(QStringLiteral("buttonEdit") + kind, tr("Edit"), tasks ? tr("Edit the task") : tr("Edit the trigger"),
-               ThemeIcon::get(QStringLiteral("document-edit"), QStringLiteral(":/img/main/edit-28.svg")), tab);
-    auto *undo = button(QStringLiteral("buttonUndo") + kind, tr("Undo"),
-                        tasks ? tr("Bring back the removed task (Ctrl+Z)") : tr("Bring back the removed trigger (Ctrl+Z)"),
-                        ThemeIcon::get(QStringLiteral("edit-undo"), QString()), tab);
+    auto *edit = button(QStringLiteral("buttonEdit") + kind,
+                        ThemeIcon::get(QStringLiteral("document-edit"), QStringLiteral(":/img/main/edit-28.svg")), tab);
+    auto *undo = button(QStringLiteral("buttonUndo") + kind, ThemeIcon::get(QStringLiteral("edit-undo"), QString()), tab);
     QPushButton *(&own)[3] = m_itemButtons[tasks ? JobData::Tasks : JobData::Triggers];
     own[0] = remove;
     own[1] = edit;
@@ -185,34 +192,49 @@ QWidget *JobEditorPage::makeItemTab(const QString &kind, QTreeWidget *&tree, con
     tree = new QTreeWidget(tab);
     tree->setObjectName(treeName);
     tree->setColumnCount(3);
-    tree->setHeaderLabels({tr("Status"), column, tr("Summary")});
     tree->setIconSize(QSize(24, 24));
     tree->setRootIsDecorated(false);
     tree->header()->setMinimumSectionSize(24);
     tree->installEventFilter(this);
-    describe(tree, tasks ? tr("Tasks of the job") : tr("Triggers of the job"));
     layout->addWidget(tree, 1, 0);
+    onLanguage([tasks, create, remove, edit, undo, tree] {
+        create->setText(tr("Create"));
+        describe(create, tasks ? tr("Create a task") : tr("Create a trigger"));
+        remove->setText(tr("Remove"));
+        describe(remove, tasks ? tr("Remove the task (Delete)") : tr("Remove the trigger (Delete)"));
+        edit->setText(tr("Edit"));
+        describe(edit, tasks ? tr("Edit the task") : tr("Edit the trigger"));
+        undo->setText(tr("Undo"));
+        describe(undo, tasks ? tr("Bring back the removed task (Ctrl+Z)") : tr("Bring back the removed trigger (Ctrl+Z)"));
+        tree->setHeaderLabels({tr("Status"), tasks ? tr("Task") : tr("Trigger"), tr("Summary")});
+        describe(tree, tasks ? tr("Tasks of the job") : tr("Triggers of the job"));
+    });
 
     if (tasks) {
         auto *arrows = new QVBoxLayout;
-        for (const auto &[name, theme, picture, text] :
-             {std::tuple{"toolButtonUp", "go-up", ":/img/arrow-up.svg", tr("Move the task up")},
-              std::tuple{"toolButtonDown", "go-down", ":/img/arrow-down.svg", tr("Move the task down")}}) {
+        for (const auto &[name, theme, picture] :
+             {std::tuple{"toolButtonUp", "go-up", ":/img/arrow-up.svg"},
+              std::tuple{"toolButtonDown", "go-down", ":/img/arrow-down.svg"}}) {
             auto *arrow = new QToolButton(tab);
             arrow->setObjectName(QLatin1String(name));
             arrow->setIcon(ThemeIcon::get(QLatin1String(theme), QLatin1String(picture)));
-            arrow->setStatusTip(tr("Set task order"));
-            describe(arrow, text);
             arrows->addWidget(arrow);
             (name == std::string_view("toolButtonUp") ? m_up : m_down) = arrow;
         }
         arrows->addStretch(1);
         layout->addLayout(arrows, 1, 1);
-        m_orderHint = new QLabel(tr("The order counts only with \"Perform tasks in order\" on the Main tab."), tab);
+        m_orderHint = new QLabel(tab);
         m_orderHint->setObjectName(QStringLiteral("labelTaskOrderHint"));
         m_orderHint->setWordWrap(true);
         m_orderHint->setStyleSheet(QStringLiteral("color:#666"));
         layout->addWidget(m_orderHint, 2, 0, 1, 2);
+        onLanguage([this] {
+            m_up->setAccessibleName(tr("Move the task up"));
+            m_down->setAccessibleName(tr("Move the task down"));
+            m_up->setStatusTip(tr("Set task order"));
+            m_down->setStatusTip(tr("Set task order"));
+            m_orderHint->setText(orderHint());
+        });
     }
     return tab;
 }
@@ -287,6 +309,39 @@ void JobEditorPage::updateSubmit()
     m_submit->setEnabled(m_editMode != Closed && note.isEmpty());
 }
 
+void JobEditorPage::onLanguage(std::function<void()> apply)
+{
+    apply();
+    m_texts.append(std::move(apply));
+}
+
+void JobEditorPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        for (const std::function<void()> &apply : std::as_const(m_texts))
+            apply();
+        updateHeading();
+        updateSubmit();
+        updateButtons();
+        refill(JobData::Triggers);
+        refill(JobData::Tasks);
+    }
+    QWidget::changeEvent(event);
+}
+
+QString JobEditorPage::orderHint()
+{
+    return tr("The order counts only with \"Perform tasks in order\" on the Main tab.");
+}
+
+void JobEditorPage::updateHeading()
+{
+    m_heading->setText(m_editMode == Closed         ? tr("Job Settings")
+                       : m_editMode == Creating     ? tr("New job")
+                       : m_editedJob.name().isEmpty() ? tr("Job without a name")
+                                                      : m_editedJob.name());
+}
+
 void JobEditorPage::updateButtons()
 {
     for (const JobData::ItemList list : {JobData::Triggers, JobData::Tasks}) {
@@ -300,9 +355,8 @@ void JobEditorPage::updateButtons()
     const bool ordered = m_inOrder->isChecked();
     m_up->setEnabled(ordered && row > 0);
     m_down->setEnabled(ordered && row >= 0 && row < m_tasks->topLevelItemCount() - 1);
-    const QString hint = tr("The order counts only with \"Perform tasks in order\" on the Main tab.");
-    m_up->setToolTip(ordered ? tr("Move the task up") : hint);
-    m_down->setToolTip(ordered ? tr("Move the task down") : hint);
+    m_up->setToolTip(ordered ? tr("Move the task up") : orderHint());
+    m_down->setToolTip(ordered ? tr("Move the task down") : orderHint());
     m_orderHint->setVisible(!ordered);
 }
 
@@ -365,9 +419,7 @@ void JobEditorPage::open(const JobData &job, EditMode mode)
         m_inOrder->setChecked(truth("RunTasksInOrder"));
         m_name->setText(job.name());
     }
-    m_heading->setText(mode == Creating      ? tr("New job")
-                       : job.name().isEmpty() ? tr("Job without a name")
-                                              : job.name());
+    updateHeading();
     m_baseline = currentJob().toXml();
     for (QTreeWidget *tree : {m_triggers, m_tasks}) {
         if (tree->topLevelItemCount() > 0)

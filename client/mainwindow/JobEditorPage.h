@@ -96,10 +96,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Enter submits, as a dialog's default button would.
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildWidgets();
-    QWidget *makeItemTab(const QString &kind, QTreeWidget *&tree, const QString &treeName, const QString &column);
+    QWidget *makeItemTab(const QString &kind, QTreeWidget *&tree, const QString &treeName);
+    // Sets texts now and again whenever the language changes.
+    void onLanguage(std::function<void()> apply);
+    static QString orderHint();
+    void updateHeading();
     void reset();
     void open(const JobData &job, EditMode mode);
     void refill(JobData::ItemList list, int currentRow = -1);
@@ -123,6 +128,7 @@ private:
     DialogRunner m_runDialog;
     DiscardQuestion m_discardQuestion;
     RemovalHistory m_history;
+    QList<std::function<void()>> m_texts;
 
     QLabel *m_heading = nullptr;
     QLineEdit *m_name = nullptr;

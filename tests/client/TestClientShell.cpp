@@ -6,10 +6,13 @@
 #include "app/MainApplication.h"
 #include "app/Splash.h"
 #include "app/TipLabel.h"
+#include "mainwindow/JobEditorPage.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/OpacityMenu.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QTabWidget>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -44,6 +47,7 @@ private slots:
     void firstStartFollowsTheDesktop();
     void tipLabelRetranslatesAndShowsItsText();
     void windowFollowsLanguageChange();
+    void openEditorFollowsLanguageChange();
     void validationPatterns_data();
     void validationPatterns();
     void paletteAndStyle();
@@ -311,6 +315,24 @@ void TestClientShell::windowFollowsLanguageChange()
     QVERIFY(ui.tabWidgetServer()->tabText(0).isEmpty());
     list.selectLanguage(LanguageList::builtInCode());
     QTRY_COMPARE(ui.labelConnection()->text(), QStringLiteral("Not connected"));
+}
+
+void TestClientShell::openEditorFollowsLanguageChange()
+{
+    JobEditorPage editor;
+    editor.createJob();
+    const auto find = [&editor](const char *name) { return editor.findChild<QWidget *>(QLatin1String(name)); };
+    QTemporaryDir dir;
+    QVERIFY(makeLocaleFolder(dir));
+    LanguageList list(dir.path());
+    list.scan();
+    QVERIFY(list.selectLanguage(QStringLiteral("de_DE")));
+    const auto *tabs = static_cast<QTabWidget *>(find("tabWidgetJob"));
+    QTRY_COMPARE(tabs->tabText(0), QStringLiteral("Allgemein"));
+    QCOMPARE(static_cast<QCheckBox *>(find("checkBoxJobEnabled"))->text(), QStringLiteral("Aktiviert"));
+    QCOMPARE(find("lineEditJobName")->accessibleName(), QStringLiteral("Name des Auftrags"));
+    list.selectLanguage(LanguageList::builtInCode());
+    QTRY_COMPARE(tabs->tabText(0), QStringLiteral("Main"));
 }
 
 void TestClientShell::validationPatterns_data()
