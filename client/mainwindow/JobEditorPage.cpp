@@ -4,11 +4,10 @@
 #include "dialogs/DialogTask.h"
 #include "dialogs/DialogTrigger.h"
 #include "mainwindow/DiscardBox.h"
+#include "mainwindow/ItemListTab.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,11 +17,8 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <string_view>
 
 namespace {
 
@@ -97,10 +93,14 @@ void JobEditorPage::buildWidgets()
     mainLayout->addStretch(1);
     m_tabs->addTab(main, ThemeIcon::get(QStringLiteral("document-properties"), QStringLiteral(":/img/job.small.svg")),
                    QString());
-    m_tabs->addTab(makeItemTab(QStringLiteral("Trigger"), m_triggers, QStringLiteral("treeWidgetTriggers")),
-                   QIcon(QStringLiteral(":/img/triggers/countdown.svg")), QString());
-    m_tabs->addTab(makeItemTab(QStringLiteral("Task"), m_tasks, QStringLiteral("treeWidgetTasks")),
-                   QIcon(QStringLiteral(":/img/tasks/run-file.svg")), QString());
+    m_triggerTab = new ItemListTab(JobData::Triggers, m_tabs);
+    m_taskTab = new ItemListTab(JobData::Tasks, m_tabs);
+    m_triggers = m_triggerTab->tree();
+    m_tasks = m_taskTab->tree();
+    for (QTreeWidget *tree : {m_triggers, m_tasks})
+        tree->installEventFilter(this);
+    m_tabs->addTab(m_triggerTab, QIcon(QStringLiteral(":/img/triggers/countdown.svg")), QString());
+    m_tabs->addTab(m_taskTab, QIcon(QStringLiteral(":/img/tasks/run-file.svg")), QString());
     onLanguage([this, nameLabel] {
         nameLabel->setText(tr("Name"));
         describe(m_name, tr("Name of the job"));
@@ -136,9 +136,9 @@ void JobEditorPage::buildWidgets()
     buttons->addWidget(m_submit);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
+    // Enter presses the focused button, else Submit.
     m_submit->setDefault(true);
-    for (QPushButton *pushButton : findChildren<QPushButton *>())
-        pushButton->setAutoDefault(true); // Enter presses the focused button, else Submit
+    m_cancel->setAutoDefault(true);
 
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Return),
                                      QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
@@ -163,80 +163,6 @@ void JobEditorPage::buildWidgets()
     setTabOrder(m_name, m_tabs);
     setTabOrder(m_tabs, m_submit);
     setTabOrder(m_submit, m_cancel);
-}
-
-QWidget *JobEditorPage::makeItemTab(const QString &kind, QTreeWidget *&tree, const QString &treeName)
-{
-    auto *tab = new QWidget(m_tabs);
-    auto *layout = new QGridLayout(tab);
-    const bool tasks = kind == QLatin1String("Task");
-    auto *create = button(QStringLiteral("buttonCreate") + kind,
-                          ThemeIcon::get(QStringLiteral("list-add"), QStringLiteral(":/img/main/add-20.svg")), tab);
-    auto *remove = button(QStringLiteral("buttonRemove") + kind,
-                          ThemeIcon::get(QStringLiteral("list-remove"), QStringLiteral(":/img/main/del-28.svg")), tab);
-    auto *edit = button(QStringLiteral("buttonEdit") + kind,
-                        ThemeIcon::get(QStringLiteral("document-edit"), QStringLiteral(":/img/main/edit-28.svg")), tab);
-    auto *undo = button(QStringLiteral("buttonUndo") + kind, ThemeIcon::get(QStringLiteral("edit-undo"), QString()), tab);
-    QPushButton *(&own)[3] = m_itemButtons[tasks ? JobData::Tasks : JobData::Triggers];
-    own[0] = remove;
-    own[1] = edit;
-    own[2] = undo;
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(create);
-    buttons->addWidget(remove);
-    buttons->addWidget(edit);
-    buttons->addStretch(1);
-    buttons->addWidget(undo);
-    layout->addLayout(buttons, 0, 0);
-
-    tree = new QTreeWidget(tab);
-    tree->setObjectName(treeName);
-    tree->setColumnCount(3);
-    tree->setIconSize(QSize(24, 24));
-    tree->setRootIsDecorated(false);
-    tree->header()->setMinimumSectionSize(24);
-    tree->installEventFilter(this);
-    layout->addWidget(tree, 1, 0);
-    onLanguage([tasks, create, remove, edit, undo, tree] {
-        create->setText(tr("Create"));
-        describe(create, tasks ? tr("Create a task") : tr("Create a trigger"));
-        remove->setText(tr("Remove"));
-        describe(remove, tasks ? tr("Remove the task (Delete)") : tr("Remove the trigger (Delete)"));
-        edit->setText(tr("Edit"));
-        describe(edit, tasks ? tr("Edit the task") : tr("Edit the trigger"));
-        undo->setText(tr("Undo"));
-        describe(undo, tasks ? tr("Bring back the removed task (Ctrl+Z)") : tr("Bring back the removed trigger (Ctrl+Z)"));
-        tree->setHeaderLabels({tr("Status"), tasks ? tr("Task") : tr("Trigger"), tr("Summary")});
-        describe(tree, tasks ? tr("Tasks of the job") : tr("Triggers of the job"));
-    });
-
-    if (tasks) {
-        auto *arrows = new QVBoxLayout;
-        for (const auto &[name, theme, picture] :
-             {std::tuple{"toolButtonUp", "go-up", ":/img/arrow-up.svg"},
-              std::tuple{"toolButtonDown", "go-down", ":/img/arrow-down.svg"}}) {
-            auto *arrow = new QToolButton(tab);
-            arrow->setObjectName(QLatin1String(name));
-            arrow->setIcon(ThemeIcon::get(QLatin1String(theme), QLatin1String(picture)));
-            arrows->addWidget(arrow);
-            (name == std::string_view("toolButtonUp") ? m_up : m_down) = arrow;
-        }
-        arrows->addStretch(1);
-        layout->addLayout(arrows, 1, 1);
-        m_orderHint = new QLabel(tab);
-        m_orderHint->setObjectName(QStringLiteral("labelTaskOrderHint"));
-        m_orderHint->setWordWrap(true);
-        m_orderHint->setStyleSheet(QStringLiteral("color:#666"));
-        layout->addWidget(m_orderHint, 2, 0, 1, 2);
-        onLanguage([this] {
-            m_up->setAccessibleName(tr("Move the task up"));
-            m_down->setAccessibleName(tr("Move the task down"));
-            m_up->setStatusTip(tr("Set task order"));
-            m_down->setStatusTip(tr("Set task order"));
-            m_orderHint->setText(orderHint());
-        });
-    }
-    return tab;
 }
 
 bool JobEditorPage::eventFilter(QObject *watched, QEvent *event)
@@ -329,11 +255,6 @@ void JobEditorPage::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-QString JobEditorPage::orderHint()
-{
-    return tr("The order counts only with \"Perform tasks in order\" on the Main tab.");
-}
-
 void JobEditorPage::updateHeading()
 {
     m_heading->setText(m_editMode == Closed         ? tr("Job Settings")
@@ -344,20 +265,8 @@ void JobEditorPage::updateHeading()
 
 void JobEditorPage::updateButtons()
 {
-    for (const JobData::ItemList list : {JobData::Triggers, JobData::Tasks}) {
-        QTreeWidget *tree = list == JobData::Triggers ? m_triggers : m_tasks;
-        const bool current = tree->currentItem() != nullptr;
-        m_itemButtons[list][0]->setEnabled(current);
-        m_itemButtons[list][1]->setEnabled(current);
-        m_itemButtons[list][2]->setEnabled(m_history.canUndo(list));
-    }
-    const int row = m_tasks->indexOfTopLevelItem(m_tasks->currentItem());
-    const bool ordered = m_inOrder->isChecked();
-    m_up->setEnabled(ordered && row > 0);
-    m_down->setEnabled(ordered && row >= 0 && row < m_tasks->topLevelItemCount() - 1);
-    m_up->setToolTip(ordered ? tr("Move the task up") : orderHint());
-    m_down->setToolTip(ordered ? tr("Move the task down") : orderHint());
-    m_orderHint->setVisible(!ordered);
+    m_triggerTab->updateButtons(m_history.canUndo(JobData::Triggers), true);
+    m_taskTab->updateButtons(m_history.canUndo(JobData::Tasks), m_inOrder->isChecked());
 }
 
 bool JobEditorPage::ask(const QString &title, const QString &text)

@@ -10,13 +10,13 @@
 
 #include <functional>
 
+class ItemListTab;
 class QCheckBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QToolButton;
 class QTreeWidget;
 
 // The job editor: one job's name, switches, triggers and ordered tasks, edited in the
@@ -100,10 +100,8 @@ protected:
 
 private:
     void buildWidgets();
-    QWidget *makeItemTab(const QString &kind, QTreeWidget *&tree, const QString &treeName);
     // Sets texts now and again whenever the language changes.
     void onLanguage(std::function<void()> apply);
-    static QString orderHint();
     void updateHeading();
     void reset();
     void open(const JobData &job, EditMode mode);
@@ -137,11 +135,8 @@ private:
     QCheckBox *m_inOrder = nullptr;
     QTreeWidget *m_triggers = nullptr;
     QTreeWidget *m_tasks = nullptr;
-    // Per list: remove, edit, undo.
-    QPushButton *m_itemButtons[2][3] = {};
-    QToolButton *m_up = nullptr;
-    QToolButton *m_down = nullptr;
-    QLabel *m_orderHint = nullptr;
+    ItemListTab *m_triggerTab = nullptr;
+    ItemListTab *m_taskTab = nullptr;
     QPushButton *m_submit = nullptr;
     QPushButton *m_cancel = nullptr;
     QLabel *m_connectionNote = nullptr;
