@@ -207,10 +207,10 @@ void ClientSettings::checkBoxEnableAutoStart()
 
 void ClientSettings::showAutoStartFailure()
 {
-    QMessageBox::warning(this, QCoreApplication::applicationName(),
-                         tr("Starting when you log in could not be changed.") + QLatin1Char('\n') +
-                             tr("Make sure the autostart folder %1 can be written.")
-                                 .arg(QFileInfo(AutoStart::filePath()).path()));
+    QMessageBox::warning(
+        this, QCoreApplication::applicationName(),
+        tr("Starting when you log in could not be changed.") + QLatin1Char('\n') +
+            tr("Make sure the autostart folder %1 can be written.").arg(QFileInfo(AutoStart::filePath()).path()));
 }
 
 void ClientSettings::retranslate()

@@ -144,9 +144,8 @@ void ServerSettings::build()
     connect(m_clearLog, &QPushButton::toggled, this, &ServerSettings::confirmClearLog);
     connect(m_groupRemote, &QGroupBox::toggled, this, &ServerSettings::updatePasswordNote);
     connect(m_password, &QLineEdit::textChanged, this, &ServerSettings::updatePasswordNote);
-    connect(m_showPassword, &QToolButton::toggled, this, [this](bool shown) {
-        m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    });
+    connect(m_showPassword, &QToolButton::toggled, this,
+            [this](bool shown) { m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
 }
 
 void ServerSettings::retranslate()
@@ -165,7 +164,7 @@ void ServerSettings::retranslate()
                            : tr("The password every TCP/IP client must give."));
     // The service never tells its password, so there is nothing to show in its place.
     m_password->setPlaceholderText(m_passwordSet && !m_passwordRemoved ? tr("unchanged (a password is set)")
-                                                                        : tr("no password"));
+                                                                       : tr("no password"));
     m_showPassword->setText(tr("Show"));
     describe(m_showPassword, tr("Show password"), tr("Show the password as typed"));
     describe(m_clearPassword, tr("Remove password"), tr("Remove the password when submitting"));
@@ -280,8 +279,8 @@ void ServerSettings::growToFit()
     if (!isVisible())
         return;
     layout()->activate();
-    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                     : layout()->totalMinimumSize().height();
+    const int needed =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalMinimumSize().height();
     if (height() < needed)
         resize(width(), needed);
 }

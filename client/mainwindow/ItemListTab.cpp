@@ -98,7 +98,8 @@ void ItemListTab::retranslate()
     m_edit->setText(tr("Edit"));
     describe(m_edit, tasks ? tr("Edit the task") : tr("Edit the trigger"));
     m_undo->setText(tr("Undo"));
-    describe(m_undo, tasks ? tr("Bring back the removed task (Ctrl+Z)") : tr("Bring back the removed trigger (Ctrl+Z)"));
+    describe(m_undo,
+             tasks ? tr("Bring back the removed task (Ctrl+Z)") : tr("Bring back the removed trigger (Ctrl+Z)"));
     m_tree->setHeaderLabels({tr("Status"), tasks ? tr("Task") : tr("Trigger"), tr("Summary")});
     describe(m_tree, tasks ? tr("Tasks of the job") : tr("Triggers of the job"));
     if (tasks) {

@@ -123,10 +123,10 @@ void JobEditorPage::buildWidgets()
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_submit = button(QStringLiteral("pushButtonSubmitJob"), ThemeIcon::get(QStringLiteral("document-send"), QString()),
-                      this);
-    m_cancel = button(QStringLiteral("pushButtonCancelJob"), ThemeIcon::get(QStringLiteral("dialog-cancel"), QString()),
-                      this);
+    m_submit =
+        button(QStringLiteral("pushButtonSubmitJob"), ThemeIcon::get(QStringLiteral("document-send"), QString()), this);
+    m_cancel =
+        button(QStringLiteral("pushButtonCancelJob"), ThemeIcon::get(QStringLiteral("dialog-cancel"), QString()), this);
     onLanguage([this] {
         m_submit->setText(tr("Submit"));
         describe(m_submit, tr("Submit the job (Ctrl+S)"));
@@ -257,8 +257,8 @@ void JobEditorPage::changeEvent(QEvent *event)
 
 void JobEditorPage::updateHeading()
 {
-    m_heading->setText(m_editMode == Closed         ? tr("Job Settings")
-                       : m_editMode == Creating     ? tr("New job")
+    m_heading->setText(m_editMode == Closed           ? tr("Job Settings")
+                       : m_editMode == Creating       ? tr("New job")
                        : m_editedJob.name().isEmpty() ? tr("Job without a name")
                                                       : m_editedJob.name());
 }

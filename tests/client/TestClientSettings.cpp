@@ -5,9 +5,12 @@
 #include "dialogs/LinkOpener.h"
 #include "update/VersionCheck.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,9 +18,6 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 

@@ -12,13 +12,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QTabWidget>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -222,9 +222,12 @@ void TestClientShell::languagesGoByTheirOwnNames_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
     QTest::newRow("built-in") << LanguageList::builtInCode() << "English (United Kingdom)";
-    QTest::newRow("German") << "de_DE" << "Deutsch";
-    QTest::newRow("lower case of its own") << "fr_FR" << "Français";
-    QTest::newRow("other script") << "ru_RU" << "Русский";
+    QTest::newRow("German") << "de_DE"
+                            << "Deutsch";
+    QTest::newRow("lower case of its own") << "fr_FR"
+                                           << "Français";
+    QTest::newRow("other script") << "ru_RU"
+                                  << "Русский";
 }
 
 void TestClientShell::languagesGoByTheirOwnNames()
@@ -240,11 +243,16 @@ void TestClientShell::firstStartFollowsTheDesktop_data()
     QTest::addColumn<QString>("desktop");
     QTest::addColumn<bool>("german");
 
-    QTest::newRow("German desktop") << "" << "de_DE" << true;
-    QTest::newRow("Austrian desktop takes the German of Germany") << "" << "de_AT" << true;
-    QTest::newRow("no translation for the desktop") << "" << "sv_SE" << false;
-    QTest::newRow("English desktop") << "" << "en_GB" << false;
-    QTest::newRow("a chosen language wins") << "en_UK" << "de_DE" << false;
+    QTest::newRow("German desktop") << ""
+                                    << "de_DE" << true;
+    QTest::newRow("Austrian desktop takes the German of Germany") << ""
+                                                                  << "de_AT" << true;
+    QTest::newRow("no translation for the desktop") << ""
+                                                    << "sv_SE" << false;
+    QTest::newRow("English desktop") << ""
+                                     << "en_GB" << false;
+    QTest::newRow("a chosen language wins") << "en_UK"
+                                            << "de_DE" << false;
 }
 
 void TestClientShell::firstStartFollowsTheDesktop()

@@ -112,8 +112,10 @@ void TestServerSettings::submitSendsOnlyChanges_data()
         << normal << "clearpassword;password=neu" << "<AccessHash>" + PasswordDigest::of("neu") + "</AccessHash>";
     QTest::newRow("password set, cleared") << normal << "clearpassword" << "<AccessHash></AccessHash>";
     QTest::newRow("password set, typed over without clearing")
-        << normal << "password=neu" << "<AccessHash>" + PasswordDigest::of("neu") + "</AccessHash>";
-    QTest::newRow("password set, typed and erased again") << normal << "password=neu;password=" << "";
+        << normal << "password=neu"
+        << "<AccessHash>" + PasswordDigest::of("neu") + "</AccessHash>";
+    QTest::newRow("password set, typed and erased again") << normal << "password=neu;password="
+                                                          << "";
     QTest::newRow("no password, cleared, left empty") << data("56", "0", "54210", "0") << "clearpassword" << "";
     const QString keeping = QString(normal).replace("</Data>", "<KeepLogDays>90</KeepLogDays></Data>");
     QTest::newRow("keep logs untouched") << keeping << "" << "";
