@@ -50,24 +50,55 @@ QString LanguageList::codeFromFileName(const QString &fileName)
     return code;
 }
 
-void LanguageList::scan()
+QString LanguageList::ownName(const QString &code)
+{
+    // The built-in texts are British English, which no locale of that code describes.
+    if (code == builtInCode())
+        return QStringLiteral("English (United Kingdom)");
+    const QLocale locale(code);
+    QString name = locale.nativeLanguageName();
+    if (name.isEmpty())
+        return code;
+    // Some languages write their own name in lower case; in a list it starts a line.
+    name[0] = name.at(0).toUpper();
+    return name;
+}
+
+void LanguageList::scan(const std::optional<QLocale> &desktop)
 {
     m_entries.clear();
     m_entries.append({QStringLiteral("English"), QStringLiteral("United Kingdom"), QString(),
-                      QStringLiteral(":/img/en.svg"), builtInCode()});
+                      QStringLiteral(":/img/en.svg"), builtInCode(), ownName(builtInCode())});
 
     const QDir dir(m_localeDir);
     if (!dir.exists())
         return;
-    const QString stored = GlobalSettings::instance().value(GlobalSettings::Language).toString();
+    GlobalSettings &settings = GlobalSettings::instance();
+    const bool firstStart = desktop && !settings.contains(GlobalSettings::Language);
+    const QString stored = settings.value(GlobalSettings::Language).toString();
     const QStringList files = dir.entryList({QStringLiteral("*.qm")}, QDir::Files);
     for (const QString &file : files) {
         const QString code = codeFromFileName(file);
         const QLocale locale(code);
         m_entries.append({QLocale::languageToString(locale.language()), QLocale::territoryToString(locale.territory()),
-                          file, QStringLiteral("%1/%2.png").arg(m_localeDir, code), code});
+                          file, QStringLiteral("%1/%2.png").arg(m_localeDir, code), code, ownName(code)});
         if (!stored.isEmpty() && stored == code)
             selectLanguage(code);
+    }
+    if (firstStart) {
+        // The desktop's own variant if there is one, else another of the same language.
+        const LanguageEntry *match = nullptr;
+        for (const LanguageEntry &entry : std::as_const(m_entries)) {
+            const QLocale locale(entry.code);
+            if (entry.fileName.isEmpty() || locale.language() != desktop->language())
+                continue;
+            if (!match || locale.territory() == desktop->territory())
+                match = &entry;
+            if (locale.territory() == desktop->territory())
+                break;
+        }
+        if (match)
+            selectLanguage(match->code);
     }
 }
 

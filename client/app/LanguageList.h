@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QTranslator>
+
+#include <optional>
 
 struct LanguageEntry
 {
@@ -11,6 +14,8 @@ struct LanguageEntry
     QString fileName;
     QString iconPath;
     QString code;
+    // The language in its own words, as its speakers look for it: "Deutsch".
+    QString ownName;
 };
 
 // The translations the client can show: the built-in English entry and one entry per
@@ -35,8 +40,12 @@ public:
     static QString codeFromFileName(const QString &fileName);
 
     // Fills the list afresh: the built-in entry, then the locale folder's files. A file
-    // whose code is the stored "Language" is selected at once.
-    void scan();
+    // whose code is the stored "Language" is selected at once; with none stored yet (the
+    // first start), the translation for the desktop's language, when one is given and
+    // there is one.
+    void scan(const std::optional<QLocale> &desktop = std::nullopt);
+    // The name a language code goes by in its own language.
+    static QString ownName(const QString &code);
     // Stores `code` as the language and installs its translation; false when the code
     // names no loadable file, which leaves the program untranslated.
     bool selectLanguage(const QString &code);

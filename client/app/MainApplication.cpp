@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QPalette>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -106,7 +107,7 @@ void MainApplication::startUp()
     GlobalSettings &settings = GlobalSettings::instance();
 
     m_languages = std::make_unique<LanguageList>();
-    m_languages->scan();
+    m_languages->scan(QLocale::system());
     processEvents();
 
     addLibraryPath(applicationDirPath() + QStringLiteral("/plugins"));

@@ -4,6 +4,7 @@
 #include "app/GlobalSettings.h"
 #include "app/LanguageList.h"
 #include "dialogs/LinkOpener.h"
+#include "update/UpdateAddress.h"
 #include "update/VersionCheck.h"
 
 #include <QCheckBox>
@@ -85,12 +86,17 @@ void ClientSettings::build()
     updateRow->addWidget(m_checkNow);
     generalLayout->addLayout(updateRow);
     generalLayout->addStretch();
+    // A build without an update address has nothing to ask; offering the check would only
+    // ever answer that.
+    const bool updates = m_check ? m_check->hasEndpoint() : !UpdateAddress::endpoint().isEmpty();
+    m_autoVersionCheck->setVisible(updates);
+    m_checkNow->setVisible(updates);
     m_stack->addWidget(general);
 
     auto *localisation = new QWidget(m_stack);
     m_locale = new QTreeWidget(localisation);
     m_locale->setObjectName(QStringLiteral("listLocale"));
-    m_locale->setColumnCount(3);
+    m_locale->setColumnCount(2);
     m_locale->setRootIsDecorated(false);
     m_translator = new QLabel(localisation);
     m_translator->setWordWrap(true);
@@ -135,14 +141,16 @@ void ClientSettings::fillLanguages()
     const LanguageList *languages = LanguageList::current();
     if (!languages)
         return;
-    int longest = 0;
+    // Each language in its own words: whoever cannot read the current one still finds theirs.
     for (const LanguageEntry &entry : languages->entries()) {
-        auto *item = new QTreeWidgetItem(m_locale, {entry.code, entry.language, entry.country});
+        auto *item = new QTreeWidgetItem(m_locale, {entry.ownName, entry.code});
+        item->setData(0, Qt::UserRole, entry.code);
+        item->setData(0, Qt::AccessibleTextRole, entry.ownName);
         if (!entry.iconPath.isEmpty())
             item->setIcon(0, QIcon(entry.iconPath));
-        longest = qMax(longest, int(entry.language.size()));
+        item->setToolTip(0, QStringLiteral("%1 (%2)").arg(entry.language, entry.country));
     }
-    m_locale->setColumnWidth(0, qMax(1, font().pointSize()) * (longest + 4));
+    m_locale->resizeColumnToContents(0);
     selectCurrentLanguage();
 }
 
@@ -152,11 +160,12 @@ void ClientSettings::selectCurrentLanguage()
     QTreeWidgetItem *english = nullptr;
     for (int i = 0; i < m_locale->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_locale->topLevelItem(i);
-        if (item->text(0) == code) {
+        const QString itemCode = item->data(0, Qt::UserRole).toString();
+        if (itemCode == code) {
             m_locale->setCurrentItem(item);
             return;
         }
-        if (!english && item->text(1) == QLatin1String("English"))
+        if (!english && itemCode == LanguageList::builtInCode())
             english = item;
     }
     if (english)
@@ -188,28 +197,27 @@ void ClientSettings::save()
 
 void ClientSettings::checkBoxEnableAutoStart()
 {
+    // Success shows in the check box itself; only a failure needs words.
     const bool enabled = AutoStart::isEnabled(m_program);
-    showValidationBox(AutoStart::setEnabled(m_program, !enabled));
+    if (!AutoStart::setEnabled(m_program, !enabled))
+        showAutoStartFailure();
     // Whatever happened, show what is there now.
     m_autoStart->setChecked(AutoStart::isEnabled(m_program));
 }
 
-void ClientSettings::showValidationBox(bool success)
+void ClientSettings::showAutoStartFailure()
 {
-    if (success)
-        QMessageBox::information(this, QCoreApplication::applicationName(), tr("The command completed successfully."));
-    else
-        QMessageBox::warning(this, QCoreApplication::applicationName(),
-                             tr("The command failed to execute.") + QLatin1Char('\n') +
-                                 tr("Make sure the autostart folder %1 can be written.")
-                                     .arg(QFileInfo(AutoStart::filePath()).path()));
+    QMessageBox::warning(
+        this, QCoreApplication::applicationName(),
+        tr("Starting when you log in could not be changed.") + QLatin1Char('\n') +
+            tr("Make sure the autostart folder %1 can be written.").arg(QFileInfo(AutoStart::filePath()).path()));
 }
 
 void ClientSettings::retranslate()
 {
     QTreeWidgetItem *item = m_locale->currentItem();
     if (item && LanguageList::current())
-        LanguageList::current()->selectLanguage(item->text(0));
+        LanguageList::current()->selectLanguage(item->data(0, Qt::UserRole).toString());
 }
 
 void ClientSettings::on_pushButtonUpdate_clicked()
@@ -245,9 +253,10 @@ void ClientSettings::retranslateTexts()
     for (int i = 0; i < pages.size(); ++i)
         m_list->item(i)->setText(pages.at(i));
     describe(m_list, tr("Pages"), tr("Choose a page of settings."));
-    m_autoStart->setText(tr("Load on system start-up"));
-    describe(m_autoStart, tr("Load on system start-up"),
-             tr("Start the client in the tray when you log in (an entry in your autostart folder)."));
+    m_autoStart->setText(tr("Start when I log in"));
+    describe(m_autoStart, tr("Start when I log in"),
+             tr("Start the client in the tray when you log in (an entry in your autostart folder). "
+                "It takes effect at once."));
     m_disableSplash->setText(tr("Disable splash screen"));
     describe(m_disableSplash, tr("Disable splash screen"), tr("Start without the splash screen."));
     m_startMinimized->setText(tr("Minimize on start"));
@@ -263,7 +272,7 @@ void ClientSettings::retranslateTexts()
              tr("Ask once a day whether a newer version exists."));
     m_checkNow->setText(tr("Check now"));
     describe(m_checkNow, tr("Check now"), tr("Ask now whether a newer version exists."));
-    m_locale->setHeaderLabels({tr("Code"), tr("Language"), tr("Country")});
+    m_locale->setHeaderLabels({tr("Language"), tr("Code")});
     describe(m_locale, tr("Language"), tr("The language of the client; it changes at once."));
     m_translator->setText(tr("English texts by the Vestrel Pro developers."));
     describe(m_info, tr("Info"), tr("Version and folders of the client."));

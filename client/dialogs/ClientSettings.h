@@ -35,8 +35,8 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
-    // The result of switching the login start; tests see it without a user.
-    virtual void showValidationBox(bool success);
+    // The login start could not be switched; tests see it without a user.
+    virtual void showAutoStartFailure();
     virtual void openLink(const QUrl &link);
 
 private:

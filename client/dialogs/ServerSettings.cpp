@@ -60,7 +60,11 @@ void ServerSettings::build()
     m_labelPassword = new QLabel(m_groupRemote);
     m_password = new QLineEdit(m_groupRemote);
     m_password->setObjectName(QStringLiteral("lineEditPassword"));
-    m_password->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_showPassword = new QToolButton(m_groupRemote);
+    m_showPassword->setObjectName(QStringLiteral("toolButtonShowPassword"));
+    m_showPassword->setCheckable(true);
+    m_showPassword->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_clearPassword = new QToolButton(m_groupRemote);
     m_clearPassword->setObjectName(QStringLiteral("toolButtonClearPassword"));
     m_clearPassword->setIcon(QIcon(QStringLiteral(":/img/close-small.svg")));
@@ -78,6 +82,7 @@ void ServerSettings::build()
     remote->addWidget(m_labelPassword, 1, 0);
     auto *passwordRow = new QHBoxLayout;
     passwordRow->addWidget(m_password);
+    passwordRow->addWidget(m_showPassword);
     passwordRow->addWidget(m_clearPassword);
     remote->addLayout(passwordRow, 1, 1, 1, 2);
     remote->addWidget(m_labelPasswordHint, 2, 0, 1, 3);
@@ -139,6 +144,8 @@ void ServerSettings::build()
     connect(m_clearLog, &QPushButton::toggled, this, &ServerSettings::confirmClearLog);
     connect(m_groupRemote, &QGroupBox::toggled, this, &ServerSettings::updatePasswordNote);
     connect(m_password, &QLineEdit::textChanged, this, &ServerSettings::updatePasswordNote);
+    connect(m_showPassword, &QToolButton::toggled, this,
+            [this](bool shown) { m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
 }
 
 void ServerSettings::retranslate()
@@ -152,8 +159,15 @@ void ServerSettings::retranslate()
     describe(m_spinPort, tr("Server port"),
              tr("The TCP port the service listens on, %1 to %2.").arg(TcpPort::LowestSettable).arg(TcpPort::Highest));
     m_labelPassword->setText(tr("Password"));
-    describe(m_password, tr("Password"), tr("The password clients on other computers must give."));
-    describe(m_clearPassword, tr("Clear password"), tr("Clear entries"));
+    describe(m_password, tr("Password"),
+             m_passwordSet ? tr("A password is set. Type a new one to change it; leave the field empty to keep it.")
+                           : tr("The password every TCP/IP client must give."));
+    // The service never tells its password, so there is nothing to show in its place.
+    m_password->setPlaceholderText(m_passwordSet && !m_passwordRemoved ? tr("unchanged (a password is set)")
+                                                                       : tr("no password"));
+    m_showPassword->setText(tr("Show"));
+    describe(m_showPassword, tr("Show password"), tr("Show the password as typed"));
+    describe(m_clearPassword, tr("Remove password"), tr("Remove the password when submitting"));
     m_clearPassword->setStatusTip(tr("Clear entries"));
     m_labelPasswordHint->setText(tr("Set password in order to prevent unauthorized access."));
     m_groupNetwork->setTitle(tr("Network utilization detection"));
@@ -207,14 +221,8 @@ void ServerSettings::load(const SettingsResponse &loaded)
     m_spinKeepLogs->setValue(settings->keepLogDays.value_or(LogRetention::DefaultDays));
     m_loadedKeepLogs = m_spinKeepLogs->value();
     m_passwordSet = settings->passwordSet;
-    m_passwordChanged = false;
-    if (m_passwordSet) {
-        m_password->setText(passwordPlaceholder());
-        m_password->setEnabled(false);
-    } else {
-        m_password->clear();
-        m_password->setEnabled(true);
-    }
+    m_passwordRemoved = false;
+    m_password->clear();
     retranslate();
 }
 
@@ -227,14 +235,12 @@ SettingsChange ServerSettings::change() const
         change.allowRemoteAccess = m_groupRemote->isChecked();
     if (m_spinPort->value() != m_loadedPort)
         change.portTcp = m_spinPort->value();
-    if (m_passwordChanged) {
-        const QString text = m_password->text();
-        change.accessHash = text.isEmpty() ? QString() : PasswordDigest::of(text);
-        if (!m_passwordSet && text.isEmpty())
-            change.accessHash.reset(); // there was none, and there is none
-    } else if (!m_passwordSet && !m_password->text().isEmpty()) {
+    // A typed password replaces whatever there was; an empty field keeps it, unless the
+    // user removed it.
+    if (!m_password->text().isEmpty())
         change.accessHash = PasswordDigest::of(m_password->text());
-    }
+    else if (m_passwordRemoved && m_passwordSet)
+        change.accessHash = QString();
     if (m_clearLog->isChecked())
         change.clearLogFile = true;
     if (m_keepLogsKnown && m_spinKeepLogs->value() != m_loadedKeepLogs)
@@ -250,25 +256,41 @@ bool ServerSettings::isEmpty(const SettingsChange &change)
 
 bool ServerSettings::leavesNoPassword() const
 {
-    return m_passwordChanged ? m_password->text().isEmpty() : !m_passwordSet && m_password->text().isEmpty();
+    return m_password->text().isEmpty() && (m_passwordRemoved || !m_passwordSet);
 }
 
 void ServerSettings::updatePasswordNote()
 {
     // Remote clients are refused without a password; say so where the user decides.
     const bool warn = m_groupRemote->isChecked() && leavesNoPassword();
+    m_labelNoPassword->setText(tr("Without a password the service refuses every TCP/IP client, this computer's "
+                                  "own included; only the local socket still connects. Set a password to allow "
+                                  "remote access."));
+    if (warn == m_labelNoPassword->isVisibleTo(this))
+        return;
     m_labelNoPassword->setVisible(warn);
-    m_labelNoPassword->setText(tr("Without a password the service refuses every client on another computer. "
-                                  "Set a password to allow remote access."));
+    growToFit();
+}
+
+void ServerSettings::growToFit()
+{
+    // A wrapped label's height depends on its width, which the layout's minimum size does
+    // not know of: without help, the dialog would keep its size and the rows overlap.
+    if (!isVisible())
+        return;
+    layout()->activate();
+    const int needed =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalMinimumSize().height();
+    if (height() < needed)
+        resize(width(), needed);
 }
 
 void ServerSettings::on_toolButtonClearPassword_clicked()
 {
     m_password->clear();
-    m_password->setEnabled(true);
     m_password->setFocus();
-    m_passwordChanged = true;
-    updatePasswordNote();
+    m_passwordRemoved = true;
+    retranslate();
 }
 
 void ServerSettings::confirmClearLog(bool checked)
@@ -292,8 +314,8 @@ void ServerSettings::on_pushButtonSubmit_clicked()
     }
     if (settings.accessHash && settings.accessHash->isEmpty() &&
         !askYesNo(tr("Remove password"),
-                  tr("Without a password the service refuses every client on another computer, even with remote "
-                     "access allowed. Only this computer can still connect, through the local socket.") +
+                  tr("Without a password the service refuses every TCP/IP client, this computer's own included, "
+                     "even with remote access allowed. Only the local socket of this computer still connects.") +
                       QLatin1Char('\n') + tr("Remove the password?")))
         return;
     if (!m_sender || !m_sender(settings)) {

@@ -36,9 +36,6 @@ public:
     SettingsChange change() const;
     static bool isEmpty(const SettingsChange &change);
 
-    // The dummy shown, masked, in place of a password the service keeps.
-    static QString passwordPlaceholder() { return QStringLiteral("2099515818"); }
-
 public slots:
     void on_pushButtonSubmit_clicked();
     void on_toolButtonClearPassword_clicked();
@@ -54,6 +51,7 @@ private:
     void retranslate();
     void confirmClearLog(bool checked);
     void updatePasswordNote();
+    void growToFit();
     // The password will be empty after submitting.
     bool leavesNoPassword() const;
 
@@ -66,7 +64,7 @@ private:
     bool m_keepLogsKnown = false;
     int m_loadedKeepLogs = 0;
     bool m_passwordSet = false;
-    bool m_passwordChanged = false;
+    bool m_passwordRemoved = false;
 
     QGroupBox *m_groupRemote = nullptr;
     QLabel *m_labelPort = nullptr;
@@ -74,6 +72,7 @@ private:
     QSpinBox *m_spinPort = nullptr;
     QLabel *m_labelPassword = nullptr;
     QLineEdit *m_password = nullptr;
+    QToolButton *m_showPassword = nullptr;
     QToolButton *m_clearPassword = nullptr;
     QLabel *m_labelPasswordHint = nullptr;
     QLabel *m_labelNoPassword = nullptr;

@@ -3,11 +3,11 @@
 #include "app/ThemeIcon.h"
 #include "dialogs/DialogTask.h"
 #include "dialogs/DialogTrigger.h"
+#include "mainwindow/DiscardBox.h"
+#include "mainwindow/ItemListTab.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +17,6 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -29,12 +28,11 @@ void describe(QWidget *widget, const QString &text)
     widget->setToolTip(text);
 }
 
-QPushButton *button(const QString &name, const QString &text, const QString &description, const QIcon &icon,
-                    QWidget *parent)
+// Its texts come with the page's others, so that they follow a change of language.
+QPushButton *button(const QString &name, const QIcon &icon, QWidget *parent)
 {
-    auto *button = new QPushButton(icon, text, parent);
+    auto *button = new QPushButton(icon, QString(), parent);
     button->setObjectName(name);
-    describe(button, description);
     return button;
 }
 
@@ -46,6 +44,7 @@ JobEditorPage::JobEditorPage(QWidget *parent) : QWidget(parent)
     buildWidgets();
     QMetaObject::connectSlotsByName(this);
     reset();
+    updateHeading();
 }
 
 void JobEditorPage::buildWidgets()
@@ -55,15 +54,15 @@ void JobEditorPage::buildWidgets()
     auto *heading = new QHBoxLayout;
     auto *picture = new QLabel(this);
     picture->setPixmap(QIcon(QStringLiteral(":/img/job.svg")).pixmap(32, 32));
-    auto *title = new QLabel(tr("Job Settings"), this);
-    title->setObjectName(QStringLiteral("labelActionMode_4"));
-    title->setStyleSheet(QStringLiteral("font:bold 10pt;color:#888"));
+    m_heading = new QLabel(this);
+    m_heading->setObjectName(QStringLiteral("labelActionMode_4"));
+    m_heading->setStyleSheet(QStringLiteral("font:bold 10pt;color:#888"));
     heading->addWidget(picture);
-    heading->addWidget(title, 1);
+    heading->addWidget(m_heading, 1);
     layout->addLayout(heading);
 
     auto *nameRow = new QHBoxLayout;
-    auto *nameLabel = new QLabel(tr("Name"), this);
+    auto *nameLabel = new QLabel(this);
     nameLabel->setObjectName(QStringLiteral("label_3"));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("lineEditJobName"));
@@ -73,7 +72,6 @@ void JobEditorPage::buildWidgets()
     // A name travels as an attribute; control characters cannot.
     m_name->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\x00-\\x1f\\x7f]*")), m_name));
-    describe(m_name, tr("Name of the job"));
     nameLabel->setBuddy(m_name);
     nameRow->addWidget(nameLabel);
     m_name->setMinimumWidth(320);
@@ -85,23 +83,36 @@ void JobEditorPage::buildWidgets()
     m_tabs->setObjectName(QStringLiteral("tabWidgetJob"));
     auto *main = new QWidget(m_tabs);
     auto *mainLayout = new QVBoxLayout(main);
-    m_enabled = new QCheckBox(tr("Enabled"), main);
+    m_enabled = new QCheckBox(main);
     m_enabled->setObjectName(QStringLiteral("checkBoxJobEnabled"));
     m_enabled->setStyleSheet(QStringLiteral("color:#733"));
-    describe(m_enabled, tr("Job enabled"));
-    m_inOrder = new QCheckBox(tr("Perform tasks in order"), main);
+    m_inOrder = new QCheckBox(main);
     m_inOrder->setObjectName(QStringLiteral("checkBoxDoTasksInOrder"));
-    describe(m_inOrder, tr("Perform tasks in order"));
     mainLayout->addWidget(m_enabled);
     mainLayout->addWidget(m_inOrder);
     mainLayout->addStretch(1);
     m_tabs->addTab(main, ThemeIcon::get(QStringLiteral("document-properties"), QStringLiteral(":/img/job.small.svg")),
-                   tr("Main"));
-    m_tabs->addTab(
-        makeItemTab(QStringLiteral("Trigger"), m_triggers, QStringLiteral("treeWidgetTriggers"), tr("Trigger")),
-        QIcon(QStringLiteral(":/img/triggers/countdown.svg")), tr("Triggers"));
-    m_tabs->addTab(makeItemTab(QStringLiteral("Task"), m_tasks, QStringLiteral("treeWidgetTasks"), tr("Task")),
-                   QIcon(QStringLiteral(":/img/tasks/run-file.svg")), tr("Tasks"));
+                   QString());
+    m_triggerTab = new ItemListTab(JobData::Triggers, m_tabs);
+    m_taskTab = new ItemListTab(JobData::Tasks, m_tabs);
+    m_triggers = m_triggerTab->tree();
+    m_tasks = m_taskTab->tree();
+    for (QTreeWidget *tree : {m_triggers, m_tasks})
+        tree->installEventFilter(this);
+    m_tabs->addTab(m_triggerTab, QIcon(QStringLiteral(":/img/triggers/countdown.svg")), QString());
+    m_tabs->addTab(m_taskTab, QIcon(QStringLiteral(":/img/tasks/run-file.svg")), QString());
+    onLanguage([this, nameLabel] {
+        nameLabel->setText(tr("Name"));
+        describe(m_name, tr("Name of the job"));
+        m_enabled->setText(tr("Enabled"));
+        describe(m_enabled, tr("Job enabled"));
+        m_inOrder->setText(tr("Perform tasks in order"));
+        describe(m_inOrder, tr("Perform tasks in order"));
+        m_inOrder->setToolTip(tr("Run the tasks one after another, in the order of the Tasks tab"));
+        m_tabs->setTabText(0, tr("Main"));
+        m_tabs->setTabText(1, tr("Triggers"));
+        m_tabs->setTabText(2, tr("Tasks"));
+    });
     layout->addWidget(m_tabs, 1);
 
     m_connectionNote = new QLabel(this);
@@ -112,13 +123,22 @@ void JobEditorPage::buildWidgets()
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_submit = button(QStringLiteral("pushButtonSubmitJob"), tr("Submit"), tr("Submit the job (Ctrl+S)"),
-                      ThemeIcon::get(QStringLiteral("document-send"), QString()), this);
-    m_cancel = button(QStringLiteral("pushButtonCancelJob"), tr("Cancel"), tr("Cancel editing (Esc)"),
-                      ThemeIcon::get(QStringLiteral("dialog-cancel"), QString()), this);
+    m_submit =
+        button(QStringLiteral("pushButtonSubmitJob"), ThemeIcon::get(QStringLiteral("document-send"), QString()), this);
+    m_cancel =
+        button(QStringLiteral("pushButtonCancelJob"), ThemeIcon::get(QStringLiteral("dialog-cancel"), QString()), this);
+    onLanguage([this] {
+        m_submit->setText(tr("Submit"));
+        describe(m_submit, tr("Submit the job (Ctrl+S)"));
+        m_cancel->setText(tr("Cancel"));
+        describe(m_cancel, tr("Cancel editing (Esc)"));
+    });
     buttons->addWidget(m_submit);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
+    // Enter presses the focused button, else Submit.
+    m_submit->setDefault(true);
+    m_cancel->setAutoDefault(true);
 
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Return),
                                      QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
@@ -133,66 +153,22 @@ void JobEditorPage::buildWidgets()
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &JobEditorPage::on_pushButtonCancelJob_clicked);
     connect(m_name, &QLineEdit::textChanged, this, &JobEditorPage::updateSubmit);
+    auto *undo = new QShortcut(QKeySequence::Undo, this);
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(undo, &QShortcut::activated, this, &JobEditorPage::undoRemove);
+    connect(m_inOrder, &QCheckBox::toggled, this, &JobEditorPage::updateButtons);
+    for (QTreeWidget *tree : {m_triggers, m_tasks})
+        connect(tree, &QTreeWidget::currentItemChanged, this, &JobEditorPage::updateButtons);
 
     setTabOrder(m_name, m_tabs);
     setTabOrder(m_tabs, m_submit);
     setTabOrder(m_submit, m_cancel);
 }
 
-QWidget *JobEditorPage::makeItemTab(const QString &kind, QTreeWidget *&tree, const QString &treeName,
-                                    const QString &column)
-{
-    auto *tab = new QWidget(m_tabs);
-    auto *layout = new QGridLayout(tab);
-    const bool tasks = kind == QLatin1String("Task");
-    auto *create = button(QStringLiteral("buttonCreate") + kind, tr("Create"),
-                          tasks ? tr("Create a task") : tr("Create a trigger"),
-                          ThemeIcon::get(QStringLiteral("list-add"), QStringLiteral(":/img/main/add-20.svg")), tab);
-    auto *remove = button(QStringLiteral("buttonRemove") + kind, tr("Remove"),
-                          tasks ? tr("Remove the task (Delete)") : tr("Remove the trigger (Delete)"),
-                          ThemeIcon::get(QStringLiteral("list-remove"), QStringLiteral(":/img/main/del-28.svg")), tab);
-    auto *edit =
-        button(QStringLiteral("buttonEdit") + kind, tr("Edit"), tasks ? tr("Edit the task") : tr("Edit the trigger"),
-               ThemeIcon::get(QStringLiteral("document-edit"), QStringLiteral(":/img/main/edit-28.svg")), tab);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(create);
-    buttons->addWidget(remove);
-    buttons->addWidget(edit);
-    buttons->addStretch(1);
-    layout->addLayout(buttons, 0, 0);
-
-    tree = new QTreeWidget(tab);
-    tree->setObjectName(treeName);
-    tree->setColumnCount(3);
-    tree->setHeaderLabels({tr("Status"), column, tr("Summary")});
-    tree->setIconSize(QSize(24, 24));
-    tree->setRootIsDecorated(false);
-    tree->header()->setMinimumSectionSize(24);
-    tree->installEventFilter(this);
-    describe(tree, tasks ? tr("Tasks of the job") : tr("Triggers of the job"));
-    layout->addWidget(tree, 1, 0);
-
-    if (tasks) {
-        auto *arrows = new QVBoxLayout;
-        for (const auto &[name, theme, picture, text] :
-             {std::tuple{"toolButtonUp", "go-up", ":/img/arrow-up.svg", tr("Move the task up")},
-              std::tuple{"toolButtonDown", "go-down", ":/img/arrow-down.svg", tr("Move the task down")}}) {
-            auto *arrow = new QToolButton(tab);
-            arrow->setObjectName(QLatin1String(name));
-            arrow->setIcon(ThemeIcon::get(QLatin1String(theme), QLatin1String(picture)));
-            arrow->setStatusTip(tr("Set task order"));
-            describe(arrow, text);
-            arrows->addWidget(arrow);
-        }
-        arrows->addStretch(1);
-        layout->addLayout(arrows, 1, 1);
-    }
-    return tab;
-}
-
 bool JobEditorPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+    const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event)->key() : 0;
+    if (key == Qt::Key_Delete) {
         if (watched == m_triggers) {
             on_buttonRemoveTrigger_clicked();
             return true;
@@ -202,7 +178,28 @@ bool JobEditorPage::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // Enter on a row opens it, as a double click does; it must not submit the job.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (watched == m_triggers || watched == m_tasks) &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        if (watched == m_triggers)
+            on_buttonEditTrigger_clicked();
+        else
+            on_buttonEditTask_clicked();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void JobEditorPage::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_editMode != Closed) {
+        if (m_submit->isEnabled())
+            on_pushButtonSubmitJob_clicked();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void JobEditorPage::reset()
@@ -213,7 +210,7 @@ void JobEditorPage::reset()
     m_enabled->setChecked(true);
     m_inOrder->setChecked(false);
     m_tabs->setCurrentIndex(0);
-    m_cancel->setFocus();
+    m_history.clear();
 }
 
 void JobEditorPage::setServer(const QString &server)
@@ -238,11 +235,55 @@ void JobEditorPage::updateSubmit()
     m_submit->setEnabled(m_editMode != Closed && note.isEmpty());
 }
 
+void JobEditorPage::onLanguage(std::function<void()> apply)
+{
+    apply();
+    m_texts.append(std::move(apply));
+}
+
+void JobEditorPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        for (const std::function<void()> &apply : std::as_const(m_texts))
+            apply();
+        updateHeading();
+        updateSubmit();
+        updateButtons();
+        refill(JobData::Triggers);
+        refill(JobData::Tasks);
+    }
+    QWidget::changeEvent(event);
+}
+
+void JobEditorPage::updateHeading()
+{
+    m_heading->setText(m_editMode == Closed           ? tr("Job Settings")
+                       : m_editMode == Creating       ? tr("New job")
+                       : m_editedJob.name().isEmpty() ? tr("Job without a name")
+                                                      : m_editedJob.name());
+}
+
+void JobEditorPage::updateButtons()
+{
+    m_triggerTab->updateButtons(m_history.canUndo(JobData::Triggers), true);
+    m_taskTab->updateButtons(m_history.canUndo(JobData::Tasks), m_inOrder->isChecked());
+}
+
 bool JobEditorPage::ask(const QString &title, const QString &text)
 {
     if (m_question)
         return m_question(title, text);
     return QMessageBox::question(this, title, text) == QMessageBox::Yes;
+}
+
+bool JobEditorPage::confirmDiscard(const QString &text)
+{
+    if (!isModified())
+        return true;
+    const QString question = text.isEmpty() ? tr("Discard the changes to this job?") : text;
+    if (m_discardQuestion)
+        return m_discardQuestion(question);
+    return DiscardBox::ask(this, question);
 }
 
 int JobEditorPage::run(QDialog *dialog)
@@ -287,14 +328,22 @@ void JobEditorPage::open(const JobData &job, EditMode mode)
         m_inOrder->setChecked(truth("RunTasksInOrder"));
         m_name->setText(job.name());
     }
+    updateHeading();
     m_baseline = currentJob().toXml();
+    for (QTreeWidget *tree : {m_triggers, m_tasks}) {
+        if (tree->topLevelItemCount() > 0)
+            tree->setCurrentItem(tree->topLevelItem(0));
+    }
     updateSubmit();
+    updateButtons();
     emit opened();
+    // Only now is the page shown: the caret goes where the user starts.
+    m_name->setFocus(Qt::OtherFocusReason);
 }
 
 bool JobEditorPage::createJob()
 {
-    if (isModified() && !ask(tr("Job editor"), tr("The open job has changes that were not submitted. Discard them?")))
+    if (!confirmDiscard(tr("The open job has changes that were not submitted. Discard them?")))
         return false;
     open(JobData(), Creating);
     return true;
@@ -306,10 +355,8 @@ bool JobEditorPage::beginEditJob(const EditResponse &answer)
         emit statusMessage(tr("The job no longer exists on the server."), 5000);
         return false;
     }
-    if (isModified() &&
-        !ask(tr("Job editor"), tr("The open job has changes that were not submitted. Discard them and open "
-                                  "\"%1\"?")
-                                   .arg(answer.job->name)))
+    if (!confirmDiscard(tr("The open job has changes that were not submitted. Discard them and open \"%1\"?")
+                            .arg(answer.job->name)))
         return false;
     JobData job;
     job.fromDocument(*answer.job);
@@ -317,6 +364,7 @@ bool JobEditorPage::beginEditJob(const EditResponse &answer)
     if (answer.task >= 0 && answer.task < m_tasks->topLevelItemCount()) {
         m_tasks->setCurrentItem(m_tasks->topLevelItem(answer.task));
         m_tabs->setCurrentIndex(2);
+        m_tasks->setFocus(Qt::OtherFocusReason);
         // Not from inside the answer's dispatch: a modal loop there would run in the
         // connection's read notification.
         const int row = answer.task;
@@ -332,7 +380,7 @@ bool JobEditorPage::cancel()
 {
     if (m_editMode == Closed)
         return true;
-    if (isModified() && !ask(tr("Job editor"), tr("Discard the changes to this job?")))
+    if (!confirmDiscard())
         return false;
     m_editMode = Closed;
     m_editedJob = JobData();
@@ -346,6 +394,7 @@ void JobEditorPage::refill(JobData::ItemList list, int currentRow)
     m_editedJob.fillTree(list, tree);
     if (currentRow >= 0 && currentRow < tree->topLevelItemCount())
         tree->setCurrentItem(tree->topLevelItem(currentRow));
+    updateButtons();
 }
 
 void JobEditorPage::on_buttonCreateTrigger_clicked()
@@ -390,12 +439,38 @@ void JobEditorPage::removeItem(JobData::ItemList list)
     const int row = tree->indexOfTopLevelItem(tree->currentItem());
     if (row < 0)
         return;
-    if (list == JobData::Triggers)
-        m_editedJob.removeTrigger(row);
-    else
-        m_editedJob.removeTask(row);
+    m_history.remove(m_editedJob, list, row);
     tree->setCurrentItem(nullptr);
     refill(list, qMax(0, qMin(row, m_editedJob.count(list) - 1)));
+    emit statusMessage(list == JobData::Triggers ? tr("Trigger removed; Ctrl+Z brings it back.")
+                                                 : tr("Task removed; Ctrl+Z brings it back."),
+                       5000);
+}
+
+void JobEditorPage::restore(std::optional<JobData::ItemList> list)
+{
+    if (m_editMode == Closed)
+        return;
+    const std::optional<RemovalHistory::Removal> removal = m_history.undo(m_editedJob, list);
+    if (!removal)
+        return;
+    m_tabs->setCurrentIndex(removal->list == JobData::Triggers ? 1 : 2);
+    refill(removal->list, removal->row);
+}
+
+void JobEditorPage::undoRemove()
+{
+    restore(std::nullopt);
+}
+
+void JobEditorPage::on_buttonUndoTrigger_clicked()
+{
+    restore(JobData::Triggers);
+}
+
+void JobEditorPage::on_buttonUndoTask_clicked()
+{
+    restore(JobData::Tasks);
 }
 
 void JobEditorPage::on_buttonRemoveTrigger_clicked()

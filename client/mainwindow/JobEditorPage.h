@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/JobData.h"
+#include "mainwindow/RemovalHistory.h"
 #include "protocol/EditResponse.h"
 
 #include <QModelIndex>
@@ -9,13 +10,13 @@
 
 #include <functional>
 
+class ItemListTab;
 class QCheckBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QToolButton;
 class QTreeWidget;
 
 // The job editor: one job's name, switches, triggers and ordered tasks, edited in the
@@ -31,11 +32,14 @@ public:
     // How the page asks the user; the window answers, and tests answer without a user.
     using Question = std::function<bool(const QString &title, const QString &text)>;
     using DialogRunner = std::function<int(QDialog *dialog)>;
+    // Whether to throw away unsaved changes; true discards.
+    using DiscardQuestion = std::function<bool(const QString &text)>;
 
     explicit JobEditorPage(QWidget *parent = nullptr);
 
     void setQuestion(Question question) { m_question = std::move(question); }
     void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
+    void setDiscardQuestion(DiscardQuestion question) { m_discardQuestion = std::move(question); }
 
     int editMode() const { return m_editMode; }
     const JobData &editedJob() const { return m_editedJob; }
@@ -57,6 +61,8 @@ public:
     bool beginEditJob(const EditResponse &answer);
     // Closes the editor; with unsaved changes only when the user agrees. True when closed.
     bool cancel();
+    // True when there is nothing unsaved or the user lets it go.
+    bool confirmDiscard(const QString &text = QString());
 
 signals:
     void createRequested(const JobDocument &job);
@@ -81,18 +87,29 @@ public slots:
     void on_toolButtonDown_clicked();
     void on_pushButtonSubmitJob_clicked();
     void on_pushButtonCancelJob_clicked();
+    void on_buttonUndoTrigger_clicked();
+    void on_buttonUndoTask_clicked();
+    // Brings back the latest removed trigger or task.
+    void undoRemove();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Enter submits, as a dialog's default button would.
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildWidgets();
-    QWidget *makeItemTab(const QString &kind, QTreeWidget *&tree, const QString &treeName, const QString &column);
+    // Sets texts now and again whenever the language changes.
+    void onLanguage(std::function<void()> apply);
+    void updateHeading();
     void reset();
     void open(const JobData &job, EditMode mode);
     void refill(JobData::ItemList list, int currentRow = -1);
     void removeItem(JobData::ItemList list);
+    void restore(std::optional<JobData::ItemList> list);
     void updateSubmit();
+    void updateButtons();
     bool ask(const QString &title, const QString &text);
     int run(QDialog *dialog);
     void writeSwitches(JobData &job) const;
@@ -107,13 +124,19 @@ private:
     std::function<bool(const QString &)> m_isRunning;
     Question m_question;
     DialogRunner m_runDialog;
+    DiscardQuestion m_discardQuestion;
+    RemovalHistory m_history;
+    QList<std::function<void()>> m_texts;
 
+    QLabel *m_heading = nullptr;
     QLineEdit *m_name = nullptr;
     QTabWidget *m_tabs = nullptr;
     QCheckBox *m_enabled = nullptr;
     QCheckBox *m_inOrder = nullptr;
     QTreeWidget *m_triggers = nullptr;
     QTreeWidget *m_tasks = nullptr;
+    ItemListTab *m_triggerTab = nullptr;
+    ItemListTab *m_taskTab = nullptr;
     QPushButton *m_submit = nullptr;
     QPushButton *m_cancel = nullptr;
     QLabel *m_connectionNote = nullptr;

@@ -275,8 +275,8 @@ int MainWindow::runDialog(QDialog *dialog)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_jobEditor && m_jobEditor->isModified() &&
-        !askQuestion(tr("Job editor"), tr("The open job has changes that were not submitted. Discard them?"))) {
+    if (m_jobEditor &&
+        !m_jobEditor->confirmDiscard(tr("The open job has changes that were not submitted. Discard them?"))) {
         event->ignore();
         return;
     }

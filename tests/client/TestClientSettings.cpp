@@ -1,20 +1,23 @@
 #include "app/AutoStart.h"
 #include "app/GlobalSettings.h"
+#include "app/LanguageList.h"
 #include "dialogs/ClientSettings.h"
 #include "dialogs/LinkOpener.h"
 #include "update/VersionCheck.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QApplication>
-#include <QDir>
+#include <QTreeWidget>
 
 namespace {
 
@@ -22,11 +25,11 @@ class QuietClientSettings : public ClientSettings
 {
 public:
     using ClientSettings::ClientSettings;
-    QList<bool> boxes;
+    int failures = 0;
     QList<QUrl> links;
 
 protected:
-    void showValidationBox(bool success) override { boxes << success; }
+    void showAutoStartFailure() override { ++failures; }
     void openLink(const QUrl &link) override { links << link; }
 };
 
@@ -51,6 +54,11 @@ private slots:
     void optionsLoadAndSave_data();
     void optionsLoadAndSave();
     void autoStartIsWrittenReadBackAndRemoved();
+    void autoStartSuccessShowsNoBox();
+    void autoStartFailureIsReported();
+    void updateCheckOnlyWithAnAddress_data();
+    void updateCheckOnlyWithAnAddress();
+    void languageListShowsOwnNames();
     void autoStartExecQuoting_data();
     void autoStartExecQuoting();
     void foreignAutoStartCountsAsAbsent();
@@ -135,10 +143,11 @@ void TestClientSettings::autoStartIsWrittenReadBackAndRemoved()
     QCOMPARE(AutoStart::filePath(), m_home.path() + "/autostart/VestrelPro.desktop");
     QuietClientSettings dialog(nullptr, nullptr, m_program);
     auto *box = dialog.findChild<QCheckBox *>("checkBoxEnableAutoStart");
+    QCOMPARE(box->text(), QStringLiteral("Start when I log in"));
     QVERIFY(!box->isChecked());
 
     box->click();
-    QCOMPARE(dialog.boxes, QList<bool>{true});
+    QCOMPARE(dialog.failures, 0);
     QVERIFY(box->isChecked());
     QFile file(AutoStart::filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -152,9 +161,80 @@ void TestClientSettings::autoStartIsWrittenReadBackAndRemoved()
                 ->isChecked());
 
     box->click();
-    QCOMPARE(dialog.boxes, (QList<bool>{true, true}));
+    QCOMPARE(dialog.failures, 0);
     QVERIFY(!box->isChecked());
     QVERIFY(!QFile::exists(AutoStart::filePath()));
+}
+
+void TestClientSettings::autoStartSuccessShowsNoBox()
+{
+    ClientSettings dialog(nullptr, nullptr, m_program);
+    bool boxShown = false;
+    QTimer::singleShot(0, [&boxShown] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            boxShown = true;
+            box->close();
+        }
+    });
+    dialog.findChild<QCheckBox *>("checkBoxEnableAutoStart")->click();
+    QCoreApplication::processEvents();
+    QVERIFY(AutoStart::isEnabled(m_program));
+    QVERIFY(!boxShown);
+}
+
+void TestClientSettings::autoStartFailureIsReported()
+{
+    // A file where the autostart folder belongs: the entry cannot be written, even by root.
+    const QString folder = QFileInfo(AutoStart::filePath()).path();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QuietClientSettings dialog(nullptr, nullptr, m_program);
+    auto *box = dialog.findChild<QCheckBox *>("checkBoxEnableAutoStart");
+    box->click();
+    QCOMPARE(dialog.failures, 1);
+    QVERIFY(!box->isChecked());
+    QVERIFY(QFile::remove(folder));
+}
+
+void TestClientSettings::updateCheckOnlyWithAnAddress_data()
+{
+    QTest::addColumn<QUrl>("endpoint");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("built without an address") << QUrl() << false;
+    QTest::newRow("with an address") << QUrl("https://updates.example/check") << true;
+}
+
+void TestClientSettings::updateCheckOnlyWithAnAddress()
+{
+    QFETCH(QUrl, endpoint);
+    QFETCH(bool, offered);
+    QWidget window;
+    VersionCheck check(&window);
+    check.setEndpoint(endpoint);
+    QuietClientSettings dialog(nullptr, &check, m_program);
+    QCOMPARE(!dialog.findChild<QCheckBox *>("checkBoxFinal")->isHidden(), offered);
+    QCOMPARE(!dialog.findChild<QPushButton *>("pushButtonUpdate")->isHidden(), offered);
+}
+
+void TestClientSettings::languageListShowsOwnNames()
+{
+    QTemporaryDir locale;
+    QFile file(locale.filePath("vestrelpro-de_DE.qm"));
+    QVERIFY(file.open(QIODevice::WriteOnly)); // never loaded: choosing it only stores the code
+    file.close();
+    GlobalSettings::instance().setValue(GlobalSettings::Language, LanguageList::builtInCode());
+    LanguageList languages(locale.path());
+    languages.scan();
+    QuietClientSettings dialog(nullptr, nullptr, m_program);
+    auto *list = dialog.findChild<QTreeWidget *>("listLocale");
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("English (United Kingdom)"));
+    QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("Deutsch"));
+    QCOMPARE(list->currentItem(), list->topLevelItem(0));
+    list->setCurrentItem(list->topLevelItem(1));
+    QCOMPARE(GlobalSettings::instance().value(GlobalSettings::Language).toString(), QStringLiteral("de_DE"));
 }
 
 void TestClientSettings::autoStartExecQuoting_data()

@@ -6,16 +6,19 @@
 #include "app/MainApplication.h"
 #include "app/Splash.h"
 #include "app/TipLabel.h"
+#include "mainwindow/JobEditorPage.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/OpacityMenu.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,8 +41,13 @@ private slots:
     void storedLanguageIsSelectedAtOnce();
     void unknownStoredLanguageStaysEnglish();
     void selectingEnglishRemovesTheTranslation();
+    void languagesGoByTheirOwnNames_data();
+    void languagesGoByTheirOwnNames();
+    void firstStartFollowsTheDesktop_data();
+    void firstStartFollowsTheDesktop();
     void tipLabelRetranslatesAndShowsItsText();
     void windowFollowsLanguageChange();
+    void openEditorFollowsLanguageChange();
     void validationPatterns_data();
     void validationPatterns();
     void paletteAndStyle();
@@ -209,6 +217,63 @@ void TestClientShell::selectingEnglishRemovesTheTranslation()
     QCOMPARE(QCoreApplication::translate("MainWindow", "Not connected"), QStringLiteral("Not connected"));
 }
 
+void TestClientShell::languagesGoByTheirOwnNames_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("built-in") << LanguageList::builtInCode() << "English (United Kingdom)";
+    QTest::newRow("German") << "de_DE"
+                            << "Deutsch";
+    QTest::newRow("lower case of its own") << "fr_FR"
+                                           << "Français";
+    QTest::newRow("other script") << "ru_RU"
+                                  << "Русский";
+}
+
+void TestClientShell::languagesGoByTheirOwnNames()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QCOMPARE(LanguageList::ownName(code), name);
+}
+
+void TestClientShell::firstStartFollowsTheDesktop_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: the first start
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<bool>("german");
+
+    QTest::newRow("German desktop") << ""
+                                    << "de_DE" << true;
+    QTest::newRow("Austrian desktop takes the German of Germany") << ""
+                                                                  << "de_AT" << true;
+    QTest::newRow("no translation for the desktop") << ""
+                                                    << "sv_SE" << false;
+    QTest::newRow("English desktop") << ""
+                                     << "en_GB" << false;
+    QTest::newRow("a chosen language wins") << "en_UK"
+                                            << "de_DE" << false;
+}
+
+void TestClientShell::firstStartFollowsTheDesktop()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, desktop);
+    QFETCH(bool, german);
+
+    QTemporaryDir dir;
+    QVERIFY(makeLocaleFolder(dir));
+    if (!stored.isEmpty())
+        GlobalSettings::instance().setValue(GlobalSettings::Language, stored);
+    LanguageList list(dir.path());
+    list.scan(QLocale(desktop));
+    QCOMPARE(list.isTranslatorInstalled(), german);
+    QCOMPARE(QCoreApplication::translate("MainWindow", "Not connected"),
+             german ? QStringLiteral("Nicht verbunden") : QStringLiteral("Not connected"));
+    if (german)
+        QCOMPARE(GlobalSettings::instance().value(GlobalSettings::Language).toString(), QStringLiteral("de_DE"));
+}
+
 void TestClientShell::tipLabelRetranslatesAndShowsItsText()
 {
     QWidget parent;
@@ -258,6 +323,24 @@ void TestClientShell::windowFollowsLanguageChange()
     QVERIFY(ui.tabWidgetServer()->tabText(0).isEmpty());
     list.selectLanguage(LanguageList::builtInCode());
     QTRY_COMPARE(ui.labelConnection()->text(), QStringLiteral("Not connected"));
+}
+
+void TestClientShell::openEditorFollowsLanguageChange()
+{
+    JobEditorPage editor;
+    editor.createJob();
+    const auto find = [&editor](const char *name) { return editor.findChild<QWidget *>(QLatin1String(name)); };
+    QTemporaryDir dir;
+    QVERIFY(makeLocaleFolder(dir));
+    LanguageList list(dir.path());
+    list.scan();
+    QVERIFY(list.selectLanguage(QStringLiteral("de_DE")));
+    const auto *tabs = static_cast<QTabWidget *>(find("tabWidgetJob"));
+    QTRY_COMPARE(tabs->tabText(0), QStringLiteral("Allgemein"));
+    QCOMPARE(static_cast<QCheckBox *>(find("checkBoxJobEnabled"))->text(), QStringLiteral("Aktiviert"));
+    QCOMPARE(find("lineEditJobName")->accessibleName(), QStringLiteral("Name des Auftrags"));
+    list.selectLanguage(LanguageList::builtInCode());
+    QTRY_COMPARE(tabs->tabText(0), QStringLiteral("Main"));
 }
 
 void TestClientShell::validationPatterns_data()

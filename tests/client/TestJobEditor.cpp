@@ -2,19 +2,26 @@
 
 #include "mainwindow/JobEditorPage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -64,6 +71,11 @@ private slots:
     void vanishedJobOpensNothing();
     void submitOnlyToTheServerItCameFrom();
     void runningJobIsReplacedOnlyWhenConfirmed();
+    void newJobTakesTypingInTheName();
+    void removalIsUndoneUntilSubmit_data();
+    void removalIsUndoneUntilSubmit();
+    void discardBoxKeepsEditingByDefault();
+    void buttonsFollowTheLists();
 
 private:
     template <typename T> T *part(const char *name) const
@@ -84,6 +96,8 @@ private:
     std::unique_ptr<QSignalSpy> m_replaced;
     std::unique_ptr<QSignalSpy> m_closed;
     std::unique_ptr<QSignalSpy> m_status;
+    // Shows the page as the active window, so that focus and shortcuts work as for a user.
+    void showActive();
 };
 
 void TestJobEditor::init()
@@ -94,6 +108,10 @@ void TestJobEditor::init()
     m_fill = nullptr;
     m_dialogs = 0;
     m_page->setQuestion([this](const QString &, const QString &text) {
+        m_questions << text;
+        return m_answer;
+    });
+    m_page->setDiscardQuestion([this](const QString &text) {
         m_questions << text;
         return m_answer;
     });
@@ -300,6 +318,184 @@ void TestJobEditor::runningJobIsReplacedOnlyWhenConfirmed()
     m_answer = true;
     m_page->on_pushButtonSubmitJob_clicked();
     QCOMPARE(m_replaced->size(), 1);
+}
+
+void TestJobEditor::showActive()
+{
+    m_page->show();
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+}
+
+void TestJobEditor::newJobTakesTypingInTheName()
+{
+    // As in the window: the editor is the second page, and the overview had the focus.
+    QStackedWidget window;
+    auto *overview = new QLineEdit(&window);
+    window.addWidget(overview);
+    window.addWidget(m_page.get());
+    connect(m_page.get(), &JobEditorPage::opened, &window, [&window] { window.setCurrentIndex(1); });
+    const auto release = qScopeGuard([this] { m_page->setParent(nullptr); });
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    overview->setFocus();
+    QCOMPARE(QApplication::focusWidget(), overview);
+
+    QVERIFY(m_page->createJob());
+    QCOMPARE(part<QLabel>("labelActionMode_4")->text(), QStringLiteral("New job"));
+    auto *name = part<QLineEdit>("lineEditJobName");
+    QCOMPARE(QApplication::focusWidget(), name);
+    QVERIFY(part<QPushButton>("pushButtonSubmitJob")->isDefault());
+    // A blank typed into the name is part of the name, and Enter submits.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Night run"));
+    QCOMPARE(m_page->editMode(), int(JobEditorPage::Creating));
+    QCOMPARE(name->text(), QStringLiteral("Night run"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(m_created->size(), 1);
+    QCOMPARE(m_created->at(0).at(0).value<JobDocument>().name, QStringLiteral("Night run"));
+
+    QVERIFY(m_page->beginEditJob(editAnswer(kJob)));
+    QCOMPARE(part<QLabel>("labelActionMode_4")->text(), QStringLiteral("Backup"));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && focus->isVisible());
+    // Enter on a trigger opens it; it does not submit the job.
+    auto *triggers = part<QTreeWidget>("treeWidgetTriggers");
+    part<QTabWidget>("tabWidgetJob")->setCurrentIndex(1);
+    triggers->setFocus();
+    QTest::keyClick(triggers, Qt::Key_Return);
+    QCOMPARE(m_dialogs, 1);
+    QCOMPARE(m_replaced->size(), 0);
+}
+
+void TestJobEditor::removalIsUndoneUntilSubmit_data()
+{
+    QTest::addColumn<bool>("tasks");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("undo"); // "keys": Ctrl+Z, "button": the tab's Undo
+    QTest::addColumn<QStringList>("removed");
+
+    QTest::newRow("middle trigger, Ctrl+Z") << false << 1 << "keys" << QStringList{"Countdown", "NetUsage"};
+    QTest::newRow("last trigger, button") << false << 2 << "button" << QStringList{"Countdown", "CpuUsage"};
+    QTest::newRow("first task, Ctrl+Z") << true << 0 << "keys" << QStringList{"Restart", "RunProgram"};
+    QTest::newRow("middle task, button") << true << 1 << "button" << QStringList{"Standby", "RunProgram"};
+}
+
+void TestJobEditor::removalIsUndoneUntilSubmit()
+{
+    QFETCH(bool, tasks);
+    QFETCH(int, row);
+    QFETCH(QString, undo);
+    QFETCH(QStringList, removed);
+
+    showActive();
+    QVERIFY(m_page->beginEditJob(editAnswer(kJob)));
+    const auto listed = [this, tasks] {
+        const JobDocument job = m_page->currentJob().toDocument();
+        return types(tasks ? job.tasks : job.triggers);
+    };
+    const QStringList before = listed();
+    auto *tree = part<QTreeWidget>(tasks ? "treeWidgetTasks" : "treeWidgetTriggers");
+    auto *undoButton = part<QPushButton>(tasks ? "buttonUndoTask" : "buttonUndoTrigger");
+    QVERIFY(!undoButton->isEnabled());
+    part<QTabWidget>("tabWidgetJob")->setCurrentIndex(tasks ? 2 : 1);
+    tree->setCurrentItem(tree->topLevelItem(row));
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Delete);
+    QCOMPARE(listed(), removed);
+    QVERIFY(undoButton->isEnabled());
+
+    if (undo == QLatin1String("keys"))
+        QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    else
+        undoButton->click();
+    QCOMPARE(listed(), before);
+    QCOMPARE(tree->indexOfTopLevelItem(tree->currentItem()), row);
+    QVERIFY(!m_page->isModified());
+    QVERIFY(!undoButton->isEnabled());
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier); // nothing more to bring back
+    QCOMPARE(listed(), before);
+
+    // Submitting ends the history: the next job opened has nothing to undo.
+    tree->setCurrentItem(tree->topLevelItem(row));
+    m_page->on_buttonRemoveTrigger_clicked();
+    m_page->on_buttonRemoveTask_clicked();
+    m_page->on_pushButtonSubmitJob_clicked();
+    QCOMPARE(m_replaced->size(), 1);
+    QVERIFY(m_page->beginEditJob(editAnswer(kJob)));
+    m_page->undoRemove();
+    QCOMPARE(listed(), before);
+    QVERIFY(!m_page->isModified());
+}
+
+void TestJobEditor::discardBoxKeepsEditingByDefault()
+{
+    m_page->setDiscardQuestion(nullptr); // the real box
+    QVERIFY(m_page->beginEditJob(editAnswer(kJob)));
+    part<QCheckBox>("checkBoxJobEnabled")->setChecked(false);
+
+    QStringList buttons;
+    QString defaultButton;
+    const auto answer = [&buttons, &defaultButton](Qt::Key key) {
+        QTimer::singleShot(0, [&buttons, &defaultButton, key] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            buttons.clear();
+            for (QAbstractButton *button : box->buttons())
+                buttons << button->text();
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, key);
+        });
+    };
+    answer(Qt::Key_Return);
+    QVERIFY(!m_page->cancel());
+    std::sort(buttons.begin(), buttons.end());
+    QCOMPARE(buttons, (QStringList{"Discard", "Keep editing"}));
+    QCOMPARE(defaultButton, QStringLiteral("Keep editing"));
+    QCOMPARE(m_page->editMode(), int(JobEditorPage::Editing));
+    answer(Qt::Key_Escape);
+    QVERIFY(!m_page->cancel());
+    QVERIFY(!part<QCheckBox>("checkBoxJobEnabled")->isChecked());
+
+    QTimer::singleShot(0, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->findChild<QPushButton *>(QStringLiteral("buttonDiscard"))->click();
+    });
+    QVERIFY(m_page->cancel());
+    QCOMPARE(m_page->editMode(), int(JobEditorPage::Closed));
+}
+
+void TestJobEditor::buttonsFollowTheLists()
+{
+    m_page->createJob();
+    const auto enabled = [this](const char *name) { return part<QWidget>(name)->isEnabled(); };
+    for (const char *name : {"buttonRemoveTrigger", "buttonEditTrigger", "buttonRemoveTask", "buttonEditTask",
+                             "toolButtonUp", "toolButtonDown"})
+        QVERIFY2(!enabled(name), name);
+    QVERIFY(enabled("buttonCreateTrigger"));
+
+    m_page->beginEditJob(editAnswer(kJob)); // tasks not in order
+    auto *tasks = part<QTreeWidget>("treeWidgetTasks");
+    auto *hint = part<QLabel>("labelTaskOrderHint");
+    tasks->setCurrentItem(tasks->topLevelItem(1));
+    QVERIFY(enabled("buttonRemoveTask") && enabled("buttonEditTask") && enabled("buttonRemoveTrigger"));
+    QVERIFY(!enabled("toolButtonUp") && !enabled("toolButtonDown"));
+    QVERIFY(!hint->isHidden());
+    QVERIFY(part<QToolButton>("toolButtonUp")->toolTip().contains(QStringLiteral("Perform tasks in order")));
+
+    part<QCheckBox>("checkBoxDoTasksInOrder")->setChecked(true);
+    QVERIFY(enabled("toolButtonUp") && enabled("toolButtonDown"));
+    QVERIFY(hint->isHidden());
+    tasks->setCurrentItem(tasks->topLevelItem(0));
+    QVERIFY(!enabled("toolButtonUp") && enabled("toolButtonDown"));
+    tasks->setCurrentItem(tasks->topLevelItem(2));
+    QVERIFY(enabled("toolButtonUp") && !enabled("toolButtonDown"));
+
+    for (int i = 0; i < 3; ++i)
+        m_page->on_buttonRemoveTask_clicked();
+    QVERIFY(!enabled("buttonRemoveTask") && !enabled("buttonEditTask"));
+    QVERIFY(!enabled("toolButtonUp") && !enabled("toolButtonDown"));
 }
 
 QTEST_MAIN(TestJobEditor)

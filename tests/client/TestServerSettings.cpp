@@ -84,6 +84,8 @@ private slots:
     void cancelDeletesTheDialog();
     void clearLogAsksForConfirmation();
     void everyControlHasANameAndTip();
+    void passwordIsMaskedWithAShowToggle();
+    void warningMakesRoomForItself();
 };
 
 void TestServerSettings::submitSendsOnlyChanges_data()
@@ -109,6 +111,11 @@ void TestServerSettings::submitSendsOnlyChanges_data()
     QTest::newRow("password set, cleared and replaced")
         << normal << "clearpassword;password=neu" << "<AccessHash>" + PasswordDigest::of("neu") + "</AccessHash>";
     QTest::newRow("password set, cleared") << normal << "clearpassword" << "<AccessHash></AccessHash>";
+    QTest::newRow("password set, typed over without clearing")
+        << normal << "password=neu"
+        << "<AccessHash>" + PasswordDigest::of("neu") + "</AccessHash>";
+    QTest::newRow("password set, typed and erased again") << normal << "password=neu;password="
+                                                          << "";
     QTest::newRow("no password, cleared, left empty") << data("56", "0", "54210", "0") << "clearpassword" << "";
     const QString keeping = QString(normal).replace("</Data>", "<KeepLogDays>90</KeepLogDays></Data>");
     QTest::newRow("keep logs untouched") << keeping << "" << "";
@@ -259,6 +266,58 @@ void TestServerSettings::everyControlHasANameAndTip()
         QVERIFY2(!widget->accessibleName().isEmpty(), widget->metaObject()->className());
         QVERIFY2(!widget->toolTip().isEmpty(), qPrintable(widget->objectName()));
     }
+}
+
+void TestServerSettings::passwordIsMaskedWithAShowToggle()
+{
+    QuietServerSettings dialog(nullptr, {});
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    QVERIFY(loadData(dialog, data("100", "1", "54210", "1")));
+    auto *password = dialog.findChild<QLineEdit *>("lineEditPassword");
+    auto *show = dialog.findChild<QToolButton *>("toolButtonShowPassword");
+    // Ready for a new password; what is set stays unknown to the client.
+    QVERIFY(password->isEnabled());
+    QVERIFY(password->text().isEmpty());
+    QVERIFY(!password->placeholderText().isEmpty());
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(password, "s3cret");
+    show->click();
+    QCOMPARE(password->echoMode(), QLineEdit::Normal);
+    show->click();
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QCOMPARE(dialog.change().accessHash, std::optional<QString>(PasswordDigest::of("s3cret")));
+}
+
+void TestServerSettings::warningMakesRoomForItself()
+{
+    QuietServerSettings dialog(nullptr, {});
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    QVERIFY(loadData(dialog, data("100", "0", "54210", "0")));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *warning = dialog.findChild<QLabel *>("labelNoPassword");
+    QVERIFY(warning->isHidden());
+    auto *remote = dialog.findChild<QGroupBox *>("groupBoxAllowRemote");
+    remote->setChecked(true);
+    QVERIFY(warning->isVisible());
+    // Loopback TCP is refused too, so the warning may not speak only of other computers.
+    QVERIFY(warning->text().contains("every TCP/IP client"));
+    QCoreApplication::processEvents();
+
+    // Nothing overlaps: the warning gets its full height inside its group, and the groups and
+    // buttons below move down instead of being painted over.
+    const auto inDialog = [&dialog](const QWidget *widget) {
+        return QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size());
+    };
+    QVERIFY(warning->height() >= warning->heightForWidth(warning->width()));
+    QVERIFY(inDialog(remote).contains(inDialog(warning)));
+    QList<QWidget *> stacked{remote};
+    for (const char *name : {"spinBoxBandwidth", "pushButtonClearLogFile", "pushButtonSubmit"})
+        stacked << dialog.findChild<QWidget *>(name);
+    for (int i = 1; i < stacked.size(); ++i)
+        QVERIFY2(inDialog(stacked.at(i - 1)).bottom() < inDialog(stacked.at(i)).top(),
+                 qPrintable(stacked.at(i)->objectName()));
+    QVERIFY(dialog.rect().contains(inDialog(stacked.last())));
 }
 
 QTEST_MAIN(TestServerSettings)
