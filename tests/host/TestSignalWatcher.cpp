@@ -18,9 +18,9 @@ private slots:
     void signalQuitsTheLoop();
     void signalBeforeTheLoopRunsIsNotLost();
     void secondWatcherStaysInactive();
-    void previousHandlerComesBack();
+    void handlerAfterTheWatcher_data();
+    void handlerAfterTheWatcher();
     void inheritedIgnoreStays();
-    void repeatAfterTheStopIsIgnored();
 };
 
 namespace {
@@ -96,8 +96,21 @@ void TestSignalWatcher::secondWatcherStaysInactive()
     QCOMPARE(spy.size(), 1);
 }
 
-void TestSignalWatcher::previousHandlerComesBack()
+void TestSignalWatcher::handlerAfterTheWatcher_data()
 {
+    QTest::addColumn<bool>("stopAsked");
+    QTest::addColumn<int>("hits");
+    // Nothing was asked: whatever was there before is back.
+    QTest::newRow("no stop asked") << false << 1;
+    // A stop was asked: a repeat while the process exits must neither count nor, as the
+    // default would, kill.
+    QTest::newRow("stop asked") << true << 0;
+}
+
+void TestSignalWatcher::handlerAfterTheWatcher()
+{
+    QFETCH(bool, stopAsked);
+    QFETCH(int, hits);
     struct sigaction own = {};
     own.sa_handler = previousHandler;
     sigemptyset(&own.sa_mask);
@@ -106,11 +119,17 @@ void TestSignalWatcher::previousHandlerComesBack()
     {
         SignalWatcher watcher;
         QVERIFY(watcher.isActive());
+        if (stopAsked) {
+            ::raise(SIGTERM);
+            QCOMPARE(runLoop(), 0);
+        }
     }
     g_previousHits = 0;
     ::raise(SIGTERM);
-    QCOMPARE(g_previousHits, 1);
-    ::sigaction(SIGTERM, &saved, nullptr);
+    QCOMPARE(g_previousHits, hits);
+    struct sigaction after = {};
+    QCOMPARE(::sigaction(SIGTERM, &saved, &after), 0);
+    QVERIFY(after.sa_handler == (stopAsked ? SIG_IGN : previousHandler));
 }
 
 void TestSignalWatcher::inheritedIgnoreStays()
@@ -133,28 +152,6 @@ void TestSignalWatcher::inheritedIgnoreStays()
     }
     struct sigaction after = {};
     QCOMPARE(::sigaction(SIGHUP, &saved, &after), 0);
-    QVERIFY(after.sa_handler == SIG_IGN);
-}
-
-void TestSignalWatcher::repeatAfterTheStopIsIgnored()
-{
-    // A handler that would count (or, as the default, kill) if it came back.
-    struct sigaction own = {};
-    own.sa_handler = previousHandler;
-    sigemptyset(&own.sa_mask);
-    struct sigaction saved = {};
-    QCOMPARE(::sigaction(SIGTERM, &own, &saved), 0);
-    {
-        SignalWatcher watcher;
-        QVERIFY(watcher.isActive());
-        ::raise(SIGTERM);
-        QCOMPARE(runLoop(), 0);
-    }
-    g_previousHits = 0;
-    ::raise(SIGTERM);
-    QCOMPARE(g_previousHits, 0);
-    struct sigaction after = {};
-    QCOMPARE(::sigaction(SIGTERM, &saved, &after), 0);
     QVERIFY(after.sa_handler == SIG_IGN);
 }
 
