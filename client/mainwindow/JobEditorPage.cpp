@@ -142,15 +142,17 @@ void JobEditorPage::buildWidgets()
 
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Return),
                                      QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        // Wherever the focus is in the window (the log, the usage dock) while the editor
+        // shows; a hidden editor takes no keys.
         auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, m_submit, [this] {
             if (m_submit->isEnabled())
                 on_pushButtonSubmitJob_clicked();
         });
     }
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &JobEditorPage::on_pushButtonCancelJob_clicked);
     connect(m_name, &QLineEdit::textChanged, this, &JobEditorPage::updateSubmit);
     auto *undo = new QShortcut(QKeySequence::Undo, this);

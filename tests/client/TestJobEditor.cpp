@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +77,8 @@ private slots:
     void removalIsUndoneUntilSubmit();
     void discardBoxKeepsEditingByDefault();
     void buttonsFollowTheLists();
+    void keysWorkAnywhereInTheWindow_data();
+    void keysWorkAnywhereInTheWindow();
 
 private:
     template <typename T> T *part(const char *name) const
@@ -325,6 +328,44 @@ void TestJobEditor::showActive()
     m_page->show();
     m_page->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+}
+
+void TestJobEditor::keysWorkAnywhereInTheWindow_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("created");
+    QTest::newRow("Ctrl+S submits") << QKeySequence(Qt::CTRL | Qt::Key_S) << 1;
+    QTest::newRow("Esc cancels") << QKeySequence(Qt::Key_Escape) << 0;
+}
+
+void TestJobEditor::keysWorkAnywhereInTheWindow()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, created);
+    // As in the window: the focus is in a dock beside the editor, not in it.
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *dock = new QLineEdit(&window);
+    layout->addWidget(dock);
+    layout->addWidget(m_page.get());
+    const auto release = qScopeGuard([this] { m_page->setParent(nullptr); });
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QVERIFY(m_page->createJob());
+    part<QLineEdit>("lineEditJobName")->setText(QStringLiteral("Nightly"));
+    m_answer = true; // Discard, when Esc asks
+    dock->setFocus();
+    QCOMPARE(QApplication::focusWidget(), dock);
+    QTest::keySequence(dock, keys);
+    QCOMPARE(m_created->size(), created);
+    QCOMPARE(m_page->editMode(), int(JobEditorPage::Closed));
+
+    // A closed, hidden editor takes no keys.
+    m_page->hide();
+    QTest::keySequence(dock, QKeySequence(Qt::CTRL | Qt::Key_S));
+    QCOMPARE(m_created->size(), created);
 }
 
 void TestJobEditor::newJobTakesTypingInTheName()
