@@ -557,6 +557,8 @@ void TestProtocol::refusalsDuringAPauseAreSummedUpWithoutOtherGuests()
 {
     FakeClock clock;
     m_core->mutableConfig().accessHash = kHash;
+    // Only this test's lines, should the summary not come.
+    const qsizetype before = EventLog::instance().todayLines().size();
     m_core->server().setGuestDeadline(300);
     m_core->server().setGuestSummaryInterval(50);
     // Wrong passwords, each as soon as the last pause allows, until the pause outlasts the
@@ -571,7 +573,8 @@ void TestProtocol::refusalsDuringAPauseAreSummedUpWithoutOtherGuests()
     }
     QTRY_COMPARE(m_core->server().guestCount(), 0);
     clock.advance(GuestTally::PeriodMs);
-    QTRY_VERIFY(!EventLog::instance().todayLines().filter(QStringLiteral("7 connections from 127.0.0.1")).isEmpty());
+    QTRY_VERIFY2(!EventLog::instance().todayLines().filter(QStringLiteral("7 connections from 127.0.0.1")).isEmpty(),
+                 qPrintable(EventLog::instance().todayLines().mid(before).join(QLatin1Char('\n'))));
 
     // Four seconds of the pause are left, more than a guest may wait: turned away at the
     // door, told how long to wait, and counted though no guest comes or goes after them.
