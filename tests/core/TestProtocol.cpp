@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -557,7 +558,19 @@ void TestProtocol::refusalsDuringAPauseAreSummedUpWithoutOtherGuests()
 {
     FakeClock clock;
     m_core->mutableConfig().accessHash = kHash;
-    // Only this test's lines, should the summary not come.
+    // The connections that the summaries since line `from` count. Which period the last
+    // wrong password falls in depends on when the summary's timer runs: either way each
+    // connection is counted once.
+    const auto summed = [](qsizetype from) {
+        static const QRegularExpression summary(
+            QStringLiteral("\t(\\d+) connections? from 127\\.0\\.0\\.1 closed without authorization$"));
+        int count = 0;
+        for (const QString &line : EventLog::instance().todayLines().mid(from)) {
+            if (const QRegularExpressionMatch match = summary.match(line); match.hasMatch())
+                count += match.captured(1).toInt();
+        }
+        return count;
+    };
     const qsizetype before = EventLog::instance().todayLines().size();
     m_core->server().setGuestDeadline(300);
     m_core->server().setGuestSummaryInterval(50);
@@ -573,8 +586,8 @@ void TestProtocol::refusalsDuringAPauseAreSummedUpWithoutOtherGuests()
     }
     QTRY_COMPARE(m_core->server().guestCount(), 0);
     clock.advance(GuestTally::PeriodMs);
-    QTRY_VERIFY2(!EventLog::instance().todayLines().filter(QStringLiteral("7 connections from 127.0.0.1")).isEmpty(),
-                 qPrintable(EventLog::instance().todayLines().mid(before).join(QLatin1Char('\n'))));
+    QTRY_COMPARE(summed(before), 7);
+    const qsizetype afterPause = EventLog::instance().todayLines().size();
 
     // Four seconds of the pause are left, more than a guest may wait: turned away at the
     // door, told how long to wait, and counted though no guest comes or goes after them.
@@ -587,7 +600,7 @@ void TestProtocol::refusalsDuringAPauseAreSummedUpWithoutOtherGuests()
         QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
     }
     clock.advance(GuestTally::PeriodMs);
-    QTRY_VERIFY(!EventLog::instance().todayLines().filter(QStringLiteral("3 connections from 127.0.0.1")).isEmpty());
+    QTRY_COMPARE(summed(afterPause), 3);
 }
 
 void TestProtocol::localStrangersAreTurnedAway()
