@@ -1,6 +1,7 @@
 #include "mainwindow/ItemListTab.h"
 
 #include "app/ThemeIcon.h"
+#include "dialogs/DialogParts.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -13,12 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void describe(QWidget *widget, const QString &text)
-{
-    widget->setAccessibleName(text);
-    widget->setToolTip(text);
-}
 
 QPushButton *button(const QString &name, const QIcon &icon, QWidget *parent)
 {
@@ -92,16 +87,16 @@ void ItemListTab::retranslate()
 {
     const bool tasks = m_list == JobData::Tasks;
     m_create->setText(tr("Create"));
-    describe(m_create, tasks ? tr("Create a task") : tr("Create a trigger"));
+    DialogParts::describe(m_create, tasks ? tr("Create a task") : tr("Create a trigger"));
     m_remove->setText(tr("Remove"));
-    describe(m_remove, tasks ? tr("Remove the task (Delete)") : tr("Remove the trigger (Delete)"));
+    DialogParts::describe(m_remove, tasks ? tr("Remove the task (Delete)") : tr("Remove the trigger (Delete)"));
     m_edit->setText(tr("Edit"));
-    describe(m_edit, tasks ? tr("Edit the task") : tr("Edit the trigger"));
+    DialogParts::describe(m_edit, tasks ? tr("Edit the task") : tr("Edit the trigger"));
     m_undo->setText(tr("Undo"));
-    describe(m_undo,
+    DialogParts::describe(m_undo,
              tasks ? tr("Bring back the removed task (Ctrl+Z)") : tr("Bring back the removed trigger (Ctrl+Z)"));
     m_tree->setHeaderLabels({tr("Status"), tasks ? tr("Task") : tr("Trigger"), tr("Summary")});
-    describe(m_tree, tasks ? tr("Tasks of the job") : tr("Triggers of the job"));
+    DialogParts::describe(m_tree, tasks ? tr("Tasks of the job") : tr("Triggers of the job"));
     if (tasks) {
         m_up->setAccessibleName(tr("Move the task up"));
         m_down->setAccessibleName(tr("Move the task down"));

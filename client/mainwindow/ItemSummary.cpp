@@ -1,14 +1,12 @@
 #include "mainwindow/ItemSummary.h"
 
 #include "mainwindow/ItemFields.h"
-#include "protocol/RunTimes.h"
 
 #include <QDateTime>
 #include <QLocale>
 
 namespace {
 
-constexpr int NextRunCount = 5;
 constexpr int MaximumLength = 60;
 
 QString shortened(const QString &text)
@@ -135,19 +133,4 @@ QString ItemSummary::task(const QVariantMap &map)
     if (type == QLatin1String("Standby"))
         return tr("Standby");
     return type;
-}
-
-QString ItemSummary::nextRunsText(const QVariantMap &map)
-{
-    const QString type = ItemFields::text(map, QStringLiteral("Type"));
-    if (type != QLatin1String("Countdown") && type != QLatin1String("ScheduleTime"))
-        return {};
-    const QList<QDateTime> runs = RunTimes::upcoming(type, fields(map), QDateTime::currentDateTime(), NextRunCount);
-    if (runs.isEmpty())
-        return tr("Next runs: none");
-    const QLocale locale;
-    QStringList lines;
-    for (const QDateTime &run : runs)
-        lines << locale.toString(run, QLocale::ShortFormat);
-    return tr("Next runs: %1").arg(lines.join(QStringLiteral("; ")));
 }

@@ -15,8 +15,6 @@ class ItemSummary
 public:
     static QString trigger(const QVariantMap &map);
     static QString task(const QVariantMap &map);
-    // The next five runs of a countdown or schedule, one per line; empty for other kinds.
-    static QString nextRunsText(const QVariantMap &map);
     // The map's values as the document's texts.
     static AttributeMap fields(const QVariantMap &map);
 

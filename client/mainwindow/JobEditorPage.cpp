@@ -1,6 +1,7 @@
 #include "mainwindow/JobEditorPage.h"
 
 #include "app/ThemeIcon.h"
+#include "dialogs/DialogParts.h"
 #include "dialogs/DialogTask.h"
 #include "dialogs/DialogTrigger.h"
 #include "mainwindow/DiscardBox.h"
@@ -21,12 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void describe(QWidget *widget, const QString &text)
-{
-    widget->setAccessibleName(text);
-    widget->setToolTip(text);
-}
 
 // Its texts come with the page's others, so that they follow a change of language.
 QPushButton *button(const QString &name, const QIcon &icon, QWidget *parent)
@@ -103,11 +98,11 @@ void JobEditorPage::buildWidgets()
     m_tabs->addTab(m_taskTab, QIcon(QStringLiteral(":/img/tasks/run-file.svg")), QString());
     onLanguage([this, nameLabel] {
         nameLabel->setText(tr("Name"));
-        describe(m_name, tr("Name of the job"));
+        DialogParts::describe(m_name, tr("Name of the job"));
         m_enabled->setText(tr("Enabled"));
-        describe(m_enabled, tr("Job enabled"));
+        DialogParts::describe(m_enabled, tr("Job enabled"));
         m_inOrder->setText(tr("Perform tasks in order"));
-        describe(m_inOrder, tr("Perform tasks in order"));
+        DialogParts::describe(m_inOrder, tr("Perform tasks in order"));
         m_inOrder->setToolTip(tr("Run the tasks one after another, in the order of the Tasks tab"));
         m_tabs->setTabText(0, tr("Main"));
         m_tabs->setTabText(1, tr("Triggers"));
@@ -129,9 +124,9 @@ void JobEditorPage::buildWidgets()
         button(QStringLiteral("pushButtonCancelJob"), ThemeIcon::get(QStringLiteral("dialog-cancel"), QString()), this);
     onLanguage([this] {
         m_submit->setText(tr("Submit"));
-        describe(m_submit, tr("Submit the job (Ctrl+S)"));
+        DialogParts::describe(m_submit, tr("Submit the job (Ctrl+S)"));
         m_cancel->setText(tr("Cancel"));
-        describe(m_cancel, tr("Cancel editing (Esc)"));
+        DialogParts::describe(m_cancel, tr("Cancel editing (Esc)"));
     });
     buttons->addWidget(m_submit);
     buttons->addWidget(m_cancel);
