@@ -8,7 +8,6 @@
 #include "core/PasswordGate.h"
 #include "protocol/OccupiedResponse.h"
 
-#include <QDateTime>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
