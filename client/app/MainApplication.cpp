@@ -1,7 +1,7 @@
 #include "app/MainApplication.h"
 
-#include "app/GlobalSettings.h"
-#include "app/LanguageList.h"
+#include "desktop/GlobalSettings.h"
+#include "desktop/LanguageList.h"
 #include "app/QuitSignals.h"
 #include "app/Splash.h"
 #include "mainwindow/MainWindow.h"

@@ -1,8 +1,8 @@
 #include "dialogs/ClientSettings.h"
 
-#include "app/AutoStart.h"
-#include "app/GlobalSettings.h"
-#include "app/LanguageList.h"
+#include "desktop/AutoStart.h"
+#include "desktop/GlobalSettings.h"
+#include "desktop/LanguageList.h"
 #include "dialogs/LinkOpener.h"
 #include "update/UpdateAddress.h"
 #include "update/VersionCheck.h"

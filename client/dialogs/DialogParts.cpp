@@ -1,6 +1,6 @@
 #include "dialogs/DialogParts.h"
 
-#include "app/TipLabel.h"
+#include "desktop/TipLabel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "dialogs/DialogParts.h"
 #include "dialogs/FieldProblems.h"
 #include "dialogs/LoadedValue.h"
-#include "mainwindow/ItemFields.h"
-#include "mainwindow/TypeInfo.h"
+#include "items/ItemFields.h"
+#include "items/TypeInfo.h"
 #include "protocol/CommandLine.h"
 
 #include <QCheckBox>

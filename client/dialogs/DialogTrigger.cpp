@@ -1,6 +1,6 @@
 #include "dialogs/DialogTrigger.h"
 
-#include "app/ThemeIcon.h"
+#include "desktop/ThemeIcon.h"
 #include "dialogs/DialogClock.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/FieldProblems.h"
@@ -8,7 +8,7 @@
 #include "dialogs/NextRunsPreview.h"
 #include "dialogs/UsePeriodBox.h"
 #include "dialogs/UsesSpinBox.h"
-#include "mainwindow/ItemFields.h"
+#include "items/ItemFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "dialogs/FieldProblems.h"
 #include "dialogs/UsePeriodBox.h"
 #include "dialogs/UsesSpinBox.h"
-#include "mainwindow/ItemFields.h"
+#include "items/ItemFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>

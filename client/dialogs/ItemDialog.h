@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/TypeInfo.h"
+#include "items/TypeInfo.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "dialogs/NextRunsPreview.h"
 
-#include "mainwindow/ItemFields.h"
-#include "mainwindow/ItemSummary.h"
+#include "items/ItemFields.h"
+#include "items/ItemSummary.h"
 #include "protocol/RunTimes.h"
 
 #include <algorithm>

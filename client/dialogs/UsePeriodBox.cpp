@@ -5,7 +5,7 @@
 #include "dialogs/FieldProblems.h"
 #include "dialogs/LoadedValue.h"
 #include "dialogs/UsesSpinBox.h"
-#include "mainwindow/ItemFields.h"
+#include "items/ItemFields.h"
 
 #include "common/ValueEncoding.h"
 

@@ -1,6 +1,6 @@
 #include "mainwindow/ConnectionSettings.h"
 
-#include "app/GlobalSettings.h"
+#include "desktop/GlobalSettings.h"
 #include "mainwindow/ConnectionRules.h"
 
 // The store numbers the protocols the other way round from Client: 0 is the local socket.

@@ -1,6 +1,6 @@
 #include "mainwindow/ItemListTab.h"
 
-#include "app/ThemeIcon.h"
+#include "desktop/ThemeIcon.h"
 #include "dialogs/DialogParts.h"
 
 #include <QEvent>

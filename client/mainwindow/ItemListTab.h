@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/JobData.h"
+#include "items/JobData.h"
 
 #include <QCoreApplication>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "mainwindow/JobEditorPage.h"
 
-#include "app/ThemeIcon.h"
+#include "desktop/ThemeIcon.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/DialogTask.h"
 #include "dialogs/DialogTrigger.h"

@@ -2,7 +2,7 @@
 
 #include "ui_MainWindow.h"
 
-#include "app/GlobalSettings.h"
+#include "desktop/GlobalSettings.h"
 #include "common/AdminGroup.h"
 #include "dialogs/ClientSettings.h"
 #include "dialogs/ServerSettings.h"

@@ -2,7 +2,7 @@
 
 #include "mainwindow/OverviewMenu.h"
 #include "mainwindow/OverviewText.h"
-#include "mainwindow/TypeInfo.h"
+#include "items/TypeInfo.h"
 #include "net/JobAction.h"
 #include "net/JobAddress.h"
 #include "protocol/JobStatus.h"

@@ -1,7 +1,7 @@
 #include "mainwindow/TrayIcon.h"
 
-#include "app/GlobalSettings.h"
-#include "app/ThemeIcon.h"
+#include "desktop/GlobalSettings.h"
+#include "desktop/ThemeIcon.h"
 
 #include <QCoreApplication>
 #include <QMenu>

@@ -2,7 +2,7 @@
 
 #include "ui_MainWindow.h"
 
-#include "app/ThemeIcon.h"
+#include "desktop/ThemeIcon.h"
 
 #include <QCoreApplication>
 #include <QInputDialog>

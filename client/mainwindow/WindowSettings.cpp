@@ -1,6 +1,6 @@
 #include "mainwindow/WindowSettings.h"
 
-#include "app/GlobalSettings.h"
+#include "desktop/GlobalSettings.h"
 #include "mainwindow/WindowOptions.h"
 
 #include <QGuiApplication>

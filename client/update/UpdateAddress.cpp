@@ -1,6 +1,6 @@
 #include "update/UpdateAddress.h"
 
-#include "app/GlobalSettings.h"
+#include "desktop/GlobalSettings.h"
 
 #include <QHostAddress>
 

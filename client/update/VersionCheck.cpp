@@ -1,6 +1,6 @@
 #include "update/VersionCheck.h"
 
-#include "app/GlobalSettings.h"
+#include "desktop/GlobalSettings.h"
 #include "update/UpdateAddress.h"
 #include "update/VersionReply.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogs/DialogClock.h"
-#include "mainwindow/ItemFields.h"
+#include "items/ItemFields.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -1,5 +1,5 @@
-#include "mainwindow/JobData.h"
-#include "mainwindow/TypeInfo.h"
+#include "items/JobData.h"
+#include "items/TypeInfo.h"
 
 #include "protocol/JobDocument.h"
 

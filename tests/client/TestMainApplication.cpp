@@ -1,7 +1,7 @@
 #include "WindowWidgets.h"
 
-#include "app/GlobalSettings.h"
-#include "app/LanguageList.h"
+#include "desktop/GlobalSettings.h"
+#include "desktop/LanguageList.h"
 #include "app/MainApplication.h"
 #include "mainwindow/MainWindow.h"
 

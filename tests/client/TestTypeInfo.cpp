@@ -1,4 +1,4 @@
-#include "mainwindow/TypeInfo.h"
+#include "items/TypeInfo.h"
 
 #include <QFile>
 #include <QTest>

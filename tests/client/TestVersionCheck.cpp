@@ -1,4 +1,4 @@
-#include "app/GlobalSettings.h"
+#include "desktop/GlobalSettings.h"
 #include "update/UpdateAddress.h"
 #include "update/VersionCheck.h"
 #include "update/VersionReply.h"

@@ -1,7 +1,7 @@
 #include "QuietWindow.h"
 #include "WindowWidgets.h"
 
-#include "app/GlobalSettings.h"
+#include "desktop/GlobalSettings.h"
 #include "app/MainApplication.h"
 #include "mainwindow/OpacityMenu.h"
 #include "mainwindow/WindowOptions.h"

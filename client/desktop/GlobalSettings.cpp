@@ -1,4 +1,4 @@
-#include "app/GlobalSettings.h"
+#include "desktop/GlobalSettings.h"
 
 #include <QMutexLocker>
 

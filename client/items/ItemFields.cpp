@@ -1,7 +1,7 @@
-#include "mainwindow/ItemFields.h"
+#include "items/ItemFields.h"
 
 #include "common/ValueEncoding.h"
-#include "mainwindow/JobData.h"
+#include "items/JobData.h"
 
 QString ItemFields::text(const QVariantMap &map, const QString &key)
 {

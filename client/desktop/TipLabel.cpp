@@ -1,4 +1,4 @@
-#include "app/TipLabel.h"
+#include "desktop/TipLabel.h"
 
 #include <QCoreApplication>
 #include <QCursor>

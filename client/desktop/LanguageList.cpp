@@ -1,6 +1,6 @@
-#include "app/LanguageList.h"
+#include "desktop/LanguageList.h"
 
-#include "app/GlobalSettings.h"
+#include "desktop/GlobalSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Singleton.h"
+#include "desktop/Singleton.h"
 
 #include <QHash>
 #include <QMutex>

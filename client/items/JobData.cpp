@@ -1,8 +1,8 @@
-#include "mainwindow/JobData.h"
+#include "items/JobData.h"
 
 #include "common/ValueEncoding.h"
-#include "mainwindow/ItemSummary.h"
-#include "mainwindow/TypeInfo.h"
+#include "items/ItemSummary.h"
+#include "items/TypeInfo.h"
 
 #include <QCoreApplication>
 #include <QDate>

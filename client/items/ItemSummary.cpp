@@ -1,6 +1,6 @@
-#include "mainwindow/ItemSummary.h"
+#include "items/ItemSummary.h"
 
-#include "mainwindow/ItemFields.h"
+#include "items/ItemFields.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "app/ThemeIcon.h"
+#include "desktop/ThemeIcon.h"
 
 QIcon ThemeIcon::get(const QString &themeName, const QString &resource)
 {

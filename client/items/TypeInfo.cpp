@@ -1,6 +1,6 @@
-#include "mainwindow/TypeInfo.h"
+#include "items/TypeInfo.h"
 
-#include "app/ThemeIcon.h"
+#include "desktop/ThemeIcon.h"
 
 #include <QCoreApplication>
 #include <QHash>
