@@ -156,8 +156,16 @@ bool ItemDialog::setMap(const QVariantMap &map)
     m_mode->setCurrentIndex(index);
     const QString kind = currentKind();
     loadPage(kind, pageOf(kind), map, m_loadNotes);
-    m_enabled->setChecked(ItemFields::truth(map, QStringLiteral("Enabled")));
     m_usePeriod->load(map, m_loadNotes);
+    // The service switched it off when its last use ran; the user did not. Apply gives the
+    // count back (the uses left are written as the uses set), so it is shown switched on.
+    const bool usedUp = ItemFields::isUsedUp(map);
+    m_enabled->setChecked(usedUp || ItemFields::truth(map, QStringLiteral("Enabled")));
+    if (usedUp) {
+        const int uses = ItemFields::integer(map, QStringLiteral("NumUsesSet"));
+        m_loadNotes << tr("Used up: it has run its last use. Apply gives it its %n use(s) back and switches it on.",
+                          nullptr, qMax(uses, 1));
+    }
     // What was loaded is what the user last chose: its problems show at once.
     m_problems->revealAll();
     updateState();

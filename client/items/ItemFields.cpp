@@ -53,3 +53,11 @@ QDateTime ItemFields::dateTime(const QVariantMap &map, const QString &key)
         return value.toDateTime();
     return ValueEncoding::readDateTime(value.toString());
 }
+
+bool ItemFields::isUsedUp(const QVariantMap &map)
+{
+    const bool hasRun = map.contains(QStringLiteral("LastTriggerEvent")) || dateTime(map, QStringLiteral("LastUse")).isValid();
+    const std::optional<int> left = exactInteger(map, QStringLiteral("NumUsesLeft"));
+    return hasRun && !truth(map, QStringLiteral("Enabled")) && !truth(map, QStringLiteral("UnlimitedUse")) && left &&
+           *left == 0;
+}

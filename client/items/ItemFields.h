@@ -22,4 +22,7 @@ public:
     static QDate date(const QVariantMap &map, const QString &key);
     static QTime time(const QVariantMap &map, const QString &key);
     static QDateTime dateTime(const QVariantMap &map, const QString &key);
+    // Switched off by the service because it ran its last use, not by the user: it has run
+    // (a trigger fired, a task was used), has no uses left and is not unlimited.
+    static bool isUsedUp(const QVariantMap &map);
 };

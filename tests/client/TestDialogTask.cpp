@@ -56,6 +56,8 @@ private slots:
     void timeLimitUnit_data();
     void timeLimitUnit();
     void programPathProblemShowsAtTheField();
+    void usedUpComesBackSwitchedOn_data();
+    void usedUpComesBackSwitchedOn();
 };
 
 void TestDialogTask::newTaskOfEveryKind_data()
@@ -230,6 +232,39 @@ void TestDialogTask::programPathProblemShowsAtTheField()
     QVERIFY(!path->property("problem").toBool());
     apply->click();
     QCOMPARE(accepted.count(), 1);
+}
+
+void TestDialogTask::usedUpComesBackSwitchedOn_data()
+{
+    QTest::addColumn<QStringList>("map");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("usesLeft");
+    QTest::addColumn<bool>("noted");
+    const QStringList task{"Type=RunProgram", "Path=/bin/true", "NumUsesSet=3", "UnlimitedUse=false"};
+    QTest::newRow("used up by the service") << task + QStringList{"Enabled=false", "NumUsesLeft=0",
+                                                                  "LastUse=2026-12-01T22:00:00"}
+                                            << true << "3" << true;
+    QTest::newRow("switched off by the user with uses left")
+        << task + QStringList{"Enabled=false", "NumUsesLeft=2", "LastUse=2026-12-01T22:00:00"} << false << "3" << false;
+    QTest::newRow("never run, off") << task + QStringList{"Enabled=false", "NumUsesLeft=0"} << false << "3" << false;
+    QTest::newRow("unlimited and off") << QStringList{"Type=RunProgram", "Path=/bin/true", "NumUsesSet=3",
+                                                      "UnlimitedUse=true", "Enabled=false", "NumUsesLeft=0",
+                                                      "LastUse=2026-12-01T22:00:00"}
+                                       << false << "3" << false;
+}
+
+void TestDialogTask::usedUpComesBackSwitchedOn()
+{
+    QFETCH(QStringList, map);
+    QFETCH(bool, enabled);
+    QFETCH(QString, usesLeft);
+    QFETCH(bool, noted);
+    DialogTask dialog;
+    QVERIFY(dialog.setMap(loaded(map)));
+    const QVariantMap applied = dialog.map();
+    QCOMPARE(ItemFields::truth(applied, QStringLiteral("Enabled")), enabled);
+    QCOMPARE(ItemFields::text(applied, QStringLiteral("NumUsesLeft")), usesLeft);
+    QCOMPARE(dialog.notes().contains(QLatin1String("Used up")), noted);
 }
 
 QTEST_MAIN(TestDialogTask)
