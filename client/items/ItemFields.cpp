@@ -56,7 +56,8 @@ QDateTime ItemFields::dateTime(const QVariantMap &map, const QString &key)
 
 bool ItemFields::isUsedUp(const QVariantMap &map)
 {
-    const bool hasRun = map.contains(QStringLiteral("LastTriggerEvent")) || dateTime(map, QStringLiteral("LastUse")).isValid();
+    const bool hasRun =
+        map.contains(QStringLiteral("LastTriggerEvent")) || dateTime(map, QStringLiteral("LastUse")).isValid();
     const std::optional<int> left = exactInteger(map, QStringLiteral("NumUsesLeft"));
     return hasRun && !truth(map, QStringLiteral("Enabled")) && !truth(map, QStringLiteral("UnlimitedUse")) && left &&
            *left == 0;

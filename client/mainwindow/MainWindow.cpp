@@ -14,6 +14,7 @@
 #include "mainwindow/JobEditorPage.h"
 #include "mainwindow/OpacityMenu.h"
 #include "mainwindow/OverviewMenu.h"
+#include "mainwindow/RefusalText.h"
 #include "mainwindow/TrayIcon.h"
 #include "mainwindow/WindowLook.h"
 #include "mainwindow/WindowSettings.h"
@@ -83,11 +84,9 @@ void MainWindow::setUp()
     connect(m_tray, &TrayIcon::quitRequested, this, &MainWindow::quit);
     m_versionCheck = new VersionCheck(this);
     connect(&m_session->refreshTimer(), &QTimer::timeout, m_versionCheck, &VersionCheck::onRefreshTick);
-    connect(m_session->client(), &Client::localAccessRefused, this, [this] {
-        showWarning(tr("Hint"), tr("The service's local socket refused the connection.") + QLatin1Char('\n') +
-                                    tr("It admits root, members of the sudo or wheel group and the user the "
-                                       "service runs as."));
-    });
+    const auto refusedLocally = [this] { showWarning(tr("Hint"), RefusalText::localAccessRefused()); };
+    connect(m_session->client(), &Client::localAccessRefused, this, refusedLocally);
+    connect(m_session, &ServerSession::localAccessRefused, this, refusedLocally);
     onConnected(false);
     setAdministrator(AdminGroup::isAdministrator(::getuid()));
 }
@@ -112,13 +111,8 @@ void MainWindow::connectSession()
         showInformation(tr("Info"), seconds > 0 ? tr("Too many attempts, try again in %1 s.").arg(seconds)
                                                 : tr("Too many attempts, try again later."));
     });
-    connect(session, &ServerSession::remoteAccessDisabled, this, [this] {
-        showInformation(tr("Info"), tr("Remote Access is disabled.") + QLatin1Char('\n') +
-                                        tr("Either remote access is switched off in the server's settings, or no "
-                                           "password is set: the server admits clients from other computers only "
-                                           "with both. Connect over the local socket on the server's computer to "
-                                           "change them."));
-    });
+    connect(session, &ServerSession::remoteAccessDisabled, this,
+            [this](const QString &reason) { showInformation(tr("Info"), RefusalText::remoteAccessDisabled(reason)); });
     connect(session, &ServerSession::settingsReceived, this, &MainWindow::openServerSettings);
     connect(session, &ServerSession::settingsUnreadable, this, &MainWindow::refuseUnreadableSettings);
     connect(session, &ServerSession::editReceived, this, &MainWindow::beginEditJob);

@@ -171,7 +171,9 @@ bool ServerSession::dispatch(const QString &message, bool jobListKnown)
         emit tooManyAttempts(ResponseReader::retryAfterSeconds(message).value_or(0));
         disconnectLater();
     } else if (*type == MessageType::RemoteAccessDisabled) {
-        emit remoteAccessDisabled();
+        emit remoteAccessDisabled(ResponseReader::refusalReason(message).value_or(QString()));
+    } else if (*type == MessageType::NotAllowed) {
+        emit localAccessRefused();
     } else if (*type == MessageType::ProcessList) {
         emit processListReceived(ResponseReader::processList(message).value_or(QStringList()));
     } else if (*type == MessageType::Settings) {

@@ -71,7 +71,10 @@ signals:
     // The service did not check the password after too many wrong ones; seconds: how long
     // to wait before the next try (0 when it does not say). The connection ends right after.
     void tooManyAttempts(int seconds);
-    void remoteAccessDisabled();
+    // reason: MessageType::RemoteAccessOff or NoPassword, empty when the service does not say.
+    void remoteAccessDisabled(const QString &reason);
+    // The service does not admit this user on its local socket; the connection ends.
+    void localAccessRefused();
 
 public slots:
     void onConnectionChanged(bool connected);

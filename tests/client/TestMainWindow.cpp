@@ -420,6 +420,19 @@ void TestMainWindow::informationBoxes_data()
            "password is set: the server admits clients from other computers only with both. Connect over the local "
            "socket on the server's computer to change them."
         << false;
+    QTest::newRow("remote access off")
+        << "<Response Type='RemoteAccessDisabled' Reason='RemoteAccessOff'/>"
+        << "Info|Remote Access is disabled.\nRemote access is switched off in the server's settings. Switch it on "
+           "in Server Settings, connected over the local socket on the server's computer, or there with 'vestrelctl "
+           "settings --remote on'."
+        << false;
+    // Loopback is no exception: the box must not suggest that this computer is let in.
+    QTest::newRow("no password") << "<Response Type='RemoteAccessDisabled' Reason='NoPassword'/>"
+                                 << "Info|Remote Access is disabled.\nThe server has no password, and without one it "
+                                    "admits no client over TCP/IP, this computer's included. Set one in Server "
+                                    "Settings, connected over the local socket on the server's computer, or there "
+                                    "with 'vestrelctl settings --password-file FILE'."
+                                 << false;
     QTest::newRow("not XML") << "<Response Type='Occupied'" << QString() << false;
     QTest::newRow("not a response") << "<Request Type='Occupied'/>" << QString() << false;
     QTest::newRow("no type") << "<Response Info='x'/>" << QString() << false;

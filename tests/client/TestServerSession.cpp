@@ -76,7 +76,9 @@ QStringList heardFrom(ServerSession &session, const QString &message)
     QObject::connect(&session, &ServerSession::tooManyAttempts, &context,
                      [say](int seconds) { say(QStringLiteral("too many attempts %1").arg(seconds)); });
     QObject::connect(&session, &ServerSession::remoteAccessDisabled, &context,
-                     [say] { say(QStringLiteral("remote access disabled")); });
+                     [say](const QString &reason) { say(QStringLiteral("remote access disabled ") + reason); });
+    QObject::connect(&session, &ServerSession::localAccessRefused, &context,
+                     [say] { say(QStringLiteral("local access refused")); });
     session.onHandleResponse(message);
     return heard;
 }
@@ -247,7 +249,13 @@ void TestServerSession::answersBecomeSignals_data()
     QTest::newRow("too many attempts") << "<Response Type='TooManyAttempts' RetryAfter='12'/>"
                                        << QStringList{"too many attempts 12"};
     QTest::newRow("remote access disabled")
-        << "<Response Type='RemoteAccessDisabled'/>" << QStringList{"remote access disabled"};
+        << "<Response Type='RemoteAccessDisabled'/>" << QStringList{"remote access disabled "};
+    QTest::newRow("remote access off") << "<Response Type='RemoteAccessDisabled' Reason='RemoteAccessOff'/>"
+                                       << QStringList{"remote access disabled RemoteAccessOff"};
+    QTest::newRow("no password") << "<Response Type='RemoteAccessDisabled' Reason='NoPassword'/>"
+                                 << QStringList{"remote access disabled NoPassword"};
+    QTest::newRow("not allowed on the local socket")
+        << "<Response Type='NotAllowed' Reason='NotAdministrator'/>" << QStringList{"local access refused"};
     QTest::newRow("edit") << "<Response Type='Edit' Task='2'><Job Name='a'><Main/></Job></Response>"
                           << QStringList{"edit 2 <Job Name=\"a\"><Main/><Stats><LastRun/></Stats><TriggerList/>"
                                          "<TaskList/></Job>"};
