@@ -4,14 +4,6 @@
 <context>
     <name>ClientSettings</name>
     <message>
-        <source>The command completed successfully.</source>
-        <translation>Der Befehl wurde erfolgreich ausgeführt.</translation>
-    </message>
-    <message>
-        <source>The command failed to execute.</source>
-        <translation>Der Befehl konnte nicht ausgeführt werden.</translation>
-    </message>
-    <message>
         <source>Make sure the autostart folder %1 can be written.</source>
         <translation>Prüfen Sie, ob der Autostart-Ordner %1 beschreibbar ist.</translation>
     </message>
@@ -38,14 +30,6 @@
     <message>
         <source>Choose a page of settings.</source>
         <translation>Wählen Sie eine Seite der Einstellungen.</translation>
-    </message>
-    <message>
-        <source>Load on system start-up</source>
-        <translation>Bei der Anmeldung starten</translation>
-    </message>
-    <message>
-        <source>Start the client in the tray when you log in (an entry in your autostart folder).</source>
-        <translation>Den Client bei der Anmeldung im Infobereich starten (ein Eintrag in Ihrem Autostart-Ordner).</translation>
     </message>
     <message>
         <source>Disable splash screen</source>
@@ -112,10 +96,6 @@
         <translation>Sprache</translation>
     </message>
     <message>
-        <source>Country</source>
-        <translation>Land</translation>
-    </message>
-    <message>
         <source>The language of the client; it changes at once.</source>
         <translation>Die Sprache des Clients; sie wechselt sofort.</translation>
     </message>
@@ -158,6 +138,18 @@
     <message>
         <source>Vestrel Pro schedules jobs on this computer.</source>
         <translation>Vestrel Pro plant Aufträge auf diesem Rechner.</translation>
+    </message>
+    <message>
+        <source>Starting when you log in could not be changed.</source>
+        <translation>Der Start bei der Anmeldung konnte nicht geändert werden.</translation>
+    </message>
+    <message>
+        <source>Start when I log in</source>
+        <translation>Beim Anmelden starten</translation>
+    </message>
+    <message>
+        <source>Start the client in the tray when you log in (an entry in your autostart folder). It takes effect at once.</source>
+        <translation>Den Client bei Ihrer Anmeldung im Infobereich starten (ein Eintrag in Ihrem Autostart-Ordner). Das gilt sofort.</translation>
     </message>
 </context>
 <context>
@@ -202,20 +194,8 @@
         <translation>Aufgabeneinstellungen</translation>
     </message>
     <message>
-        <source>Apply</source>
-        <translation>Übernehmen</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
         <source>Kind of task</source>
         <translation>Art der Aufgabe</translation>
-    </message>
-    <message>
-        <source>Enabled</source>
-        <translation>Aktiviert</translation>
     </message>
     <message>
         <source>Program path</source>
@@ -256,10 +236,6 @@
     <message>
         <source>Stop after</source>
         <translation>Beenden nach</translation>
-    </message>
-    <message>
-        <source>Unit</source>
-        <translation>Einheit</translation>
     </message>
     <message>
         <source>Add a time delay of</source>
@@ -329,20 +305,8 @@
         <translation>Auslösereinstellungen</translation>
     </message>
     <message>
-        <source>Apply</source>
-        <translation>Übernehmen</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
         <source>Kind of trigger</source>
         <translation>Art des Auslösers</translation>
-    </message>
-    <message>
-        <source>Enabled</source>
-        <translation>Aktiviert</translation>
     </message>
     <message>
         <source>Days</source>
@@ -367,10 +331,6 @@
     <message>
         <source>Date</source>
         <translation>Datum</translation>
-    </message>
-    <message>
-        <source>(&quot;Number of trigger events&quot; will be ignored)</source>
-        <translation>(&quot;Anzahl der Auslösungen&quot; wird nicht beachtet)</translation>
     </message>
     <message>
         <source>One time</source>
@@ -433,10 +393,6 @@
         <translation>Auslösen, wenn mindestens ein Prozess die Bedingung erfüllt</translation>
     </message>
     <message>
-        <source>Delay between re-use</source>
-        <translation>Pause bis zur nächsten Verwendung</translation>
-    </message>
-    <message>
         <source>The date lies in the past: the trigger will not fire at it again. Choose a new date to use it once more.</source>
         <translation>Das Datum liegt in der Vergangenheit: der Auslöser löst dazu nicht noch einmal aus. Wählen Sie ein neues Datum, um ihn wieder zu verwenden.</translation>
     </message>
@@ -470,6 +426,48 @@
     </message>
 </context>
 <context>
+    <name>DiscardBox</name>
+    <message>
+        <source>Job editor</source>
+        <translation>Auftragseditor</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Verwerfen</translation>
+    </message>
+    <message>
+        <source>Throw away the changes</source>
+        <translation>Die Änderungen verwerfen</translation>
+    </message>
+    <message>
+        <source>Keep editing</source>
+        <translation>Weiter bearbeiten</translation>
+    </message>
+    <message>
+        <source>Go back to the job and keep the changes</source>
+        <translation>Zurück zum Auftrag, die Änderungen bleiben</translation>
+    </message>
+</context>
+<context>
+    <name>EmptyOverviewHint</name>
+    <message>
+        <source>No jobs yet: create one with Ctrl+N</source>
+        <translation>Noch keine Aufträge: Legen Sie einen mit Strg+N an</translation>
+    </message>
+    <message>
+        <source>Not connected: connect to a service under Server Control</source>
+        <translation>Nicht verbunden: Verbinden Sie sich unter Serversteuerung mit einem Dienst</translation>
+    </message>
+    <message>
+        <source>Create job</source>
+        <translation>Auftrag anlegen</translation>
+    </message>
+    <message>
+        <source>Create a new job (Ctrl+N)</source>
+        <translation>Neuen Auftrag anlegen (Strg+N)</translation>
+    </message>
+</context>
+<context>
     <name>ItemDialog</name>
     <message>
         <source>Enabled</source>
@@ -486,6 +484,13 @@
     <message>
         <source>Correct the marked fields first.</source>
         <translation>Bitte zuerst die markierten Felder berichtigen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Used up: it has run its last use. Apply gives it its %n use(s) back and switches it on.</source>
+        <translation>
+            <numerusform>Aufgebraucht: Die letzte Verwendung ist gelaufen. Übernehmen gibt die %n Verwendung zurück und schaltet es ein.</numerusform>
+            <numerusform>Aufgebraucht: Die letzte Verwendung ist gelaufen. Übernehmen gibt die %n Verwendungen zurück und schaltet es ein.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -586,13 +591,16 @@
         <source>Standby</source>
         <translation>Bereitschaft</translation>
     </message>
+</context>
+<context>
+    <name>JobCopy</name>
     <message>
-        <source>Next runs: none</source>
-        <translation>Nächste Läufe: keine</translation>
+        <source>%1 (copy)</source>
+        <translation>%1 (Kopie)</translation>
     </message>
     <message>
-        <source>Next runs: %1</source>
-        <translation>Nächste Läufe: %1</translation>
+        <source>%1 (copy %2)</source>
+        <translation>%1 (Kopie %2)</translation>
     </message>
 </context>
 <context>
@@ -768,6 +776,42 @@
     <message>
         <source>Not connected: the job can be submitted once connected.</source>
         <translation>Nicht verbunden: der Auftrag kann gesendet werden, sobald eine Verbindung besteht.</translation>
+    </message>
+    <message>
+        <source>The order counts only with &quot;Perform tasks in order&quot; on the Main tab.</source>
+        <translation>Die Reihenfolge zählt nur mit „Aufgaben der Reihe nach ausführen“ auf der Registerkarte Allgemein.</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>Bring back the removed task (Ctrl+Z)</source>
+        <translation>Die entfernte Aufgabe zurückholen (Strg+Z)</translation>
+    </message>
+    <message>
+        <source>Bring back the removed trigger (Ctrl+Z)</source>
+        <translation>Den entfernten Auslöser zurückholen (Strg+Z)</translation>
+    </message>
+    <message>
+        <source>Run the tasks one after another, in the order of the Tasks tab</source>
+        <translation>Die Aufgaben nacheinander ausführen, in der Reihenfolge der Registerkarte Aufgaben</translation>
+    </message>
+    <message>
+        <source>New job</source>
+        <translation>Neuer Auftrag</translation>
+    </message>
+    <message>
+        <source>Job without a name</source>
+        <translation>Auftrag ohne Namen</translation>
+    </message>
+    <message>
+        <source>Trigger removed; Ctrl+Z brings it back.</source>
+        <translation>Auslöser entfernt; Strg+Z holt ihn zurück.</translation>
+    </message>
+    <message>
+        <source>Task removed; Ctrl+Z brings it back.</source>
+        <translation>Aufgabe entfernt; Strg+Z holt sie zurück.</translation>
     </message>
 </context>
 <context>
@@ -947,28 +991,8 @@
         <translation>Anmeldung fehlgeschlagen. Bitte prüfen Sie Ihr Passwort.</translation>
     </message>
     <message>
-        <source>Remote Access is disabled.</source>
-        <translation>Der Fernzugriff ist abgeschaltet.</translation>
-    </message>
-    <message>
         <source>n/a</source>
         <translation>k. A.</translation>
-    </message>
-    <message>
-        <source>Okay</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Authorization required</source>
-        <translation>Anmeldung erforderlich</translation>
-    </message>
-    <message>
-        <source>Please enter your password:</source>
-        <translation>Bitte geben Sie Ihr Passwort ein:</translation>
     </message>
     <message>
         <source>Remove job or task</source>
@@ -1005,18 +1029,6 @@
     <message>
         <source>Refresh process list</source>
         <translation>Prozessliste aktualisieren</translation>
-    </message>
-    <message>
-        <source>The service&apos;s local socket refused the connection.</source>
-        <translation>Der lokale Socket des Dienstes hat die Verbindung abgewiesen.</translation>
-    </message>
-    <message>
-        <source>It admits root, members of the sudo or wheel group and the user the service runs as.</source>
-        <translation>Er lässt root, Mitglieder der Gruppe sudo oder wheel und den Benutzer zu, unter dem der Dienst läuft.</translation>
-    </message>
-    <message>
-        <source>Either remote access is switched off in the server&apos;s settings, or no password is set: the server admits clients from other computers only with both. Connect over the local socket on the server&apos;s computer to change them.</source>
-        <translation>Entweder ist der Fernzugriff in den Servereinstellungen abgeschaltet, oder es ist kein Passwort gesetzt: Der Server lässt Clients von anderen Rechnern nur mit beidem zu. Verbinden Sie sich auf dem Rechner des Servers über den lokalen Socket, um das zu ändern.</translation>
     </message>
     <message>
         <source>Server Settings</source>
@@ -1091,36 +1103,12 @@
         <translation>Die Einstellungen des Dienstes zeigen und ändern</translation>
     </message>
     <message>
-        <source>Local Named Pipes</source>
-        <translation type="vanished">Lokaler Socket</translation>
-    </message>
-    <message>
-        <source>Requires admin rights</source>
-        <translation type="vanished">Erfordert Administratorrechte</translation>
-    </message>
-    <message>
-        <source>You can choose between TCP/IP and Local Named Pipes protocol for communication with the server. TCP/IP enables remote access. Make sure the server application can communicate through firewall and/or router.</source>
-        <translation type="vanished">Sie können mit dem Server über TCP/IP oder über den lokalen Socket sprechen. TCP/IP erlaubt den Fernzugriff. Achten Sie darauf, dass Firewall und Router die Verbindung zum Server zulassen.</translation>
-    </message>
-    <message>
-        <source>Administrator rights are required to access service.</source>
-        <translation type="vanished">Für den Zugriff auf den Dienst sind Administratorrechte nötig.</translation>
-    </message>
-    <message>
-        <source>The server admits clients from other computers only when a password is set. Set a password in the server&apos;s settings to allow remote clients.</source>
-        <translation type="vanished">Der Server lässt Clients von anderen Rechnern nur zu, wenn ein Passwort gesetzt ist. Setzen Sie in den Servereinstellungen ein Passwort, um Fernzugriff zu erlauben.</translation>
-    </message>
-    <message>
         <source>Create a new job (Ctrl+N)</source>
         <translation>Neuen Auftrag anlegen (Strg+N)</translation>
     </message>
     <message>
         <source>The job no longer exists on the server.</source>
         <translation>Den Auftrag gibt es auf dem Server nicht mehr.</translation>
-    </message>
-    <message>
-        <source>Job editor</source>
-        <translation>Auftragseditor</translation>
     </message>
     <message>
         <source>The open job has changes that were not submitted. Discard them?</source>
@@ -1133,6 +1121,26 @@
     <message>
         <source>Remove task %1 of the job &quot;%2&quot;?</source>
         <translation>Aufgabe %1 des Auftrags &quot;%2&quot; entfernen?</translation>
+    </message>
+    <message>
+        <source>Too many attempts, try again in %1 s.</source>
+        <translation>Zu viele Versuche, versuchen Sie es in %1 s wieder.</translation>
+    </message>
+    <message>
+        <source>Too many attempts, try again later.</source>
+        <translation>Zu viele Versuche, versuchen Sie es später wieder.</translation>
+    </message>
+    <message>
+        <source>The server could not listen on TCP port %1 and keeps port %2; its event log says why.</source>
+        <translation>Der Server konnte nicht auf TCP-Port %1 lauschen und behält Port %2; sein Ereignisprotokoll nennt den Grund.</translation>
+    </message>
+    <message>
+        <source>Event log</source>
+        <translation>Ereignisprotokoll</translation>
+    </message>
+    <message>
+        <source>Activity and processes</source>
+        <translation>Aktivität und Prozesse</translation>
     </message>
 </context>
 <context>
@@ -1176,13 +1184,254 @@
         <source>Stay On Top</source>
         <translation>Immer im Vordergrund</translation>
     </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
 </context>
 <context>
-    <name>ScheduleView</name>
+    <name>OverviewMenu</name>
+    <message>
+        <source>Job actions</source>
+        <translation>Auftragsaktionen</translation>
+    </message>
+    <message>
+        <source>&amp;New job</source>
+        <translation>&amp;Neuer Auftrag</translation>
+    </message>
+    <message>
+        <source>&amp;Run this task now</source>
+        <translation>Diese Aufgabe jetzt &amp;ausführen</translation>
+    </message>
+    <message>
+        <source>&amp;Run now</source>
+        <translation>Jetzt &amp;ausführen</translation>
+    </message>
+    <message>
+        <source>&amp;Stop this task</source>
+        <translation>Diese Aufgabe an&amp;halten</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation>An&amp;halten</translation>
+    </message>
+    <message>
+        <source>&amp;Edit task</source>
+        <translation>Aufgabe &amp;bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Edit job</source>
+        <translation>Auftrag &amp;bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Disable task</source>
+        <translation>Aufgabe &amp;deaktivieren</translation>
+    </message>
+    <message>
+        <source>E&amp;nable task</source>
+        <translation>Aufgabe akti&amp;vieren</translation>
+    </message>
+    <message>
+        <source>&amp;Disable job</source>
+        <translation>Auftrag &amp;deaktivieren</translation>
+    </message>
+    <message>
+        <source>E&amp;nable job</source>
+        <translation>Auftrag akti&amp;vieren</translation>
+    </message>
+    <message>
+        <source>D&amp;uplicate job</source>
+        <translation>Auftrag &amp;duplizieren</translation>
+    </message>
+    <message>
+        <source>De&amp;lete task</source>
+        <translation>Aufgabe &amp;löschen</translation>
+    </message>
+    <message>
+        <source>De&amp;lete job</source>
+        <translation>Auftrag &amp;löschen</translation>
+    </message>
+</context>
+<context>
+    <name>OverviewText</name>
+    <message>
+        <source>when the CPU is %1 %2 %</source>
+        <translation>wenn die CPU-Last %1 %2 % liegt</translation>
+    </message>
+    <message>
+        <source>when the memory use is %1 %2 %</source>
+        <translation>wenn die Speichernutzung %1 %2 % liegt</translation>
+    </message>
+    <message>
+        <source>when the disk use is %1 %2 %</source>
+        <translation>wenn die Festplattennutzung %1 %2 % liegt</translation>
+    </message>
+    <message>
+        <source>when the network use is %1 %2 %</source>
+        <translation>wenn die Netzwerknutzung %1 %2 % liegt</translation>
+    </message>
+    <message>
+        <source>below</source>
+        <translation>unter</translation>
+    </message>
+    <message>
+        <source>above</source>
+        <translation>über</translation>
+    </message>
+    <message>
+        <source>when %1 is not running</source>
+        <translation>wenn %1 nicht läuft</translation>
+    </message>
+    <message>
+        <source>when %1 is running</source>
+        <translation>wenn %1 läuft</translation>
+    </message>
+    <message>
+        <source>when its condition is met</source>
+        <translation>wenn seine Bedingung erfüllt ist</translation>
+    </message>
+    <message>
+        <source>never: no trigger is on</source>
+        <translation>nie: kein Auslöser ist eingeschaltet</translation>
+    </message>
+    <message>
+        <source>never: no task</source>
+        <translation>nie: keine Aufgabe</translation>
+    </message>
+    <message>
+        <source>never: no task is on</source>
+        <translation>nie: keine Aufgabe ist eingeschaltet</translation>
+    </message>
+    <message>
+        <source>no runs left</source>
+        <translation>keine Läufe übrig</translation>
+    </message>
+    <message>
+        <source>Next run: %1</source>
+        <translation>Nächster Lauf: %1</translation>
+    </message>
+    <message>
+        <source>Runs %1</source>
+        <translation>Läuft %1</translation>
+    </message>
+    <message>
+        <source>Runs when a usage or process trigger&apos;s condition is met</source>
+        <translation>Läuft, wenn die Bedingung eines Auslastungs- oder Prozessauslösers erfüllt ist</translation>
+    </message>
+    <message>
+        <source>Never runs by itself: none of its triggers is on</source>
+        <translation>Läuft nie von selbst: keiner seiner Auslöser ist eingeschaltet</translation>
+    </message>
+    <message>
+        <source>Never runs: the job has no task</source>
+        <translation>Läuft nie: der Auftrag hat keine Aufgabe</translation>
+    </message>
+    <message>
+        <source>Never runs: none of its tasks is on</source>
+        <translation>Läuft nie: keine seiner Aufgaben ist eingeschaltet</translation>
+    </message>
+    <message>
+        <source>No runs left: its triggers have used up their runs. Edit the job and apply the trigger again to give it its runs back.</source>
+        <translation>Keine Läufe übrig: Seine Auslöser haben ihre Läufe aufgebraucht. Bearbeiten Sie den Auftrag und übernehmen Sie den Auslöser erneut, um ihm seine Läufe zurückzugeben.</translation>
+    </message>
+    <message>
+        <source>No runs left: its tasks have used up their runs. Edit the job and apply the task again to give it its runs back.</source>
+        <translation>Keine Läufe übrig: Seine Aufgaben haben ihre Läufe aufgebraucht. Bearbeiten Sie den Auftrag und übernehmen Sie die Aufgabe erneut, um ihr ihre Läufe zurückzugeben.</translation>
+    </message>
     <message>
         <source>Running</source>
         <translation>Läuft</translation>
     </message>
+    <message>
+        <source>Succeeded (exit %1)</source>
+        <translation>Erfolgreich (Exit-Code %1)</translation>
+    </message>
+    <message>
+        <source>Failed (exit %1)</source>
+        <translation>Fehlgeschlagen (Exit-Code %1)</translation>
+    </message>
+    <message>
+        <source>No result yet</source>
+        <translation>Noch kein Ergebnis</translation>
+    </message>
+    <message>
+        <source>%1 of %2 tasks succeeded</source>
+        <translation>%1 von %2 Aufgaben erfolgreich</translation>
+    </message>
+    <message>
+        <source>End %1</source>
+        <translation>%1 beenden</translation>
+    </message>
+    <message>
+        <source>Used up</source>
+        <translation>Aufgebraucht</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Aktiviert</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Deaktiviert</translation>
+    </message>
+    <message>
+        <source>Used up: no runs left. Switch it on again to give it its runs back.</source>
+        <translation>Aufgebraucht: keine Läufe übrig. Schalten Sie es wieder ein, um ihm seine Läufe zurückzugeben.</translation>
+    </message>
+    <message>
+        <source>Enabled: double-click to switch off</source>
+        <translation>Aktiviert: Doppelklick schaltet aus</translation>
+    </message>
+    <message>
+        <source>Disabled: double-click to switch on</source>
+        <translation>Deaktiviert: Doppelklick schaltet ein</translation>
+    </message>
+    <message>
+        <source>Not running</source>
+        <translation>Läuft nicht</translation>
+    </message>
+    <message>
+        <source>used up</source>
+        <translation>aufgebraucht</translation>
+    </message>
+    <message>
+        <source>Never run</source>
+        <translation>Noch nie gelaufen</translation>
+    </message>
+    <message>
+        <source>Job</source>
+        <translation>Auftrag</translation>
+    </message>
+</context>
+<context>
+    <name>RefusalText</name>
+    <message>
+        <source>Remote access is switched off in the server&apos;s settings. Switch it on in Server Settings, connected over the local socket on the server&apos;s computer, or there with &apos;vestrelctl settings --remote on&apos;.</source>
+        <translation>Der Fernzugriff ist in den Servereinstellungen abgeschaltet. Schalten Sie ihn in den Servereinstellungen ein, verbunden über den lokalen Socket auf dem Rechner des Servers, oder dort mit &apos;vestrelctl settings --remote on&apos;.</translation>
+    </message>
+    <message>
+        <source>The server has no password, and without one it admits no client over TCP/IP, this computer&apos;s included. Set one in Server Settings, connected over the local socket on the server&apos;s computer, or there with &apos;vestrelctl settings --password-file FILE&apos;.</source>
+        <translation>Der Server hat kein Passwort, und ohne eines lässt er keinen Client über TCP/IP zu, auch nicht von diesem Rechner. Setzen Sie eines in den Servereinstellungen, verbunden über den lokalen Socket auf dem Rechner des Servers, oder dort mit &apos;vestrelctl settings --password-file DATEI&apos;.</translation>
+    </message>
+    <message>
+        <source>Either remote access is switched off in the server&apos;s settings, or no password is set: the server admits clients from other computers only with both. Connect over the local socket on the server&apos;s computer to change them.</source>
+        <translation>Entweder ist der Fernzugriff in den Servereinstellungen abgeschaltet, oder es ist kein Passwort gesetzt: Der Server lässt Clients von anderen Rechnern nur mit beidem zu. Verbinden Sie sich auf dem Rechner des Servers über den lokalen Socket, um das zu ändern.</translation>
+    </message>
+    <message>
+        <source>Remote Access is disabled.</source>
+        <translation>Der Fernzugriff ist abgeschaltet.</translation>
+    </message>
+    <message>
+        <source>The service&apos;s local socket refused the connection.</source>
+        <translation>Der lokale Socket des Dienstes hat die Verbindung abgewiesen.</translation>
+    </message>
+    <message>
+        <source>It admits root, members of the sudo or wheel group and the user the service runs as.</source>
+        <translation>Er lässt root, Mitglieder der Gruppe sudo oder wheel und den Benutzer zu, unter dem der Dienst läuft.</translation>
+    </message>
+</context>
+<context>
+    <name>ScheduleView</name>
     <message>
         <source>Name</source>
         <translation>Name</translation>
@@ -1204,20 +1453,16 @@
         <translation>Name des Auftrags fehlt</translation>
     </message>
     <message>
-        <source>Dynamic</source>
-        <translation>Dynamisch</translation>
+        <source>Job without a name</source>
+        <translation>Auftrag ohne Namen</translation>
     </message>
     <message>
-        <source>Impossible</source>
-        <translation>Unmöglich</translation>
+        <source>Task of an unknown kind</source>
+        <translation>Aufgabe unbekannter Art</translation>
     </message>
     <message>
-        <source>Success</source>
-        <translation>Erfolg</translation>
-    </message>
-    <message>
-        <source>Failure</source>
-        <translation>Fehler</translation>
+        <source>Runs when its job runs</source>
+        <translation>Läuft, wenn ihr Auftrag läuft</translation>
     </message>
 </context>
 <context>
@@ -1253,14 +1498,6 @@
     <message>
         <source>Password</source>
         <translation>Passwort</translation>
-    </message>
-    <message>
-        <source>The password clients on other computers must give.</source>
-        <translation>Das Passwort, das Clients auf anderen Rechnern angeben müssen.</translation>
-    </message>
-    <message>
-        <source>Clear password</source>
-        <translation>Passwort löschen</translation>
     </message>
     <message>
         <source>Clear entries</source>
@@ -1331,10 +1568,6 @@
         <translation>Schließen, ohne etwas zu ändern.</translation>
     </message>
     <message>
-        <source>Without a password the service refuses every client on another computer. Set a password to allow remote access.</source>
-        <translation>Ohne Passwort weist der Dienst jeden Client auf einem anderen Rechner ab. Setzen Sie ein Passwort, um Fernzugriff zu erlauben.</translation>
-    </message>
-    <message>
         <source>Submitting will empty today&apos;s event log of the service. This cannot be undone.</source>
         <translation>Beim Senden wird das heutige Ereignisprotokoll des Dienstes geleert. Das lässt sich nicht rückgängig machen.</translation>
     </message>
@@ -1345,10 +1578,6 @@
     <message>
         <source>Remove password</source>
         <translation>Passwort entfernen</translation>
-    </message>
-    <message>
-        <source>Without a password the service refuses every client on another computer, even with remote access allowed. Only this computer can still connect, through the local socket.</source>
-        <translation>Ohne Passwort weist der Dienst jeden Client auf einem anderen Rechner ab, auch bei erlaubtem Fernzugriff. Nur dieser Rechner kann sich dann noch verbinden, über den lokalen Socket.</translation>
     </message>
     <message>
         <source>Remove the password?</source>
@@ -1365,6 +1594,66 @@
     <message>
         <source>unknown</source>
         <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>A password is set. Type a new one to change it; leave the field empty to keep it.</source>
+        <translation>Ein Passwort ist gesetzt. Geben Sie ein neues ein, um es zu ändern; lassen Sie das Feld leer, um es zu behalten.</translation>
+    </message>
+    <message>
+        <source>The password every TCP/IP client must give.</source>
+        <translation>Das Passwort, das jeder TCP/IP-Client angeben muss.</translation>
+    </message>
+    <message>
+        <source>unchanged (a password is set)</source>
+        <translation>unverändert (ein Passwort ist gesetzt)</translation>
+    </message>
+    <message>
+        <source>no password</source>
+        <translation>kein Passwort</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Anzeigen</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Passwort anzeigen</translation>
+    </message>
+    <message>
+        <source>Show the password as typed</source>
+        <translation>Das Passwort so anzeigen, wie es getippt wurde</translation>
+    </message>
+    <message>
+        <source>Remove the password when submitting</source>
+        <translation>Das Passwort beim Senden entfernen</translation>
+    </message>
+    <message>
+        <source>Keep log files</source>
+        <translation>Protokolldateien behalten</translation>
+    </message>
+    <message>
+        <source>days</source>
+        <translation>Tage</translation>
+    </message>
+    <message>
+        <source>forever</source>
+        <translation>für immer</translation>
+    </message>
+    <message>
+        <source>How many days the service keeps its daily log files; older ones are removed. 0 keeps them forever.</source>
+        <translation>Wie viele Tage der Dienst seine täglichen Protokolldateien behält; ältere werden entfernt. 0 behält sie für immer.</translation>
+    </message>
+    <message>
+        <source>This service keeps every daily log file; it has no such setting.</source>
+        <translation>Dieser Dienst behält jede tägliche Protokolldatei; er hat keine solche Einstellung.</translation>
+    </message>
+    <message>
+        <source>Without a password the service refuses every TCP/IP client, this computer&apos;s own included; only the local socket still connects. Set a password to allow remote access.</source>
+        <translation>Ohne Passwort weist der Dienst jeden TCP/IP-Client ab, auch den dieses Rechners; nur der lokale Socket verbindet noch. Setzen Sie ein Passwort, um den Fernzugriff zu erlauben.</translation>
+    </message>
+    <message>
+        <source>Without a password the service refuses every TCP/IP client, this computer&apos;s own included, even with remote access allowed. Only the local socket of this computer still connects.</source>
+        <translation>Ohne Passwort weist der Dienst jeden TCP/IP-Client ab, auch den dieses Rechners, selbst wenn der Fernzugriff erlaubt ist. Nur der lokale Socket dieses Rechners verbindet noch.</translation>
     </message>
 </context>
 <context>
@@ -1474,10 +1763,6 @@
         <translation>Anzahl der Verwendungen</translation>
     </message>
     <message>
-        <source>Unlimited uses</source>
-        <translation>Unbegrenzt oft</translation>
-    </message>
-    <message>
         <source>Start</source>
         <translation>Beginn</translation>
     </message>
@@ -1512,6 +1797,14 @@
     <message>
         <source>Only a trigger that runs more than once pauses between runs.</source>
         <translation>Nur ein Auslöser, der mehr als einmal läuft, pausiert zwischen den Läufen.</translation>
+    </message>
+    <message>
+        <source>Unit of the delay between re-use</source>
+        <translation>Einheit der Pause zwischen den Verwendungen</translation>
+    </message>
+    <message>
+        <source>%1 was loaded as %2 and is shown as 1.</source>
+        <translation>%1 wurde als %2 geladen und wird als 1 angezeigt.</translation>
     </message>
 </context>
 <context>
@@ -1585,6 +1878,25 @@
     <message>
         <source>What&apos;s new</source>
         <translation>Was ist neu</translation>
+    </message>
+</context>
+<context>
+    <name>WindowLook</name>
+    <message>
+        <source>Okay</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Authorization required</source>
+        <translation>Anmeldung erforderlich</translation>
+    </message>
+    <message>
+        <source>Please enter your password:</source>
+        <translation>Bitte geben Sie Ihr Passwort ein:</translation>
     </message>
 </context>
 </TS>
