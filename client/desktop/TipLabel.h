@@ -13,12 +13,15 @@ class TipLabel : public QLabel
 public:
     explicit TipLabel(QWidget *parent = nullptr);
 
-    // Opens the hint box without waiting for it; it deletes itself when closed.
-    QMessageBox *showHint();
+    // Opens the hint box without waiting for it; it deletes itself when closed. Opened by a
+    // click, the pointer is brought to its Close button; by a key, the pointer stays.
+    QMessageBox *showHint(bool movePointer = true);
     QMessageBox *openHint() const { return m_hint; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -29,7 +29,7 @@ QComboBox *DialogParts::timeUnitBox(const QString &objectName, QWidget *parent)
     return box;
 }
 
-QWidget *DialogParts::header(const QString &title, const QString &picture, QWidget *parent)
+QWidget *DialogParts::header(const QString &title, const QString &picture, const QString &help, QWidget *parent)
 {
     auto *header = new QWidget(parent);
     auto *layout = new QHBoxLayout(header);
@@ -41,7 +41,8 @@ QWidget *DialogParts::header(const QString &title, const QString &picture, QWidg
     text->setStyleSheet(QStringLiteral("font:bold 10pt;color:#888"));
     auto *tip = new TipLabel(header);
     tip->setObjectName(QStringLiteral("labelTip"));
-    describe(tip, tr("Click here to get more information"));
+    describe(tip, tr("Help: click here or press Space to get more information"));
+    tip->setWhatsThis(help);
     layout->addWidget(image);
     layout->addWidget(text, 1);
     layout->addWidget(tip);

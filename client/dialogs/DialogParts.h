@@ -22,8 +22,8 @@ public:
     static void describe(QWidget *widget, const QString &text);
     // "Seconds", "Minutes", "Hours": the service's time units 0, 1 and 2.
     static QComboBox *timeUnitBox(const QString &objectName, QWidget *parent);
-    // The heading with its picture and hint icon.
-    static QWidget *header(const QString &title, const QString &picture, QWidget *parent);
+    // The heading with its picture and a help icon that shows help.
+    static QWidget *header(const QString &title, const QString &picture, const QString &help, QWidget *parent);
     // Admits everything but control characters: paths, arguments and process names on Linux
     // may hold any other character.
     static QValidator *printableValidator(QWidget *parent);

@@ -48,6 +48,16 @@ ItemDialog::Shape taskShape()
     shape.kindName = DialogTask::tr("Kind of task");
     shape.maximumUses = 99;
     shape.startKey = QStringLiteral("Begin");
+    shape.help = DialogTask::tr(
+        "A task says what its job does when it runs.\n\n"
+        "Run program: starts a program with its arguments, as the account named (or the service's), within the "
+        "time limit set; it succeeds when the program ends with the exit code given.\n"
+        "End process: ends the running programs named.\n"
+        "Restart, Shutdown: restarts or powers off the computer, after the delay set.\n"
+        "Hibernate, Standby: puts the computer to sleep.\n"
+        "Wake up Computer: sets the time at which the computer wakes from standby or hibernation.\n\n"
+        "Runs: how many runs of its job the task takes part in, every time or a number of times; after the last "
+        "it is switched off. Start and Expire limit the time in which it takes part.");
     return shape;
 }
 

@@ -48,6 +48,16 @@ ItemDialog::Shape triggerShape()
     shape.maximumUses = 100;
     shape.startKey = QStringLiteral("Start");
     shape.reUsePause = true;
+    shape.help = DialogTrigger::tr(
+        "A trigger says when its job runs.\n\n"
+        "Countdown: after the time set, counted from when the job is loaded, and again after each run.\n"
+        "Schedule time: at a time of day on the weekdays ticked (no day ticked: every day), or once at a date "
+        "and time.\n"
+        "CPU, memory, disk and network usage: while the use is above or below the mark.\n"
+        "Process state: while the named programs are running, or are not running.\n\n"
+        "Runs: how often the trigger may fire, every time or a number of times; after the last it is switched "
+        "off. The pause is how long it waits after each run before it may fire again. Start and Expire limit "
+        "the time in which it takes part.");
     return shape;
 }
 

@@ -26,7 +26,7 @@ ItemDialog::ItemDialog(const Shape &shape, QWidget *parent) : QDialog(parent), m
     m_problems = new FieldProblems(this);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(DialogParts::header(shape.title, shape.picture, this));
+    layout->addWidget(DialogParts::header(shape.title, shape.picture, shape.help, this));
     auto *row = new QHBoxLayout;
     m_mode = new QComboBox(this);
     m_mode->setObjectName(QStringLiteral("comboBoxMode"));

@@ -37,6 +37,8 @@ public:
         int maximumUses = 99;
         QString startKey;
         bool reUsePause = false;
+        // What the header's help icon says.
+        QString help;
     };
 
     // False, and nothing shown, when the map's Type is no kind of the dialog.

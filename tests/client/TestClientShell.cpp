@@ -6,6 +6,8 @@
 #include "app/MainApplication.h"
 #include "app/Splash.h"
 #include "desktop/TipLabel.h"
+#include "dialogs/DialogTask.h"
+#include "dialogs/DialogTrigger.h"
 #include "mainwindow/JobEditorPage.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/OpacityMenu.h"
@@ -46,6 +48,8 @@ private slots:
     void firstStartFollowsTheDesktop_data();
     void firstStartFollowsTheDesktop();
     void tipLabelRetranslatesAndShowsItsText();
+    void dialogHelpOpensByKeyboard_data();
+    void dialogHelpOpensByKeyboard();
     void windowFollowsLanguageChange();
     void openEditorFollowsLanguageChange();
     void validationPatterns_data();
@@ -304,6 +308,37 @@ void TestClientShell::tipLabelRetranslatesAndShowsItsText()
 
     label.setWhatsThis(QStringLiteral("Help text"));
     QCOMPARE(label.showHint()->text(), QStringLiteral("Help text"));
+}
+
+void TestClientShell::dialogHelpOpensByKeyboard_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("begins");
+    QTest::newRow("trigger") << "trigger" << "A trigger says when its job runs.";
+    QTest::newRow("task") << "task" << "A task says what its job does when it runs.";
+}
+
+void TestClientShell::dialogHelpOpensByKeyboard()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, begins);
+    std::unique_ptr<QDialog> shown;
+    if (dialog == QLatin1String("trigger"))
+        shown = std::make_unique<DialogTrigger>();
+    else
+        shown = std::make_unique<DialogTask>();
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    auto *help = shown->findChild<TipLabel *>(QStringLiteral("labelTip"));
+    QVERIFY(help);
+    // Tab reaches it like any button, and Space opens what it has to say.
+    QVERIFY(help->focusPolicy() & Qt::TabFocus);
+    help->setFocus();
+    QTest::keyClick(help, Qt::Key_Space);
+    QPointer<QMessageBox> box = help->openHint();
+    QVERIFY(box);
+    QVERIFY(box->text().startsWith(begins));
+    box->close();
 }
 
 void TestClientShell::windowFollowsLanguageChange()
