@@ -4,6 +4,7 @@
 #include "protocol/XmlLimits.h"
 #include "protocol/XmlText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -44,6 +45,7 @@ QString JobDraft::toXml() const
 
 bool JobDraft::write(const QString &path, QString *error) const
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());

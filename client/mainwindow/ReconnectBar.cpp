@@ -23,9 +23,9 @@ ReconnectBar::ReconnectBar(SessionKeeper *keeper, QWidget *parent) : QWidget(par
     layout->addWidget(m_stop);
     connect(m_tryNow, &QToolButton::clicked, keeper, &SessionKeeper::tryNow);
     connect(m_stop, &QToolButton::clicked, keeper, &SessionKeeper::stopTrying);
-    connect(keeper, &SessionKeeper::statusChanged, this, &ReconnectBar::show);
+    connect(keeper, &SessionKeeper::statusChanged, this, &ReconnectBar::showStatus);
     retranslate();
-    show(keeper->statusText());
+    showStatus(keeper->statusText());
 }
 
 QString ReconnectBar::text() const
@@ -33,7 +33,7 @@ QString ReconnectBar::text() const
     return m_label->text();
 }
 
-void ReconnectBar::show(const QString &text)
+void ReconnectBar::showStatus(const QString &text)
 {
     m_label->setText(text);
     m_label->setAccessibleName(text);
@@ -58,7 +58,7 @@ void ReconnectBar::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
-        show(m_keeper->statusText());
+        showStatus(m_keeper->statusText());
     }
     QWidget::changeEvent(event);
 }

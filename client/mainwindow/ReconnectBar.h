@@ -22,7 +22,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void show(const QString &text);
+    void showStatus(const QString &text);
     void retranslate();
 
     SessionKeeper *m_keeper = nullptr;

@@ -33,7 +33,7 @@ void ReconnectPlan::refused()
 void ReconnectPlan::established(qint64)
 {
     m_established = true;
-    if (m_phase == Phase::Connecting || m_phase == Phase::Trying || m_phase == Phase::Off) {
+    if (m_phase == Phase::Connecting || m_phase == Phase::Trying) {
         m_phase = Phase::Up;
         m_attempt = 0;
     }
