@@ -3,6 +3,8 @@
 #include "net/ServerSession.h"
 #include "net/SessionClock.h"
 
+#include <algorithm>
+
 SessionKeeper::SessionKeeper(ServerSession *session, QObject *parent)
     : QObject(parent), m_session(session), m_clock(&SessionClock::system())
 {
@@ -70,7 +72,11 @@ void SessionKeeper::tryNow()
 
 void SessionKeeper::stopTrying()
 {
+    // An attempt under way is called off too: what the user stopped must not come back.
+    const bool attempting = m_plan.phase() == ReconnectPlan::Phase::Trying;
     m_plan.userStops();
+    if (attempting && m_session)
+        m_session->letGo();
     updateStatus();
 }
 

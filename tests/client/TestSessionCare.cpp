@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -133,11 +134,21 @@ void TestSessionCare::lostConnectionShowsTheNextAttempt()
     auto *tryNow = bar->findChild<QToolButton *>(QStringLiteral("toolButtonTryNow"));
     auto *stop = bar->findChild<QToolButton *>(QStringLiteral("toolButtonStopTrying"));
     QVERIFY(tryNow && stop && !tryNow->isHidden() && !stop->isHidden());
+    // A service on loopback that would take the attempt.
+    QTcpServer service;
+    QVERIFY(service.listen(QHostAddress::LocalHost));
+    Client *client = m_window->session()->client();
+    client->setHost(QStringLiteral("127.0.0.1"));
+    client->setPort(service.serverPort());
     tryNow->click();
     QCOMPARE(keeper()->plan().phase(), ReconnectPlan::Phase::Trying);
-    emit m_window->session()->client()->connectionChanged(false);
+    // Stopped in the middle of an attempt, the attempt is called off as well.
+    QSignalSpy connection(m_window->session(), &ServerSession::connectionChanged);
     stop->click();
     QCOMPARE(keeper()->plan().phase(), ReconnectPlan::Phase::Off);
+    QTRY_VERIFY(connection.contains(QVariantList{false}));
+    QTest::qWait(200);
+    QVERIFY(!connection.contains(QVariantList{true}));
     QVERIFY(bar->isHidden());
     m_clock.now += 10 * ReconnectPlan::LongestPauseMs;
     keeper()->onTick();
