@@ -147,7 +147,7 @@ void TestSessionCare::lostConnectionShowsTheNextAttempt()
     stop->click();
     QCOMPARE(keeper()->plan().phase(), ReconnectPlan::Phase::Off);
     QTRY_VERIFY(connection.contains(QVariantList{false}));
-    QTest::qWait(200);
+    QVERIFY(!client->tcpSocket());
     QVERIFY(!connection.contains(QVariantList{true}));
     QVERIFY(bar->isHidden());
     m_clock.now += 10 * ReconnectPlan::LongestPauseMs;
