@@ -2,8 +2,10 @@
 
 #include "desktop/GlobalSettings.h"
 #include "desktop/LanguageList.h"
+#include "app/DraftRescue.h"
 #include "app/QuitSignals.h"
 #include "app/Splash.h"
+#include "items/JobDraft.h"
 #include "mainwindow/MainWindow.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QPalette>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QTimer>
 
 MainApplication::MainApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -141,8 +144,11 @@ void MainApplication::startUp()
 
     // A signal or the end of the desktop session must not lose the window's layout:
     // quitting returns from exec(), and the window saves when it is destroyed; the
-    // session manager may not wait for that, so save when it asks too.
-    auto *quitSignals = new QuitSignals(this);
-    connect(quitSignals, &QuitSignals::quitRequested, this, &QCoreApplication::quit);
+    // session manager may not wait for that, so save when it asks too. Nobody can be asked
+    // about the editor's unsaved changes then: they are kept as a draft.
+    auto *drafts = new DraftRescue(m_window->jobEditor(), JobDraft::defaultPath(), this);
+    drafts->watch(new QuitSignals(this), this);
     connect(this, &QGuiApplication::commitDataRequest, m_window.get(), &MainWindow::saveSettings);
+    // Once the event loop runs, so that the question comes over the shown window.
+    QTimer::singleShot(0, drafts, &DraftRescue::offer);
 }

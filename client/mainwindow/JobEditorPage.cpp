@@ -373,6 +373,30 @@ bool JobEditorPage::beginEditJob(const EditResponse &answer)
     return true;
 }
 
+bool JobEditorPage::openDraft(const JobData &job, const QString &oldName, const QString &server)
+{
+    if (!confirmDiscard(tr("The open job has changes that were not submitted. Discard them?")))
+        return false;
+    JobData opened = job;
+    if (!oldName.isNull())
+        opened.setName(oldName);
+    open(opened, oldName.isNull() ? Creating : Editing);
+    const auto truth = [&job](const char *key) {
+        const QVariant value = job.main().value(QLatin1String(key));
+        return !value.isValid() || JobData::truthOf(value);
+    };
+    m_name->setText(job.name());
+    m_enabled->setChecked(truth("Enabled"));
+    m_inOrder->setChecked(truth("RunTasksInOrder"));
+    if (!server.isEmpty())
+        m_openedFrom = server;
+    // Nothing of it was submitted: all of it counts as changed.
+    m_baseline.clear();
+    updateSubmit();
+    updateButtons();
+    return true;
+}
+
 bool JobEditorPage::cancel()
 {
     if (m_editMode == Closed)

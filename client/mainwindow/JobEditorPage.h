@@ -49,6 +49,8 @@ public:
 
     // Which server the window is connected to now; empty while not connected.
     void setServer(const QString &server);
+    // The server the open job came from; empty when it was opened while not connected.
+    const QString &openedFrom() const { return m_openedFrom; }
     void setProcessNames(const QStringList &names) { m_processNames = names; }
     void setServiceAccount(const QString &account) { m_serviceAccount = account; }
     // Whether the overview shows a task of the job of this name running.
@@ -59,6 +61,9 @@ public:
     // An "Edit" answer. False when it opens nothing: unsaved changes were kept, or the job
     // is gone (then the user is told).
     bool beginEditJob(const EditResponse &answer);
+    // Changes kept from an earlier run: a new job (oldName null) or the job oldName of server,
+    // opened as unsaved changes. False when the user keeps the open job's changes instead.
+    bool openDraft(const JobData &job, const QString &oldName, const QString &server);
     // Closes the editor; with unsaved changes only when the user agrees. True when closed.
     bool cancel();
     // True when there is nothing unsaved or the user lets it go.

@@ -15,6 +15,7 @@
 #include "mainwindow/OpacityMenu.h"
 #include "mainwindow/OverviewMenu.h"
 #include "mainwindow/RefusalText.h"
+#include "mainwindow/SessionCare.h"
 #include "mainwindow/TrayIcon.h"
 #include "mainwindow/WindowLook.h"
 #include "mainwindow/WindowSettings.h"
@@ -81,7 +82,7 @@ void MainWindow::setUp()
     connect(m_emptyHint, &EmptyOverviewHint::createRequested, this, &MainWindow::on_toolButtonCreateJob_clicked);
 
     m_tray = new TrayIcon(this, [this] { return trayAvailable(); });
-    connect(m_tray, &TrayIcon::quitRequested, this, &MainWindow::quit);
+    m_keeper = SessionCare::attach(this, m_tray);
     m_versionCheck = new VersionCheck(this);
     connect(&m_session->refreshTimer(), &QTimer::timeout, m_versionCheck, &VersionCheck::onRefreshTick);
     const auto refusedLocally = [this] { showWarning(tr("Hint"), RefusalText::localAccessRefused()); };

@@ -15,6 +15,7 @@ class QDialog;
 class QLabel;
 class QProgressBar;
 class ServerSettings;
+class SessionKeeper;
 class VersionCheck;
 class TrayIcon;
 
@@ -44,6 +45,7 @@ public:
 
     ServerSession *session() const { return m_session; }
     VersionCheck *versionCheck() const { return m_versionCheck; }
+    SessionKeeper *sessionKeeper() const { return m_keeper; }
     JobEditorPage *jobEditor() const;
     bool isConnectedToServer() const;
     bool isAdministrator() const { return m_administrator; }
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<Ui::MainWindow> m_ui;
     QPointer<ServerSession> m_session;
     TrayIcon *m_tray = nullptr;
+    SessionKeeper *m_keeper = nullptr;
     JobEditorPage *m_jobEditor = nullptr;
     bool m_isSetUp = false;
     bool m_administrator = false;

@@ -15,7 +15,7 @@ TrayIcon::TrayIcon(QWidget *window, std::function<bool()> trayAvailable)
     m_menu->addSeparator();
     m_quit =
         m_menu->addAction(ThemeIcon::get(QStringLiteral("application-exit"), QStringLiteral(":/img/close-small.svg")),
-                          QString(), this, &TrayIcon::quitRequested);
+                          QString(), this, &TrayIcon::onQuit);
     m_icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/img/icon.svg")), this);
     m_icon->setObjectName(QStringLiteral("trayIcon"));
     m_icon->setContextMenu(m_menu.get());
@@ -64,6 +64,7 @@ void TrayIcon::hideWindow()
                             QSystemTrayIcon::Information, 60000);
         settings.setValue(GlobalSettings::TrayIconHintShown, false);
     }
+    emit windowHidden();
 }
 
 void TrayIcon::restoreWindow()
@@ -75,6 +76,18 @@ void TrayIcon::restoreWindow()
         m_window->showNormal();
     m_window->activateWindow();
     m_window->raise();
+    emit windowShown();
+}
+
+void TrayIcon::onQuit()
+{
+    if (!m_quitCheck || m_quitCheck())
+        emit quitRequested();
+}
+
+void TrayIcon::notify(const QString &text)
+{
+    m_icon->showMessage(QCoreApplication::applicationName(), text, QSystemTrayIcon::Warning, 20000);
 }
 
 void TrayIcon::trayiconActivated(QSystemTrayIcon::ActivationReason reason)

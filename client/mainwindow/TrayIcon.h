@@ -30,18 +30,27 @@ public:
     // Hides the window and shows the icon, with a hint the first time ever.
     void hideWindow();
     void retranslate();
+    // Asked before "Quit" goes on; false keeps the program running.
+    void setQuitCheck(std::function<bool()> check) { m_quitCheck = std::move(check); }
+    // A message from the icon, for what happened while the window was hidden.
+    void notify(const QString &text);
 
 signals:
-    // The user chose "Quit" in the tray's menu.
+    // The user chose "Quit" in the tray's menu, and the quit check let it go on.
     void quitRequested();
+    void windowHidden();
+    void windowShown();
 
 public slots:
     void restoreWindow();
     void trayiconActivated(QSystemTrayIcon::ActivationReason reason);
 
 private:
+    void onQuit();
+
     QWidget *m_window = nullptr;
     std::function<bool()> m_trayAvailable;
+    std::function<bool()> m_quitCheck;
     QPointer<QSystemTrayIcon> m_icon;
     std::unique_ptr<QMenu> m_menu;
     QAction *m_restore = nullptr;

@@ -38,16 +38,33 @@ void ServerSession::stopRefresh()
 
 void ServerSession::connectToServer(Client::Protocol protocol, const QString &host, quint16 port)
 {
+    if (protocol != m_client->protocol() || host != m_client->host() || port != m_client->port())
+        m_digest.clear();
     m_client->setHost(host);
     m_client->setPort(port);
     m_client->setProtocol(protocol);
+    m_automatic = false;
+    emit connectAsked();
     QTimer::singleShot(50, m_client, &Client::onConnect);
 }
 
 void ServerSession::disconnectFromServer()
 {
+    emit disconnectAsked();
     m_client->onDisconnect();
     m_jobListCache.forget();
+}
+
+void ServerSession::reconnect()
+{
+    m_automatic = true;
+    m_client->setProtocol(m_client->protocol());
+    QTimer::singleShot(0, m_client, &Client::onConnect);
+}
+
+void ServerSession::letGo()
+{
+    disconnectLater();
 }
 
 void ServerSession::disconnectLater()
@@ -62,7 +79,8 @@ void ServerSession::refreshProcessList()
 
 void ServerSession::authorize(const QString &password)
 {
-    emit sendRequest(RequestBuilder::authorization(PasswordDigest::of(password)));
+    m_digest = PasswordDigest::of(password);
+    emit sendRequest(RequestBuilder::authorization(m_digest));
     // The service dropped what came before the password, the hello among it.
     sendHello();
 }
@@ -154,6 +172,8 @@ bool ServerSession::dispatch(const QString &message, bool jobListKnown)
     const std::optional<QString> type = ResponseReader::type(message);
     if (!type)
         return false;
+    if (m_automatic && answerAutomatically(*type))
+        return true;
     if (*type == MessageType::Log) {
         emit logLineReceived(ResponseReader::logLine(message).value_or(QString()));
     } else if (*type == MessageType::Edit) {
@@ -165,6 +185,7 @@ bool ServerSession::dispatch(const QString &message, bool jobListKnown)
     } else if (*type == MessageType::AuthorizationRequired) {
         emit authorizationRequired();
     } else if (*type == MessageType::AuthorizationFailed) {
+        m_digest.clear();
         emit authorizationFailed();
         disconnectLater();
     } else if (*type == MessageType::TooManyAttempts) {
@@ -182,5 +203,25 @@ bool ServerSession::dispatch(const QString &message, bool jobListKnown)
         else
             emit settingsUnreadable();
     }
+    return true;
+}
+
+bool ServerSession::answerAutomatically(const QString &type)
+{
+    if (type == MessageType::AuthorizationRequired && !m_digest.isEmpty()) {
+        emit sendRequest(RequestBuilder::authorization(m_digest));
+        sendHello();
+        return true;
+    }
+    const bool refusedForGood = type == MessageType::AuthorizationRequired ||
+                                type == MessageType::AuthorizationFailed ||
+                                type == MessageType::TooManyAttempts || type == MessageType::RemoteAccessDisabled ||
+                                type == MessageType::NotAllowed;
+    if (!refusedForGood && type != MessageType::Occupied)
+        return false;
+    if (type == MessageType::AuthorizationFailed)
+        m_digest.clear();
+    emit automaticAttemptRefused(refusedForGood);
+    disconnectLater();
     return true;
 }

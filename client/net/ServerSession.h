@@ -34,7 +34,14 @@ public:
     void stopRefresh();
     // Starts connecting shortly; the outcome arrives as connectionChanged().
     void connectToServer(Client::Protocol protocol, const QString &host, quint16 port);
+    // The user's disconnect.
     void disconnectFromServer();
+    // An attempt of the client's own, to where the user connected last. No question is asked
+    // on it: a password needed is the one the user gave last, and a refusal is reported
+    // as automaticAttemptRefused() instead of the answers that would show a box.
+    void reconnect();
+    // Ends the connection for the client's own reasons, after the current event.
+    void letGo();
     // Disconnects once the current event is handled, so that whoever is reading the
     // connection now is not cut off under its feet.
     void disconnectLater();
@@ -76,6 +83,12 @@ signals:
     // The service does not admit this user on its local socket; the connection ends.
     void localAccessRefused();
 
+    // The user asked for a connection, or ended it.
+    void connectAsked();
+    void disconnectAsked();
+    // The service turned away an attempt of reconnect(); final when trying again cannot help
+    // (a password refused or needed, remote access off), not when another client has it.
+    void automaticAttemptRefused(bool final);
 public slots:
     void onConnectionChanged(bool connected);
     void onHandleResponse(const QString &message);
@@ -86,9 +99,14 @@ private:
     void sendHello();
     // Acts on one answer; with jobListKnown only on a "Refresh" whose job list was passed on already.
     bool dispatch(const QString &message, bool jobListKnown);
+    // On an attempt of reconnect(): answers what it can without the user. True when handled.
+    bool answerAutomatically(const QString &type);
 
     QPointer<Client> m_client;
     bool m_connected = false;
     QTimer m_refreshTimer;
     JobListCache m_jobListCache;
+    bool m_automatic = false;
+    // The digest of the password the user gave last, for the client's own attempts.
+    QString m_digest;
 };

@@ -6,13 +6,17 @@
 #include "dialogs/ServerSettings.h"
 #include "mainwindow/JobEditorPage.h"
 #include "net/ServerSession.h"
+#include "net/SessionClock.h"
+#include "net/SessionKeeper.h"
 #include "protocol/PasswordDigest.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +30,20 @@ const char *const kJob = "<Job Name='Nightly &amp; backup'><Main><Enabled>true</
                          "</Task></TaskList></Job>";
 
 const char *const kPassword = "s3cret pass";
+
+// A job that fails with exit code 3 whenever it is started.
+const char *const kFailingJob =
+    "<Job Name=\"Backup\"><Main><Enabled>true</Enabled><RunTasksInOrder>false</RunTasksInOrder></Main>"
+    "<TriggerList/><TaskList><Task Type=\"RunProgram\"><Path>/bin/sh</Path><Args>-c 'exit 3'</Args>"
+    "<Enabled>true</Enabled><UnlimitedUse>true</UnlimitedUse></Task></TaskList></Job>\n";
+
+// Time the test moves on by hand.
+class FakeSessionClock : public SessionClock
+{
+public:
+    qint64 now = 0;
+    qint64 nowMs() const override { return now; }
+};
 
 } // namespace
 
@@ -42,6 +60,7 @@ private slots:
     void jobAndLogLineAppear();
     void serverSettingsReadChangedAndReadBack();
     void jobMadeInTheEditorIsReplacedInPlace();
+    void hiddenClientLeavesTheServiceToOthers();
 
 private:
     QTemporaryDir m_config;
@@ -235,6 +254,61 @@ void TestClientService::jobMadeInTheEditorIsReplacedInPlace()
     QCOMPARE(view->topLevelItemCount(), jobs);
     QCOMPARE(rowNamed(view, QStringLiteral("Made in the editor")), -1);
     QVERIFY(window.boxes.isEmpty());
+}
+
+void TestClientService::hiddenClientLeavesTheServiceToOthers()
+{
+    QuietWindow window;
+    window.tray = true;
+    window.setUp();
+    window.restoreSettings();
+    const WindowWidgets ui(&window);
+    ui.radioButtonLNP()->setChecked(true);
+    ui.comboBoxServerHost()->setEditText(QStringLiteral("localhost"));
+    SessionKeeper *keeper = window.sessionKeeper();
+    FakeSessionClock clock;
+    keeper->setClock(&clock);
+    window.startRefresh();
+    window.show();
+    window.on_pushButtonConnect_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(keeper->plan().phase(), ReconnectPlan::Phase::Up, 10000);
+    QCOMPARE(m_rig.ctl({"status"}).code, 4); // occupied
+
+    // Hidden in the tray, the client lets the one connection go: the command line gets it.
+    window.startInTray();
+    QVERIFY(!window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isConnectedToServer(), 5000);
+    const QString job = m_rig.path(QStringLiteral("failing.xml"));
+    QVERIFY(m_rig.writeFile(QStringLiteral("failing.xml"), kFailingJob));
+    ServiceRig::Result result = m_rig.ctl({"create", job});
+    QVERIFY2(result.code == 0, qPrintable(result.err));
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig.ctl({"start", "Backup"}).code == 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig.ctl({"status"}).out.contains(QStringLiteral("failed, exit 3")), 10000);
+
+    // A minute later it looks in, tells of the failure and lets go again.
+    QSignalSpy notices(keeper, &SessionKeeper::failureNoticed);
+    QSignalSpy connection(window.session(), &ServerSession::connectionChanged);
+    clock.now += ReconnectPlan::LookInIntervalMs;
+    QTRY_COMPARE_WITH_TIMEOUT(notices.count(), 1, 10000);
+    QCOMPARE(notices.first().at(0).toString(), QStringLiteral("Backup failed (exit 3)"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isConnectedToServer(), 5000);
+    QVERIFY(connection.contains(QVariantList{true}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig.ctl({"status"}).code == 0, 5000);
+
+    // Shown again, it connects again; after the service restarts it comes back by itself.
+    auto *icon = window.findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"));
+    QVERIFY(icon);
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    QTRY_COMPARE_WITH_TIMEOUT(keeper->plan().phase(), ReconnectPlan::Phase::Up, 10000);
+    keeper->setClock(nullptr);
+    QVERIFY(m_rig.terminate());
+    QVERIFY2(m_rig.start(), qPrintable(m_rig.serviceOutput()));
+    QTRY_VERIFY_WITH_TIMEOUT(keeper->plan().phase() != ReconnectPlan::Phase::Up, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(keeper->plan().phase(), ReconnectPlan::Phase::Up, 30000);
+    QVERIFY(window.isConnectedToServer());
+    QCOMPARE(m_rig.ctl({"status"}).code, 4);
+    QVERIFY(window.boxes.isEmpty());
+    window.on_pushButtonDisconnect_clicked();
 }
 
 QTEST_MAIN(TestClientService)
