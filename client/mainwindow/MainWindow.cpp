@@ -12,6 +12,7 @@
 #include "mainwindow/EventLogTable.h"
 #include "mainwindow/JobCopy.h"
 #include "mainwindow/JobEditorPage.h"
+#include "mainwindow/MainMenuBar.h"
 #include "mainwindow/OpacityMenu.h"
 #include "mainwindow/OverviewMenu.h"
 #include "mainwindow/TrayIcon.h"
@@ -88,6 +89,8 @@ void MainWindow::setUp()
                                     tr("It admits root, members of the sudo or wheel group and the user the "
                                        "service runs as."));
     });
+    new MainMenuBar(this, *m_ui, m_session,
+                    {[this](OverviewMenu::Entry entry) { onOverviewMenuEntry(entry); }, [this] { quit(); }});
     onConnected(false);
     setAdministrator(AdminGroup::isAdministrator(::getuid()));
 }
@@ -197,7 +200,7 @@ void MainWindow::setUpJobEditor()
     layout->addWidget(m_jobEditor);
     m_jobEditor->setQuestion([this](const QString &title, const QString &text) { return askQuestion(title, text); });
     m_jobEditor->setDialogRunner([this](QDialog *dialog) { return runDialog(dialog); });
-    m_jobEditor->setRunningCheck([this](const QString &name) { return isJobRunning(name); });
+    m_jobEditor->setRunningCheck([this](const QString &name) { return m_ui->scheduleView->isJobRunning(name); });
     connect(m_jobEditor, &JobEditorPage::opened, this, [this] {
         m_ui->stackedWidgetMain->setCurrentIndex(1);
         m_ui->pushButtonDisconnect->setEnabled(false);
@@ -208,7 +211,6 @@ void MainWindow::setUpJobEditor()
     });
     connect(m_jobEditor, &JobEditorPage::statusMessage, this,
             [this](const QString &text, int timeoutMs) { statusBar()->showMessage(text, timeoutMs); });
-    m_ui->toolButtonCreateJob->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     m_ui->toolButtonCreateJob->setToolTip(tr("Create a new job (Ctrl+N)"));
     m_ui->toolButtonCreateJob->setAccessibleName(tr("Create job"));
 }
@@ -237,21 +239,6 @@ void MainWindow::beginEditJob(const EditResponse &answer)
         return;
     }
     m_jobEditor->beginEditJob(answer);
-}
-
-bool MainWindow::isJobRunning(const QString &name) const
-{
-    const ScheduleView *view = m_ui->scheduleView;
-    for (int i = 0; i < view->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *job = view->topLevelItem(i);
-        if (job->text(ScheduleView::ColumnName) != name)
-            continue;
-        for (int t = 0; t < job->childCount(); ++t) {
-            if (job->child(t)->data(ScheduleView::ColumnRunning, Qt::UserRole).toBool())
-                return true;
-        }
-    }
-    return false;
 }
 
 QString MainWindow::serverName() const

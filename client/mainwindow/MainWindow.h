@@ -106,7 +106,6 @@ private:
     void saveConnectionSettings();
     void updateConnectionLabel();
     void setUpJobEditor();
-    bool isJobRunning(const QString &name) const;
     // The server the window is connected to, as the editor remembers it.
     QString serverName() const;
 

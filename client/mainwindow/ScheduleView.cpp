@@ -486,3 +486,17 @@ QStringList ScheduleView::jobNames() const
         names << topLevelItem(n)->text(ColumnName);
     return names;
 }
+
+bool ScheduleView::isJobRunning(const QString &name) const
+{
+    for (int n = 0; n < topLevelItemCount(); ++n) {
+        const QTreeWidgetItem *job = topLevelItem(n);
+        if (job->text(ColumnName) != name)
+            continue;
+        for (int t = 0; t < job->childCount(); ++t) {
+            if (job->child(t)->data(ColumnRunning, Qt::UserRole).toBool())
+                return true;
+        }
+    }
+    return false;
+}

@@ -53,6 +53,8 @@ public:
     OverviewMenu::Row menuRow() const;
     // The names of the jobs shown, in order.
     QStringList jobNames() const;
+    // Whether a task of the job of this name shows as running.
+    bool isJobRunning(const QString &name) const;
 
 signals:
     // Every double click in the view. The event goes on to the parent as well.
