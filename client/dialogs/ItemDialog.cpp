@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogParts.h"
 #include "dialogs/FieldProblems.h"
+#include "dialogs/SectionClick.h"
 #include "dialogs/UsePeriodBox.h"
 #include "dialogs/UsesSpinBox.h"
 #include "items/ItemFields.h"
@@ -87,10 +88,11 @@ void ItemDialog::finishSetup()
             connect(combo, &QComboBox::currentIndexChanged, this, changed);
         else if (auto *button = qobject_cast<QAbstractButton *>(child); button && button->isCheckable())
             connect(button, &QAbstractButton::toggled, this, changed);
-        else if (auto *edit = qobject_cast<QDateTimeEdit *>(child))
+        else if (auto *edit = qobject_cast<QDateTimeEdit *>(child)) {
             connect(edit, &QDateTimeEdit::dateTimeChanged, this, changed);
-        else if (auto *line = qobject_cast<QLineEdit *>(child);
-                 line && !qobject_cast<QAbstractSpinBox *>(line->parent()))
+            SectionClick::install(edit);
+        } else if (auto *line = qobject_cast<QLineEdit *>(child);
+                   line && !qobject_cast<QAbstractSpinBox *>(line->parent()))
             connect(line, &QLineEdit::textChanged, this, changed);
         else if (auto *tabs = qobject_cast<QTabWidget *>(child))
             connect(tabs, &QTabWidget::currentChanged, this, changed);
