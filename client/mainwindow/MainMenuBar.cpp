@@ -1,7 +1,5 @@
 #include "mainwindow/MainMenuBar.h"
 
-#include "ui_MainWindow.h"
-
 #include "net/ServerSession.h"
 
 #include <QEvent>
@@ -97,6 +95,9 @@ MainMenuBar::MainMenuBar(QMainWindow *window, Ui::MainWindow &ui, ServerSession 
           static_cast<QWidget *>(m_ui.pushButtonDisconnect)})
         button->installEventFilter(this);
     m_jobMenu->installEventFilter(this);
+    m_uses = {m_ui.scheduleView,         m_ui.stackedWidgetMain,        m_ui.stackedWidgetServer,
+              m_ui.dockWidgetServer,     m_ui.toolButtonCreateJob,      m_ui.pushButtonConnect,
+              m_ui.pushButtonDisconnect, m_ui.pushButtonServerSettings, m_ui.tabWidgetServer};
     retranslate();
 }
 
@@ -127,6 +128,8 @@ void MainMenuBar::showDockTab(int tab, QWidget *focus)
 
 void MainMenuBar::refresh()
 {
+    if (!m_session || std::any_of(m_uses.cbegin(), m_uses.cend(), [](const QPointer<QObject> &used) { return !used; }))
+        return;
     const bool connected = m_session->isConnected();
     const bool overviewShown = m_ui.stackedWidgetMain->currentIndex() == 0;
     // The row actions act on the overview's current row, which is out of sight while

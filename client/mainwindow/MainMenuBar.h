@@ -3,12 +3,12 @@
 #include "mainwindow/OverviewMenu.h"
 
 #include <QObject>
+#include <QPointer>
+
+#include "ui_MainWindow.h"
 
 #include <functional>
 
-namespace Ui {
-class MainWindow;
-}
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -49,8 +49,11 @@ private:
     void showDockTab(int tab, QWidget *focus);
 
     QMainWindow *m_window = nullptr;
-    Ui::MainWindow &m_ui;
-    ServerSession *m_session = nullptr;
+    // The window's widgets; they outlive the window's own Ui, and not all of them are
+    // there to the end of the window's destruction, which still moves the dock.
+    Ui::MainWindow m_ui;
+    QList<QPointer<QObject>> m_uses;
+    QPointer<ServerSession> m_session;
     Handlers m_handlers;
 
     QMenu *m_jobMenu = nullptr;

@@ -101,7 +101,6 @@ ScheduleView::ScheduleView(QWidget *parent) : QTreeWidget(parent)
     columns->setStretchLastSection(false);
     columns->setResizeContentsPrecision(0);
     columns->setSectionResizeMode(QHeaderView::Fixed);
-    columns->setSectionResizeMode(ColumnName, QHeaderView::Stretch);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ScheduleView::onRowsMoved);
     connect(this, &QTreeWidget::itemExpanded, this, &ScheduleView::onRowsMoved);
     connect(this, &QTreeWidget::itemCollapsed, this, &ScheduleView::onRowsMoved);
@@ -158,6 +157,24 @@ void ScheduleView::fitColumns()
         if (column != ColumnName)
             resizeColumnToContents(column);
     }
+    fitNameColumn();
+}
+
+void ScheduleView::fitNameColumn()
+{
+    int others = 0;
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (column != ColumnName)
+            others += header()->sectionSize(column);
+    }
+    const int readable = fontMetrics().averageCharWidth() * 22;
+    header()->resizeSection(ColumnName, qMax(readable, viewport()->width() - others));
+}
+
+void ScheduleView::resizeEvent(QResizeEvent *event)
+{
+    QTreeWidget::resizeEvent(event);
+    fitNameColumn();
 }
 
 void ScheduleView::updateJobList(const QString &text)

@@ -67,11 +67,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void retranslate();
     void forgetShownTexts();
     void fitColumns();
+    // The name takes what the other columns leave, but never less than a readable width:
+    // in a narrow window the view scrolls instead.
+    void fitNameColumn();
     void onRowsMoved();
 
     // One refresh walks the list once: a row per job and per task, taken by position.
