@@ -10,12 +10,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -96,6 +98,15 @@ void ItemDialog::finishSetup()
             connect(line, &QLineEdit::textChanged, this, changed);
         else if (auto *tabs = qobject_cast<QTabWidget *>(child))
             connect(tabs, &QTabWidget::currentChanged, this, changed);
+    }
+    // The style sheet sets a group's title in from the frame's edge, which the group's own
+    // least width does not count: a narrow group would cut its title.
+    for (QGroupBox *group : findChildren<QGroupBox *>()) {
+        group->ensurePolished();
+        int title = group->fontMetrics().horizontalAdvance(group->title()) + 32;
+        if (group->isCheckable())
+            title += style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4;
+        group->setMinimumWidth(qMax(group->minimumWidth(), title));
     }
     connect(m_usePeriod, &UsePeriodBox::changed, this, changed);
     connect(m_mode, &QComboBox::currentIndexChanged, this, &ItemDialog::indexChanged);
