@@ -1,9 +1,9 @@
 #include "app/MainApplication.h"
 
-#include "app/QuitSignals.h"
-#include "app/Splash.h"
 #include "desktop/GlobalSettings.h"
 #include "desktop/LanguageList.h"
+#include "app/QuitSignals.h"
+#include "app/Splash.h"
 #include "mainwindow/MainWindow.h"
 
 #include <QDir>

@@ -79,6 +79,9 @@ MainMenuBar::MainMenuBar(QMainWindow *window, Ui::MainWindow &ui, ServerSession 
     m_whatsThis = QWhatsThis::createAction(m_helpMenu);
     m_whatsThis->setObjectName(QStringLiteral("actionWhatsThis"));
     m_helpMenu->addAction(m_whatsThis);
+    m_about = addAction(m_helpMenu, "actionAbout");
+    m_about->setMenuRole(QAction::AboutRole);
+    connect(m_about, &QAction::triggered, this, [this] { m_handlers.about(); });
 
     // What switches the entries on and off.
     connect(session, &ServerSession::connectionChanged, this, &MainMenuBar::refresh);
@@ -189,6 +192,7 @@ void MainMenuBar::retranslate()
     set(m_serverControl, tr("Server &Control"), tr("Show or hide the Server Control panel"));
     set(m_clientSettings, tr("&Client Settings..."), tr("Change this program's own options"));
     set(m_whatsThis, tr("What's &This?"), tr("Click on a control to read what it does"));
+    set(m_about, tr("&About Vestrel Pro"), tr("Show the program's version and its folders"));
     refresh();
 }
 

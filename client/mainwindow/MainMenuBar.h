@@ -28,6 +28,7 @@ public:
         // What the overview's context menu does for the current row.
         OverviewMenu::Handler jobEntry;
         std::function<void()> quit;
+        std::function<void()> about;
     };
 
     MainMenuBar(QMainWindow *window, Ui::MainWindow &ui, ServerSession *session, Handlers handlers);
@@ -72,4 +73,5 @@ private:
     QAction *m_serverControl = nullptr;
     QAction *m_clientSettings = nullptr;
     QAction *m_whatsThis = nullptr;
+    QAction *m_about = nullptr;
 };

@@ -90,7 +90,8 @@ void MainWindow::setUp()
                                        "service runs as."));
     });
     new MainMenuBar(this, *m_ui, m_session,
-                    {[this](OverviewMenu::Entry entry) { onOverviewMenuEntry(entry); }, [this] { quit(); }});
+                    {[this](OverviewMenu::Entry entry) { onOverviewMenuEntry(entry); }, [this] { quit(); },
+                     [this] { openClientSettings(true); }});
     onConnected(false);
     setAdministrator(AdminGroup::isAdministrator(::getuid()));
 }
@@ -132,7 +133,14 @@ void MainWindow::connectSession()
 
 void MainWindow::on_actionSettings_triggered()
 {
+    openClientSettings(false);
+}
+
+void MainWindow::openClientSettings(bool infoPage)
+{
     ClientSettings dialog(this, m_versionCheck, QCoreApplication::applicationFilePath());
+    if (infoPage)
+        dialog.showInfoPage();
     if (dialog.exec() == QDialog::Accepted)
         dialog.save();
 }
@@ -213,11 +221,6 @@ void MainWindow::setUpJobEditor()
             [this](const QString &text, int timeoutMs) { statusBar()->showMessage(text, timeoutMs); });
     m_ui->toolButtonCreateJob->setToolTip(tr("Create a new job (Ctrl+N)"));
     m_ui->toolButtonCreateJob->setAccessibleName(tr("Create job"));
-}
-
-JobEditorPage *MainWindow::jobEditor() const
-{
-    return m_jobEditor;
 }
 
 void MainWindow::on_toolButtonCreateJob_clicked()

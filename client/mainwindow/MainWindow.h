@@ -44,7 +44,7 @@ public:
 
     ServerSession *session() const { return m_session; }
     VersionCheck *versionCheck() const { return m_versionCheck; }
-    JobEditorPage *jobEditor() const;
+    JobEditorPage *jobEditor() const { return m_jobEditor; }
     bool isConnectedToServer() const;
     bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
@@ -93,6 +93,8 @@ protected:
 
 private:
     void connectSession();
+    // The client's own settings; infoPage: opened on the page about the program.
+    void openClientSettings(bool infoPage);
     void showUsage(int cpu, int ram, int hdd, int net);
     void showProcessList(const QStringList &names);
     void askForAuthorization();

@@ -53,6 +53,7 @@ private slots:
     void keysOfRowsAreOffInTheEditor();
     void panelsComeForwardWithTheFocus();
     void quitEndsTheProgram();
+    void aboutOpensTheInfoPage();
 
 private:
     QAction *action(const char *name) const
@@ -283,6 +284,21 @@ void TestMainMenuBar::quitEndsTheProgram()
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
     QCOMPARE(QCoreApplication::exec(), 0);
     QCOMPARE(QSettings().value("Network/ServerPort").toInt(), 40124);
+}
+
+void TestMainMenuBar::aboutOpensTheInfoPage()
+{
+    int page = -1;
+    QTimer::singleShot(0, m_window.get(), [&page] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (auto *pages = dialog->findChild<QStackedWidget *>(QStringLiteral("stackedWidget")))
+            page = pages->currentWidget() == dialog->findChild<QWidget *>(QStringLiteral("textBrowser")) ? 1 : 0;
+        dialog->reject();
+    });
+    action("actionAbout")->trigger();
+    QCOMPARE(page, 1);
 }
 
 QTEST_MAIN(TestMainMenuBar)

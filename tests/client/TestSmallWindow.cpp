@@ -50,7 +50,7 @@ QStringList layoutFaults(QWidget *root)
     QList<QWidget *> all = root->findChildren<QWidget *>();
     all.prepend(root);
     for (QWidget *widget : std::as_const(all)) {
-        if (!widget->isVisibleTo(root) || widget->isWindow() && widget != root)
+        if (!widget->isVisibleTo(root) || (widget->isWindow() && widget != root))
             continue;
         const QRect where(widget->mapTo(root, QPoint(0, 0)), widget->size());
         if (!area.contains(where))
