@@ -76,7 +76,26 @@ QString MainApplication::styleSheetText()
         "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #fafafa,stop:1 #c6c6c6);border-color:#aaa}"
         "QPushButton[flat='false']:pressed {"
         "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #fcfcfc,stop:1 #b6b6b6);border-color:#999}"
-        "QSizeGrip{background-image:url(:/img/size-grip.svg);height:16;width:16;}");
+        "QSizeGrip{background-image:url(:/img/size-grip.svg);height:16;width:16;}"
+        // The colours above hold in every state: a disabled control must still look so.
+        "QPushButton:disabled,QToolButton:disabled,QLabel:disabled,QCheckBox:disabled,QRadioButton:disabled,"
+        "QGroupBox:disabled,QAbstractItemView:disabled,QComboBox:disabled,QAbstractSpinBox:disabled,"
+        "QLineEdit:disabled,QPlainTextEdit:disabled,QMenu::item:disabled{color:#9d9d9d}"
+        "QPushButton[flat='false']:disabled{background:#efefef;border-color:#e0e0e0}"
+        "QToolButton:disabled{border-color:#f4f4f4}"
+        // The buttons drawn by the rules above draw no focus frame of their own, and the
+        // style's frames for the rest, drawn in the pale highlight colour, are hardly seen.
+        "QPushButton[flat='false']:focus,QToolButton:focus{border-color:#2f6fb7}"
+        "QCheckBox,QRadioButton{border:1px solid transparent;border-radius:3px;padding:1px 2px}"
+        "QCheckBox:focus,QRadioButton:focus{border-color:#2f6fb7}"
+        "QGroupBox::title:focus{border:1px solid #2f6fb7;border-radius:3px}"
+        "QAbstractItemView:focus,QLineEdit[frame='true']:focus,QPlainTextEdit:focus,QTextEdit:focus{"
+        "border:1px solid #2f6fb7}"
+        "QTabWidget::pane{border:1px solid #d6d6d6;border-radius:3px;top:-1px}"
+        "QTabBar::tab{padding:4px 10px;border:1px solid #d6d6d6;border-bottom:none;border-top-left-radius:4px;"
+        "border-top-right-radius:4px;background:#ececec;margin-right:2px}"
+        "QTabBar::tab:selected{background:#fbfbfb}QTabBar::tab:focus{border-color:#2f6fb7}"
+        "QTabBar::tab:disabled{color:#9d9d9d}");
 }
 
 void MainApplication::applyLook(QApplication *app)

@@ -246,6 +246,11 @@ void ClientSettings::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
 }
 
+void ClientSettings::showInfoPage()
+{
+    m_list->setCurrentRow(m_stack->indexOf(m_info));
+}
+
 void ClientSettings::retranslateTexts()
 {
     setWindowTitle(tr("Client Settings"));

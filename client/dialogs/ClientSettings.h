@@ -26,6 +26,8 @@ public:
 
     // Writes the six options to the settings store.
     void save();
+    // Opens on the page about the program and its folders.
+    void showInfoPage();
 
 public slots:
     void on_pushButtonUpdate_clicked();

@@ -1,5 +1,6 @@
 #include "dialogs/DialogTask.h"
 
+#include "desktop/ElidedLabel.h"
 #include "dialogs/DialogClock.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/FieldProblems.h"
@@ -103,9 +104,8 @@ QWidget *DialogTask::makeRunProgramPage()
     m_args = lineEdit(QStringLiteral("lineEditRunProgArgs"), tr("Arguments"), page);
     m_args->setPlaceholderText(tr("Optional"));
     form->addRow(tr("Arguments"), m_args);
-    m_argsPreview = new QLabel(page);
+    m_argsPreview = new ElidedLabel(page);
     m_argsPreview->setObjectName(QStringLiteral("labelArgumentsPreview"));
-    m_argsPreview->setWordWrap(true);
     m_argsPreview->setStyleSheet(QStringLiteral("color:#666"));
     form->addRow(QString(), m_argsPreview);
 
@@ -313,7 +313,8 @@ QString DialogTask::argumentsPreview() const
 void DialogTask::refresh()
 {
     const QString preview = argumentsPreview();
-    m_argsPreview->setText(preview.isEmpty() ? QString() : tr("Arguments as the program gets them: %1").arg(preview));
+    m_argsPreview->setFullText(preview.isEmpty() ? QString()
+                                                 : tr("Arguments as the program gets them: %1").arg(preview));
     m_argsPreview->setVisible(!preview.isEmpty());
     // The unit means nothing while there is no limit.
     const bool limited = m_timeLimitValue->value() > 0;

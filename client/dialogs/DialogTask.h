@@ -7,6 +7,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class ElidedLabel;
 class QTimeEdit;
 
 // The settings of one task of the job in the editor, one page per kind.
@@ -40,7 +41,7 @@ private:
 
     QLineEdit *m_path = nullptr;
     QLineEdit *m_args = nullptr;
-    QLabel *m_argsPreview = nullptr;
+    ElidedLabel *m_argsPreview = nullptr;
     QLineEdit *m_workDir = nullptr;
     QSpinBox *m_successCode = nullptr;
     QLineEdit *m_runAs = nullptr;

@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogParts.h"
 #include "dialogs/FieldProblems.h"
+#include "dialogs/SectionClick.h"
 #include "dialogs/UsePeriodBox.h"
 #include "dialogs/UsesSpinBox.h"
 #include "items/ItemFields.h"
@@ -9,12 +10,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -87,13 +90,23 @@ void ItemDialog::finishSetup()
             connect(combo, &QComboBox::currentIndexChanged, this, changed);
         else if (auto *button = qobject_cast<QAbstractButton *>(child); button && button->isCheckable())
             connect(button, &QAbstractButton::toggled, this, changed);
-        else if (auto *edit = qobject_cast<QDateTimeEdit *>(child))
+        else if (auto *edit = qobject_cast<QDateTimeEdit *>(child)) {
             connect(edit, &QDateTimeEdit::dateTimeChanged, this, changed);
-        else if (auto *line = qobject_cast<QLineEdit *>(child);
-                 line && !qobject_cast<QAbstractSpinBox *>(line->parent()))
+            SectionClick::install(edit);
+        } else if (auto *line = qobject_cast<QLineEdit *>(child);
+                   line && !qobject_cast<QAbstractSpinBox *>(line->parent()))
             connect(line, &QLineEdit::textChanged, this, changed);
         else if (auto *tabs = qobject_cast<QTabWidget *>(child))
             connect(tabs, &QTabWidget::currentChanged, this, changed);
+    }
+    // The style sheet sets a group's title in from the frame's edge, which the group's own
+    // least width does not count: a narrow group would cut its title.
+    for (QGroupBox *group : findChildren<QGroupBox *>()) {
+        group->ensurePolished();
+        int title = group->fontMetrics().horizontalAdvance(group->title()) + 32;
+        if (group->isCheckable())
+            title += style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4;
+        group->setMinimumWidth(qMax(group->minimumWidth(), title));
     }
     connect(m_usePeriod, &UsePeriodBox::changed, this, changed);
     connect(m_mode, &QComboBox::currentIndexChanged, this, &ItemDialog::indexChanged);

@@ -12,6 +12,7 @@
 #include "mainwindow/EventLogTable.h"
 #include "mainwindow/JobCopy.h"
 #include "mainwindow/JobEditorPage.h"
+#include "mainwindow/MainMenuBar.h"
 #include "mainwindow/OpacityMenu.h"
 #include "mainwindow/OverviewMenu.h"
 #include "mainwindow/RefusalText.h"
@@ -88,6 +89,9 @@ void MainWindow::setUp()
     const auto refusedLocally = [this] { showWarning(tr("Hint"), RefusalText::localAccessRefused()); };
     connect(m_session->client(), &Client::localAccessRefused, this, refusedLocally);
     connect(m_session, &ServerSession::localAccessRefused, this, refusedLocally);
+    new MainMenuBar(this, *m_ui, m_session,
+                    {[this](OverviewMenu::Entry entry) { onOverviewMenuEntry(entry); }, [this] { m_tray->onQuit(); },
+                     [this] { openClientSettings(true); }});
     onConnected(false);
     setAdministrator(AdminGroup::isAdministrator(::getuid()));
 }
@@ -124,7 +128,14 @@ void MainWindow::connectSession()
 
 void MainWindow::on_actionSettings_triggered()
 {
+    openClientSettings(false);
+}
+
+void MainWindow::openClientSettings(bool infoPage)
+{
     ClientSettings dialog(this, m_versionCheck, QCoreApplication::applicationFilePath());
+    if (infoPage)
+        dialog.showInfoPage();
     if (dialog.exec() == QDialog::Accepted)
         dialog.save();
 }
@@ -192,7 +203,7 @@ void MainWindow::setUpJobEditor()
     layout->addWidget(m_jobEditor);
     m_jobEditor->setQuestion([this](const QString &title, const QString &text) { return askQuestion(title, text); });
     m_jobEditor->setDialogRunner([this](QDialog *dialog) { return runDialog(dialog); });
-    m_jobEditor->setRunningCheck([this](const QString &name) { return isJobRunning(name); });
+    m_jobEditor->setRunningCheck([this](const QString &name) { return m_ui->scheduleView->isJobRunning(name); });
     connect(m_jobEditor, &JobEditorPage::opened, this, [this] {
         m_ui->stackedWidgetMain->setCurrentIndex(1);
         m_ui->pushButtonDisconnect->setEnabled(false);
@@ -203,14 +214,8 @@ void MainWindow::setUpJobEditor()
     });
     connect(m_jobEditor, &JobEditorPage::statusMessage, this,
             [this](const QString &text, int timeoutMs) { statusBar()->showMessage(text, timeoutMs); });
-    m_ui->toolButtonCreateJob->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     m_ui->toolButtonCreateJob->setToolTip(tr("Create a new job (Ctrl+N)"));
     m_ui->toolButtonCreateJob->setAccessibleName(tr("Create job"));
-}
-
-JobEditorPage *MainWindow::jobEditor() const
-{
-    return m_jobEditor;
 }
 
 void MainWindow::on_toolButtonCreateJob_clicked()
@@ -232,21 +237,6 @@ void MainWindow::beginEditJob(const EditResponse &answer)
         return;
     }
     m_jobEditor->beginEditJob(answer);
-}
-
-bool MainWindow::isJobRunning(const QString &name) const
-{
-    const ScheduleView *view = m_ui->scheduleView;
-    for (int i = 0; i < view->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *job = view->topLevelItem(i);
-        if (job->text(ScheduleView::ColumnName) != name)
-            continue;
-        for (int t = 0; t < job->childCount(); ++t) {
-            if (job->child(t)->data(ScheduleView::ColumnRunning, Qt::UserRole).toBool())
-                return true;
-        }
-    }
-    return false;
 }
 
 QString MainWindow::serverName() const

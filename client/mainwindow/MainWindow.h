@@ -46,7 +46,7 @@ public:
     ServerSession *session() const { return m_session; }
     VersionCheck *versionCheck() const { return m_versionCheck; }
     SessionKeeper *sessionKeeper() const { return m_keeper; }
-    JobEditorPage *jobEditor() const;
+    JobEditorPage *jobEditor() const { return m_jobEditor; }
     bool isConnectedToServer() const;
     bool isAdministrator() const { return m_administrator; }
     void setAdministrator(bool administrator);
@@ -95,6 +95,8 @@ protected:
 
 private:
     void connectSession();
+    // The client's own settings; infoPage: opened on the page about the program.
+    void openClientSettings(bool infoPage);
     void showUsage(int cpu, int ram, int hdd, int net);
     void showProcessList(const QStringList &names);
     void askForAuthorization();
@@ -108,7 +110,6 @@ private:
     void saveConnectionSettings();
     void updateConnectionLabel();
     void setUpJobEditor();
-    bool isJobRunning(const QString &name) const;
     // The server the window is connected to, as the editor remembers it.
     QString serverName() const;
 

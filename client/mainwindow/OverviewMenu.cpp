@@ -4,21 +4,56 @@ OverviewMenu::OverviewMenu(const Row &row, const Handler &handler, QWidget *pare
 {
     setAccessibleName(tr("Job actions"));
     if (!row.address) {
-        add(Create, tr("&New job"), QStringLiteral("Ctrl+N"));
+        add(Create, text(Create, row), QStringLiteral("Ctrl+N"));
         return;
     }
     const bool task = row.address->sub >= 0;
-    add(RunNow, task ? tr("&Run this task now") : tr("&Run now"));
-    add(Stop, task ? tr("&Stop this task") : tr("&Stop"))->setEnabled(row.running);
-    add(Edit, task ? tr("&Edit task") : tr("&Edit job"));
-    if (task)
-        add(Toggle, row.enabled ? tr("&Disable task") : tr("E&nable task"));
-    else
-        add(Toggle, row.enabled ? tr("&Disable job") : tr("E&nable job"));
+    for (Entry kind : {RunNow, Stop, Edit, Toggle}) {
+        QAction *action = add(kind, text(kind, row));
+        action->setEnabled(canAct(kind, row));
+    }
     if (!task)
-        add(Duplicate, tr("D&uplicate job"));
+        add(Duplicate, text(Duplicate, row));
     addSeparator();
-    add(Delete, task ? tr("De&lete task") : tr("De&lete job"), QStringLiteral("Del"));
+    add(Delete, text(Delete, row), QStringLiteral("Del"));
+}
+
+QString OverviewMenu::text(Entry kind, const Row &row)
+{
+    const bool task = row.address && row.address->sub >= 0;
+    switch (kind) {
+    case RunNow:
+        return task ? tr("&Run this task now") : tr("&Run now");
+    case Stop:
+        return task ? tr("&Stop this task") : tr("&Stop");
+    case Edit:
+        return task ? tr("&Edit task") : tr("&Edit job");
+    case Toggle:
+        if (task)
+            return row.enabled ? tr("&Disable task") : tr("Ena&ble task");
+        return row.enabled ? tr("&Disable job") : tr("Ena&ble job");
+    case Duplicate:
+        return tr("D&uplicate job");
+    case Delete:
+        return task ? tr("De&lete task") : tr("De&lete job");
+    case Create:
+        return tr("&New job");
+    }
+    return {};
+}
+
+bool OverviewMenu::canAct(Entry kind, const Row &row)
+{
+    switch (kind) {
+    case Create:
+        return true;
+    case Stop:
+        return row.address && row.running;
+    case Duplicate:
+        return row.address && row.address->sub < 0;
+    default:
+        return row.address.has_value();
+    }
 }
 
 QAction *OverviewMenu::add(Entry kind, const QString &text, const QString &shortcutHint)

@@ -32,6 +32,12 @@ public:
     // The menu's entry of that kind; nullptr when the row has none.
     QAction *entry(Entry kind) const;
 
+    // What an entry says for the row, with its mnemonic; the window's menu bar names its
+    // entries alike. Without a row, the words for a job.
+    static QString text(Entry kind, const Row &row);
+    // Whether the entry can act on the row now: Stop only while something runs.
+    static bool canAct(Entry kind, const Row &row);
+
 private:
     QAction *add(Entry kind, const QString &text, const QString &shortcutHint = {});
 

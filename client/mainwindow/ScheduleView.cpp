@@ -101,7 +101,6 @@ ScheduleView::ScheduleView(QWidget *parent) : QTreeWidget(parent)
     columns->setStretchLastSection(false);
     columns->setResizeContentsPrecision(0);
     columns->setSectionResizeMode(QHeaderView::Fixed);
-    columns->setSectionResizeMode(ColumnName, QHeaderView::Stretch);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ScheduleView::onRowsMoved);
     connect(this, &QTreeWidget::itemExpanded, this, &ScheduleView::onRowsMoved);
     connect(this, &QTreeWidget::itemCollapsed, this, &ScheduleView::onRowsMoved);
@@ -158,6 +157,24 @@ void ScheduleView::fitColumns()
         if (column != ColumnName)
             resizeColumnToContents(column);
     }
+    fitNameColumn();
+}
+
+void ScheduleView::fitNameColumn()
+{
+    int others = 0;
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (column != ColumnName)
+            others += header()->sectionSize(column);
+    }
+    const int readable = fontMetrics().averageCharWidth() * 22;
+    header()->resizeSection(ColumnName, qMax(readable, viewport()->width() - others));
+}
+
+void ScheduleView::resizeEvent(QResizeEvent *event)
+{
+    QTreeWidget::resizeEvent(event);
+    fitNameColumn();
 }
 
 void ScheduleView::updateJobList(const QString &text)
@@ -485,4 +502,18 @@ QStringList ScheduleView::jobNames() const
     for (int n = 0; n < topLevelItemCount(); ++n)
         names << topLevelItem(n)->text(ColumnName);
     return names;
+}
+
+bool ScheduleView::isJobRunning(const QString &name) const
+{
+    for (int n = 0; n < topLevelItemCount(); ++n) {
+        const QTreeWidgetItem *job = topLevelItem(n);
+        if (job->text(ColumnName) != name)
+            continue;
+        for (int t = 0; t < job->childCount(); ++t) {
+            if (job->child(t)->data(ColumnRunning, Qt::UserRole).toBool())
+                return true;
+        }
+    }
+    return false;
 }

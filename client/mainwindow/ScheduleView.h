@@ -53,6 +53,8 @@ public:
     OverviewMenu::Row menuRow() const;
     // The names of the jobs shown, in order.
     QStringList jobNames() const;
+    // Whether a task of the job of this name shows as running.
+    bool isJobRunning(const QString &name) const;
 
 signals:
     // Every double click in the view. The event goes on to the parent as well.
@@ -65,11 +67,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void retranslate();
     void forgetShownTexts();
     void fitColumns();
+    // The name takes what the other columns leave, but never less than a readable width:
+    // in a narrow window the view scrolls instead.
+    void fitNameColumn();
     void onRowsMoved();
 
     // One refresh walks the list once: a row per job and per task, taken by position.

@@ -36,7 +36,7 @@ public:
     void notify(const QString &text);
 
 signals:
-    // The user chose "Quit" in the tray's menu, and the quit check let it go on.
+    // The user chose "Quit", and the quit check let it go on.
     void quitRequested();
     void windowHidden();
     void windowShown();
@@ -44,10 +44,10 @@ signals:
 public slots:
     void restoreWindow();
     void trayiconActivated(QSystemTrayIcon::ActivationReason reason);
-
-private:
+    // Quit from the tray's menu or the window's: asks the quit check first.
     void onQuit();
 
+private:
     QWidget *m_window = nullptr;
     std::function<bool()> m_trayAvailable;
     std::function<bool()> m_quitCheck;

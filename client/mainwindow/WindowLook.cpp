@@ -10,14 +10,10 @@
 
 namespace {
 
-const char *const kWindowStyle =
-    "QTabWidget::pane{border:1px solid #d6d6d6;border-radius:3px;top:-1px}"
-    "QTabBar::tab{padding:4px 10px;border:1px solid #d6d6d6;border-bottom:none;border-top-left-radius:4px;"
-    "border-top-right-radius:4px;background:#ececec;margin-right:2px}"
-    "QTabBar::tab:selected{background:#fbfbfb}"
-    "QMainWindow::separator{background:#e2e2e2;width:4px;height:4px}"
-    "QDockWidget{font:bold 9pt;color:#555}"
-    "QDockWidget::title{background:#e9e9e9;padding:5px 6px;border-radius:3px}";
+// The tabs look as the application's style sheet draws them, in the dialogs as here.
+const char *const kWindowStyle = "QMainWindow::separator{background:#e2e2e2;width:4px;height:4px}"
+                                 "QDockWidget{font:bold 9pt;color:#555}"
+                                 "QDockWidget::title{background:#e9e9e9;padding:5px 6px;border-radius:3px}";
 
 QIcon themed(const char *name, const char *fallback)
 {
