@@ -2,20 +2,27 @@
 
 #include "mainwindow/WindowOptions.h"
 
+#include <QActionEvent>
 #include <QEvent>
 
-OpacityMenu::OpacityMenu(QWidget *window) : QMenu(window), m_window(window)
+OpacityMenu::OpacityMenu(QWidget *window) : OpacityMenu(window, WindowOptions::honoursOpacityAndStayOnTop())
+{
+}
+
+OpacityMenu::OpacityMenu(QWidget *window, bool offered) : QMenu(window), m_window(window), m_offered(offered)
 {
     setObjectName(QStringLiteral("menuView"));
     for (int entry = 0; entry < 4; ++entry) {
         QAction *action = addAction(QString());
         action->setCheckable(true);
         action->setData(entry);
+        action->setVisible(offered);
     }
-    addSeparator();
+    addSeparator()->setVisible(offered);
     QAction *onTop = addAction(QString());
     onTop->setCheckable(true);
     onTop->setData(StayOnTopEntry);
+    onTop->setVisible(offered);
     retranslate();
     showWindowState();
     connect(this, &QMenu::aboutToShow, this, &OpacityMenu::showWindowState);
@@ -48,7 +55,7 @@ void OpacityMenu::showWindowState()
 
 void OpacityMenu::apply(const QAction *chosen)
 {
-    if (!chosen)
+    if (!chosen || !m_offered)
         return;
     const int entry = chosen->data().toInt();
     if (entry == StayOnTopEntry) {
@@ -65,4 +72,18 @@ void OpacityMenu::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     QMenu::changeEvent(event);
+}
+
+void OpacityMenu::actionEvent(QActionEvent *event)
+{
+    QMenu::actionEvent(event);
+    showIfAnythingOffered();
+}
+
+void OpacityMenu::showIfAnythingOffered()
+{
+    bool anything = false;
+    for (const QAction *action : actions())
+        anything = anything || (action->isVisible() && !action->isSeparator());
+    menuAction()->setVisible(anything);
 }
