@@ -17,12 +17,14 @@ OpacityMenu::OpacityMenu(QWidget *window, bool offered) : QMenu(window), m_windo
         action->setCheckable(true);
         action->setData(entry);
         action->setVisible(offered);
+        m_entries.append(action);
     }
     addSeparator()->setVisible(offered);
     QAction *onTop = addAction(QString());
     onTop->setCheckable(true);
     onTop->setData(StayOnTopEntry);
     onTop->setVisible(offered);
+    m_entries.append(onTop);
     retranslate();
     showWindowState();
     connect(this, &QMenu::aboutToShow, this, &OpacityMenu::showWindowState);
@@ -32,9 +34,7 @@ OpacityMenu::OpacityMenu(QWidget *window, bool offered) : QMenu(window), m_windo
 void OpacityMenu::retranslate()
 {
     setTitle(tr("&View"));
-    for (QAction *action : actions()) {
-        if (action->isSeparator())
-            continue;
+    for (QAction *action : std::as_const(m_entries)) {
         const int entry = action->data().toInt();
         action->setText(entry == StayOnTopEntry ? tr("Stay On Top")
                                                 : tr("Opacity") + QStringLiteral(" %1%").arg((entry + 1) * 25));
@@ -44,9 +44,7 @@ void OpacityMenu::retranslate()
 void OpacityMenu::showWindowState()
 {
     const int checkedEntry = WindowOptions::opacityEntry(m_window->windowOpacity());
-    for (QAction *action : actions()) {
-        if (action->isSeparator())
-            continue;
+    for (QAction *action : std::as_const(m_entries)) {
         const int entry = action->data().toInt();
         action->setChecked(entry == StayOnTopEntry ? bool(m_window->windowFlags() & Qt::WindowStaysOnTopHint)
                                                    : entry == checkedEntry);
@@ -55,7 +53,8 @@ void OpacityMenu::showWindowState()
 
 void OpacityMenu::apply(const QAction *chosen)
 {
-    if (!chosen || !m_offered)
+    // Entries that others add to the menu act by themselves.
+    if (!chosen || !m_offered || !m_entries.contains(chosen))
         return;
     const int entry = chosen->data().toInt();
     if (entry == StayOnTopEntry) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMenu>
 
 // The window's View menu: the window's opacity in four steps, and whether it stays on top
@@ -33,4 +34,5 @@ private:
 
     QWidget *m_window = nullptr;
     bool m_offered = true;
+    QList<QAction *> m_entries;
 };

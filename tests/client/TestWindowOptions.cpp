@@ -245,9 +245,16 @@ void TestWindowOptions::opacityMenuWhereThePlatformIgnoresIt()
     QCOMPARE(m_window->windowOpacity(), 1.0);
     QVERIFY(!(m_window->windowFlags() & Qt::WindowStaysOnTopHint));
 
-    // Entries that the menu gets besides its own bring it back.
-    menu->addAction(QStringLiteral("Event log"));
+    // An entry that the menu gets besides its own brings it back, and acts by itself.
+    QAction *other = menu->addAction(QStringLiteral("Event log"));
     QVERIFY(menu->menuAction()->isVisible());
+    OpacityMenu offered(m_window.get(), true);
+    offered.addAction(other);
+    other->trigger();
+    QCOMPARE(m_window->windowOpacity(), 1.0);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&offered, &change);
+    QCOMPARE(other->text(), QStringLiteral("Event log"));
 }
 
 void TestWindowOptions::reachablePosition_data()

@@ -70,7 +70,7 @@ class Desktop:
 
         # The screen: Xvfb picks a free display number and writes it to the pipe.
         read_end, write_end = os.pipe()
-        xvfb = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size + "x24",
+        xvfb = self.launch(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size + "x24",
                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
         os.close(write_end)
         number = b""
@@ -88,13 +88,13 @@ class Desktop:
         # The session bus; the accessibility bus is started on demand from it, as on a desktop.
         bus = os.path.join(self.root, "xdg", "bus")
         os.environ["DISPLAY"] = env["DISPLAY"]
-        self._start(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus])
+        self.launch(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus])
         wait_for("the session bus", lambda: os.path.exists(bus), 10)
         env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
         os.environ.update(env)
         self.env = env
 
-    def _start(self, argv, **kwargs):
+    def launch(self, argv, **kwargs):
         log = open(os.path.join(self.root, os.path.basename(argv[0]) + ".log"), "ab")
         # Its own process group: whatever it starts in turn (the accessibility bus) ends with it.
         process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
@@ -120,7 +120,7 @@ class Desktop:
     def start_client(self, program, runtime_dir):
         """The client, pointed at the service whose local socket is in runtime_dir."""
         os.environ["VSLPRO_RUNTIME_DIR"] = runtime_dir
-        return self._start([program])
+        return self.launch([program])
 
     def client_output(self, process):
         return self._output(process)
