@@ -65,8 +65,8 @@ void TestFirstHour::weeklyJobMadeWithTheDefaultsKeepsRepeating()
     QVERIFY2(driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0, "The first hour failed");
 
     // The service's own word, now that the client has let go of it.
-    const ServiceRig::Result status = m_rig.ctl({QStringLiteral("--wait"), QStringLiteral("10"),
-                                                 QStringLiteral("status")});
+    const ServiceRig::Result status =
+        m_rig.ctl({QStringLiteral("--wait"), QStringLiteral("10"), QStringLiteral("status")});
     QVERIFY2(status.code == 0, qPrintable(status.err));
     const QString jobLine = status.out.split(QLatin1Char('\n')).filter(QLatin1String(kJobName)).value(0);
     // Enabled, and a next run to come on a weekday at 22:00.

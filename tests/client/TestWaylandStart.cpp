@@ -64,7 +64,8 @@ WindowTrace readTrace(const QByteArray &text, qsizetype quitAt)
         if ((m = getXdgSurface.match(line)).hasMatch()) {
             surfaceOfXdg.insert(m.captured(1), m.captured(2));
         } else if ((m = getToplevel.match(line)).hasMatch()) {
-            toplevels.insert(m.captured(2), Toplevel{surfaceOfXdg.value(m.captured(1)), m.captured(1), {}, false, false});
+            toplevels.insert(m.captured(2),
+                             Toplevel{surfaceOfXdg.value(m.captured(1)), m.captured(1), {}, false, false});
         } else if ((m = setTitle.match(line)).hasMatch()) {
             if (toplevels.contains(m.captured(1)))
                 toplevels[m.captured(1)].title = m.captured(2);
@@ -227,7 +228,8 @@ void TestWaylandStart::startsNativelyShowsItsWindowAndQuits()
     const WindowTrace trace = readTrace(err, quitAt);
     QVERIFY2(trace.shownUntilQuit, "The client's window was gone before it was told to quit");
     QCOMPARE(trace.title, QStringLiteral("Vestrel Pro - Client"));
-    QVERIFY2(!err.contains(kOpacityWarning), err.constData() + std::max<qsizetype>(0, err.indexOf(kOpacityWarning) - 200));
+    QVERIFY2(!err.contains(kOpacityWarning),
+             err.constData() + std::max<qsizetype>(0, err.indexOf(kOpacityWarning) - 200));
     QVERIFY2(!err.contains("Could not load the Qt platform plugin"), "No Wayland plugin (Debian package qt6-wayland)");
 
     // Not applied here, and not lost for the next X11 session either.
