@@ -7,6 +7,7 @@
 #include "app/Splash.h"
 #include "items/JobDraft.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/WindowOptions.h"
 
 #include <QDir>
 #include <QLocale>
@@ -135,15 +136,19 @@ void MainApplication::startUp()
     addLibraryPath(applicationDirPath() + QStringLiteral("/plugins"));
     applyLook(this);
 
+    // Where the platform ignores them, the stored wishes stay stored for the next X11
+    // session and are not tried: Wayland would only warn.
+    const bool windowWishes = WindowOptions::honoursOpacityAndStayOnTop();
     Qt::WindowFlags flags;
-    if (settings.value(GlobalSettings::WindowStayOnTop, false).toBool())
+    if (windowWishes && settings.value(GlobalSettings::WindowStayOnTop, false).toBool())
         flags = Qt::Window | Qt::WindowStaysOnTopHint;
     m_window = std::make_unique<MainWindow>(nullptr, flags);
     m_window->setWindowTitle(applicationName());
     m_window->setUp();
     m_window->restoreSettings();
 
-    m_window->setWindowOpacity(0.0);
+    if (windowWishes)
+        m_window->setWindowOpacity(0.0);
     m_window->show();
 
     if (!settings.value(GlobalSettings::DisableSplashScreen, false).toBool())
@@ -158,7 +163,8 @@ void MainApplication::startUp()
         m_window->activateWindow();
         m_window->raise();
     }
-    m_window->setWindowOpacity(settings.value(GlobalSettings::WindowOpacity, 1.0).toDouble());
+    if (windowWishes)
+        m_window->setWindowOpacity(settings.value(GlobalSettings::WindowOpacity, 1.0).toDouble());
     m_window->startRefresh();
 
     // A signal or the end of the desktop session must not lose the window's layout:

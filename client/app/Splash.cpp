@@ -1,5 +1,7 @@
 #include "app/Splash.h"
 
+#include "mainwindow/WindowOptions.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QPainter>
@@ -43,5 +45,7 @@ void Splash::showFor(QWidget *parent)
     QTimer::singleShot(ShowMs, &wait, &QEventLoop::quit);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
 
-    splash->setWindowOpacity(0.0);
+    // Hidden at once, before it is destroyed, where the platform allows it.
+    if (WindowOptions::honoursOpacityAndStayOnTop())
+        splash->setWindowOpacity(0.0);
 }

@@ -2,20 +2,29 @@
 
 #include "mainwindow/WindowOptions.h"
 
+#include <QActionEvent>
 #include <QEvent>
 
-OpacityMenu::OpacityMenu(QWidget *window) : QMenu(window), m_window(window)
+OpacityMenu::OpacityMenu(QWidget *window) : OpacityMenu(window, WindowOptions::honoursOpacityAndStayOnTop())
+{
+}
+
+OpacityMenu::OpacityMenu(QWidget *window, bool offered) : QMenu(window), m_window(window), m_offered(offered)
 {
     setObjectName(QStringLiteral("menuView"));
     for (int entry = 0; entry < 4; ++entry) {
         QAction *action = addAction(QString());
         action->setCheckable(true);
         action->setData(entry);
+        action->setVisible(offered);
+        m_entries.append(action);
     }
-    addSeparator();
+    addSeparator()->setVisible(offered);
     QAction *onTop = addAction(QString());
     onTop->setCheckable(true);
     onTop->setData(StayOnTopEntry);
+    onTop->setVisible(offered);
+    m_entries.append(onTop);
     retranslate();
     showWindowState();
     connect(this, &QMenu::aboutToShow, this, &OpacityMenu::showWindowState);
@@ -25,9 +34,7 @@ OpacityMenu::OpacityMenu(QWidget *window) : QMenu(window), m_window(window)
 void OpacityMenu::retranslate()
 {
     setTitle(tr("&View"));
-    for (QAction *action : actions()) {
-        if (action->isSeparator())
-            continue;
+    for (QAction *action : std::as_const(m_entries)) {
         const int entry = action->data().toInt();
         action->setText(entry == StayOnTopEntry ? tr("Stay On Top")
                                                 : tr("Opacity") + QStringLiteral(" %1%").arg((entry + 1) * 25));
@@ -37,9 +44,7 @@ void OpacityMenu::retranslate()
 void OpacityMenu::showWindowState()
 {
     const int checkedEntry = WindowOptions::opacityEntry(m_window->windowOpacity());
-    for (QAction *action : actions()) {
-        if (action->isSeparator())
-            continue;
+    for (QAction *action : std::as_const(m_entries)) {
         const int entry = action->data().toInt();
         action->setChecked(entry == StayOnTopEntry ? bool(m_window->windowFlags() & Qt::WindowStaysOnTopHint)
                                                    : entry == checkedEntry);
@@ -48,7 +53,8 @@ void OpacityMenu::showWindowState()
 
 void OpacityMenu::apply(const QAction *chosen)
 {
-    if (!chosen)
+    // Entries that others add to the menu act by themselves.
+    if (!chosen || !m_offered || !m_entries.contains(chosen))
         return;
     const int entry = chosen->data().toInt();
     if (entry == StayOnTopEntry) {
@@ -65,4 +71,18 @@ void OpacityMenu::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     QMenu::changeEvent(event);
+}
+
+void OpacityMenu::actionEvent(QActionEvent *event)
+{
+    QMenu::actionEvent(event);
+    showIfAnythingOffered();
+}
+
+void OpacityMenu::showIfAnythingOffered()
+{
+    bool anything = false;
+    for (const QAction *action : actions())
+        anything = anything || (action->isVisible() && !action->isSeparator());
+    menuAction()->setVisible(anything);
 }

@@ -104,6 +104,15 @@ ScheduleView::ScheduleView(QWidget *parent) : QTreeWidget(parent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ScheduleView::onRowsMoved);
     connect(this, &QTreeWidget::itemExpanded, this, &ScheduleView::onRowsMoved);
     connect(this, &QTreeWidget::itemCollapsed, this, &ScheduleView::onRowsMoved);
+    // A screen reader chooses a row by selecting it through the accessibility bus, which
+    // leaves the current row where it was; the buttons act on the current row, so the
+    // chosen row becomes it, and the buttons hear of it again.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection &selected) {
+        if (selected.isEmpty() || selectionModel()->isSelected(currentIndex()))
+            return;
+        selectionModel()->setCurrentIndex(selected.indexes().constFirst(), QItemSelectionModel::NoUpdate);
+        emit itemSelectionChanged();
+    });
     retranslate();
 }
 

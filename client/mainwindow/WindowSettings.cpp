@@ -28,8 +28,11 @@ void WindowSettings::save(const QMainWindow *window)
 {
     saveClientOptions();
     GlobalSettings &settings = GlobalSettings::instance();
-    settings.setValue(GlobalSettings::WindowStayOnTop, bool(window->windowFlags() & Qt::WindowStaysOnTopHint));
-    settings.setValue(GlobalSettings::WindowOpacity, GlobalSettings::roundedOpacity(window->windowOpacity()));
+    // Where they were not applied, the window does not show the user's choice: keep it.
+    if (WindowOptions::honoursOpacityAndStayOnTop()) {
+        settings.setValue(GlobalSettings::WindowStayOnTop, bool(window->windowFlags() & Qt::WindowStaysOnTopHint));
+        settings.setValue(GlobalSettings::WindowOpacity, GlobalSettings::roundedOpacity(window->windowOpacity()));
+    }
     if (settings.value(GlobalSettings::WindowRestoreGeometry, false).toBool())
         settings.setValue(GlobalSettings::WindowGeometry, QString::fromLatin1(window->saveGeometry().toHex()));
     if (settings.value(GlobalSettings::WindowRestoreLayout, false).toBool())

@@ -2,6 +2,7 @@
 
 #include "common/ValueEncoding.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -115,6 +116,7 @@ private slots:
     void textWithoutAWholeListRemovesNothing();
     void addressing_data();
     void addressing();
+    void rowChosenThroughAccessibilityBecomesCurrent();
     void nothingCurrentSendsNothing();
     void doubleClickEmitsAndPassesOn();
 };
@@ -711,6 +713,23 @@ void TestScheduleView::addressing()
     view.setCurrentItem(row, column);
     QCOMPARE(view.currentAddress(), (JobAddress{top, sub}));
     QCOMPARE(view.doubleClickAction(), JobAction::Edit);
+}
+
+void TestScheduleView::rowChosenThroughAccessibilityBecomesCurrent()
+{
+    ScheduleView view;
+    update(view, {job("Name='A'"), job("Name='B'", {task("Type='Standby'")})});
+    // The window enables its buttons when the selection changes: by then the row must be current.
+    bool lastHeardCurrent = false;
+    connect(&view, &QTreeWidget::itemSelectionChanged, this,
+            [&] { lastHeardCurrent = view.currentAddress().has_value(); });
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(table && table->tableInterface());
+    QVERIFY(table->tableInterface()->selectRow(1));
+    QVERIFY(view.currentAddress());
+    QCOMPARE(view.currentAddress()->top, 1);
+    QCOMPARE(view.currentAddress()->sub, -1);
+    QVERIFY(lastHeardCurrent);
 }
 
 void TestScheduleView::nothingCurrentSendsNothing()

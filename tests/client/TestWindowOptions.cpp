@@ -6,6 +6,7 @@
 #include "mainwindow/OpacityMenu.h"
 #include "mainwindow/WindowOptions.h"
 
+#include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,9 @@ private slots:
     void opacityEntry();
     void opacityMenu_data();
     void opacityMenu();
+    void platformHonoursOpacityAndStayOnTop_data();
+    void platformHonoursOpacityAndStayOnTop();
+    void opacityMenuWhereThePlatformIgnoresIt();
     void reachablePosition_data();
     void reachablePosition();
     void restoreSanitisesStoredValues();
@@ -197,6 +201,60 @@ void TestWindowOptions::opacityMenu()
 
     menu.apply(nullptr);
     QCOMPARE(qRound(m_window->windowOpacity() * 100), qRound(opacityAfter * 100));
+}
+
+void TestWindowOptions::platformHonoursOpacityAndStayOnTop_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("honoured");
+    QTest::newRow("X11") << "xcb" << true;
+    QTest::newRow("Wayland") << "wayland" << false;
+    QTest::newRow("Wayland with EGL") << "wayland-egl" << false;
+    QTest::newRow("Wayland, other case") << "Wayland" << false;
+    QTest::newRow("full-screen EGL") << "eglfs" << false;
+    QTest::newRow("frame buffer") << "linuxfb" << false;
+    QTest::newRow("remote viewer") << "vnc" << false;
+    // The tests' platform keeps what the window is told, as X11 does.
+    QTest::newRow("offscreen") << "offscreen" << true;
+    QTest::newRow("none yet") << "" << false;
+}
+
+void TestWindowOptions::platformHonoursOpacityAndStayOnTop()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, honoured);
+    QCOMPARE(WindowOptions::honoursOpacityAndStayOnTop(platform), honoured);
+}
+
+void TestWindowOptions::opacityMenuWhereThePlatformIgnoresIt()
+{
+    m_window->setWindowOpacity(1.0);
+    auto *bar = new QMenuBar(m_window.get());
+    auto *menu = new OpacityMenu(m_window.get(), false);
+    bar->addMenu(menu);
+    QAction *quarter = nullptr;
+    for (QAction *action : menu->actions()) {
+        QVERIFY2(!action->isVisible(), qPrintable(action->text()));
+        if (action->data().toInt() == 0 && !action->isSeparator())
+            quarter = action;
+    }
+    // Nothing left to offer: the menu bar does not show an empty View menu.
+    QVERIFY(!menu->menuAction()->isVisible());
+    QVERIFY(quarter);
+    quarter->trigger();
+    QCOMPARE(m_window->windowOpacity(), 1.0);
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowStaysOnTopHint));
+
+    // An entry that the menu gets besides its own brings it back, and acts by itself.
+    QAction *other = menu->addAction(QStringLiteral("Event log"));
+    QVERIFY(menu->menuAction()->isVisible());
+    OpacityMenu offered(m_window.get(), true);
+    offered.addAction(other);
+    other->trigger();
+    QCOMPARE(m_window->windowOpacity(), 1.0);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&offered, &change);
+    QCOMPARE(other->text(), QStringLiteral("Event log"));
 }
 
 void TestWindowOptions::reachablePosition_data()
