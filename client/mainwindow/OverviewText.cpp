@@ -11,8 +11,13 @@ OverviewText::Outlook OverviewText::outlook(const JobStatus &job, const TaskCoun
         return tasks.usedUp > 0 ? Outlook::TasksUsedUp : Outlook::NoTaskEnabled;
     if (hasNextRun)
         return Outlook::At;
-    if (job.triggerState & 1u)
-        return Outlook::OnCondition;
+    if (job.triggerState & 1u) {
+        // Without a usage or process trigger an enabled trigger that shows no date has not
+        // been worked out yet (a job just made): no condition is promised.
+        if (!job.waitsFor.isEmpty() || (job.triggerState & 3u) == 3u)
+            return Outlook::OnCondition;
+        return Outlook::NotKnownYet;
+    }
     return (job.triggerState & 4u) ? Outlook::TriggersUsedUp : Outlook::NoTriggerEnabled;
 }
 
@@ -42,6 +47,8 @@ QString OverviewText::nextRun(Outlook outlook, const QString &when, const JobSta
         if (const QString waits = condition(job); !waits.isEmpty())
             return waits;
         return tr("when its condition is met");
+    case Outlook::NotKnownYet:
+        return tr("not known yet");
     case Outlook::NoTriggerEnabled:
         return tr("never: no trigger is on");
     case Outlook::NoTasks:
@@ -64,6 +71,9 @@ QString OverviewText::nextRunHint(Outlook outlook, const QString &when, const Jo
         if (const QString waits = condition(job); !waits.isEmpty())
             return tr("Runs %1").arg(waits);
         return tr("Runs when a usage or process trigger's condition is met");
+    case Outlook::NotKnownYet:
+        return tr("The service has not shown when it runs next yet; it shows here once the service has worked "
+                  "it out.");
     case Outlook::NoTriggerEnabled:
         return tr("Never runs by itself: none of its triggers is on");
     case Outlook::NoTasks:

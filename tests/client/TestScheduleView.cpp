@@ -198,14 +198,16 @@ void TestScheduleView::nextRun_data()
     const QString usedUp = task("Type='Standby' Enabled='0' Performed='1' UsedUp='1'");
     const QString off = task("Type='Standby' Enabled='0'");
     QTest::newRow("next run") << "NextRun='" + when + "' TriggerState='0'" << one << shortForm(when);
-    QTest::newRow("on a condition") << "NextRun='' TriggerState='1'" << one << "when its condition is met";
+    // Only a usage or process trigger waits for a condition; a clock trigger without a date
+    // has not been worked out yet.
+    QTest::newRow("enabled, no date yet") << "NextRun='' TriggerState='1'" << one << "not known yet";
     QTest::newRow("on a condition, condition trigger too")
         << "NextRun='' TriggerState='3'" << one << "when its condition is met";
     QTest::newRow("no enabled trigger") << "NextRun='' TriggerState='0'" << one << "never: no trigger is on";
     QTest::newRow("disabled condition trigger") << "NextRun='' TriggerState='2'" << one << "never: no trigger is on";
     QTest::newRow("no attributes") << QString() << one << "never: no trigger is on";
     QTest::newRow("state not a number") << "TriggerState='one'" << one << "never: no trigger is on";
-    QTest::newRow("unreadable date") << "NextRun='soon' TriggerState='1'" << one << "when its condition is met";
+    QTest::newRow("unreadable date") << "NextRun='soon' TriggerState='1'" << one << "not known yet";
     QTest::newRow("CPU above") << "TriggerState='3' WaitsFor='CpuUsage' ThresholdMark='90' ThresholdSide='0'" << one
                                << "when the CPU is above 90 %";
     QTest::newRow("memory below") << "TriggerState='3' WaitsFor='MemUsage' ThresholdMark='5' ThresholdSide='1'" << one
@@ -257,7 +259,7 @@ void TestScheduleView::usedUpTaskSaysSo()
                       {task("Type='Standby' Enabled='1' Performed='1'"), task("Type='Standby' Enabled='0'")})});
     QCOMPARE(usedUp->text(ScheduleView::ColumnNextRun), QString());
     QCOMPARE(usedUp->data(ScheduleView::ColumnEnabled, Qt::AccessibleTextRole).toString(), QStringLiteral("Enabled"));
-    QCOMPARE(view.topLevelItem(0)->text(ScheduleView::ColumnNextRun), QStringLiteral("when its condition is met"));
+    QCOMPARE(view.topLevelItem(0)->text(ScheduleView::ColumnNextRun), QStringLiteral("not known yet"));
 }
 
 void TestScheduleView::taskSaysWhatItDoes_data()
@@ -548,7 +550,7 @@ void TestScheduleView::oneChangeTouchesOneCell()
 void TestScheduleView::languageChangeRemakesTexts()
 {
     ScheduleView view;
-    const QStringList jobs{job("Name='A' TriggerState='1' NextRun=''", {task("Type='Standby'")})};
+    const QStringList jobs{job("Name='A' TriggerState='3' NextRun=''", {task("Type='Standby'")})};
     update(view, jobs);
     QCOMPARE(view.topLevelItem(0)->text(ScheduleView::ColumnNextRun), QStringLiteral("when its condition is met"));
 
