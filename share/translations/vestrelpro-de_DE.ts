@@ -167,10 +167,6 @@
         <translation>Stunden</translation>
     </message>
     <message>
-        <source>Click here to get more information</source>
-        <translation>Hier klicken für mehr Informationen</translation>
-    </message>
-    <message>
         <source>Pick</source>
         <translation>Auswählen</translation>
     </message>
@@ -185,6 +181,10 @@
     <message>
         <source>The list of running processes has not come from the service yet.</source>
         <translation>Die Liste der laufenden Prozesse ist noch nicht vom Dienst gekommen.</translation>
+    </message>
+    <message>
+        <source>Help: click here or press Space to get more information</source>
+        <translation>Hilfe: hier klicken oder Leertaste drücken, um mehr zu erfahren</translation>
     </message>
 </context>
 <context>
@@ -296,6 +296,26 @@
     <message>
         <source>Choose a time limit first.</source>
         <translation>Zuerst eine Zeitbegrenzung wählen.</translation>
+    </message>
+    <message>
+        <source>A task says what its job does when it runs.
+
+Run program: starts a program with its arguments, as the account named (or the service&apos;s), within the time limit set; it succeeds when the program ends with the exit code given.
+End process: ends the running programs named.
+Restart, Shutdown: restarts or powers off the computer, after the delay set.
+Hibernate, Standby: puts the computer to sleep.
+Wake up Computer: sets the time at which the computer wakes from standby or hibernation.
+
+Runs: how many runs of its job the task takes part in, every time or a number of times; after the last it is switched off. Start and Expire limit the time in which it takes part.</source>
+        <translation>Eine Aufgabe sagt, was ihr Auftrag tut, wenn er läuft.
+
+Programm starten: startet ein Programm mit seinen Argumenten, unter dem genannten Konto (oder dem des Dienstes), innerhalb der gesetzten Zeitgrenze; sie ist erfolgreich, wenn das Programm mit dem angegebenen Exit-Code endet.
+Prozess beenden: beendet die genannten laufenden Programme.
+Neu starten, Herunterfahren: startet den Rechner neu oder schaltet ihn aus, nach der gesetzten Verzögerung.
+Ruhezustand, Bereitschaft: versetzt den Rechner in den Schlaf.
+Rechner aufwecken: setzt die Zeit, zu der der Rechner aus Bereitschaft oder Ruhezustand aufwacht.
+
+Läuft: an wie vielen Läufen ihres Auftrags die Aufgabe teilnimmt, jedes Mal oder eine Anzahl; nach dem letzten wird sie ausgeschaltet. Starten und Ablauf begrenzen die Zeit, in der sie teilnimmt.</translation>
     </message>
 </context>
 <context>
@@ -424,6 +444,24 @@
         <source>Next runs</source>
         <translation>Nächste Läufe</translation>
     </message>
+    <message>
+        <source>A trigger says when its job runs.
+
+Countdown: after the time set, counted from when the job is loaded, and again after each run.
+Schedule time: at a time of day on the weekdays ticked (no day ticked: every day), or once at a date and time.
+CPU, memory, disk and network usage: while the use is above or below the mark.
+Process state: while the named programs are running, or are not running.
+
+Runs: how often the trigger may fire, every time or a number of times; after the last it is switched off. The pause is how long it waits after each run before it may fire again. Start and Expire limit the time in which it takes part.</source>
+        <translation>Ein Auslöser sagt, wann sein Auftrag läuft.
+
+Countdown: nach der gesetzten Zeit, gezählt ab dem Laden des Auftrags, und erneut nach jedem Lauf.
+Zeitplan: zu einer Uhrzeit an den angekreuzten Wochentagen (kein Tag angekreuzt: jeden Tag) oder einmal zu einem Datum und einer Uhrzeit.
+Prozessorlast, Speicher-, Festplatten- und Netzwerknutzung: solange die Nutzung über oder unter der Marke liegt.
+Prozesszustand: solange die genannten Programme laufen oder nicht laufen.
+
+Läuft: wie oft der Auslöser auslösen darf, jedes Mal oder eine Anzahl; nach dem letzten wird er ausgeschaltet. Die Pause ist die Zeit, die er nach jedem Lauf wartet, bevor er wieder auslösen darf. Starten und Ablauf begrenzen die Zeit, in der er teilnimmt.</translation>
+    </message>
 </context>
 <context>
     <name>DiscardBox</name>
@@ -449,6 +487,37 @@
     </message>
 </context>
 <context>
+    <name>DraftRescue</name>
+    <message>
+        <source>Restore the unsaved new job &quot;%1&quot; from %2?</source>
+        <translation>Den nicht gesendeten neuen Auftrag „%1“ vom %2 wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>Restore the unsaved changes to job &quot;%1&quot; from %2?</source>
+        <translation>Die nicht gesendeten Änderungen am Auftrag „%1“ vom %2 wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>Unsaved changes</source>
+        <translation>Nicht gesendete Änderungen</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Open the job editor with the changes</source>
+        <translation>Den Auftragseditor mit den Änderungen öffnen</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Verwerfen</translation>
+    </message>
+    <message>
+        <source>Throw the changes away</source>
+        <translation>Die Änderungen verwerfen</translation>
+    </message>
+</context>
+<context>
     <name>EmptyOverviewHint</name>
     <message>
         <source>No jobs yet: create one with Ctrl+N</source>
@@ -465,6 +534,13 @@
     <message>
         <source>Create a new job (Ctrl+N)</source>
         <translation>Neuen Auftrag anlegen (Strg+N)</translation>
+    </message>
+</context>
+<context>
+    <name>FailureWatch</name>
+    <message>
+        <source>%1 failed (exit %2)</source>
+        <translation>%1 fehlgeschlagen (Exit-Code %2)</translation>
     </message>
 </context>
 <context>
@@ -842,6 +918,145 @@
     <message>
         <source>%1 was loaded as %2, outside %3 to %4.</source>
         <translation>%1 wurde als %2 geladen, außerhalb von %3 bis %4.</translation>
+    </message>
+</context>
+<context>
+    <name>MainMenuBar</name>
+    <message>
+        <source>&amp;Job</source>
+        <translation>&amp;Auftrag</translation>
+    </message>
+    <message>
+        <source>&amp;Server</source>
+        <translation>&amp;Server</translation>
+    </message>
+    <message>
+        <source>&amp;Window</source>
+        <translation>&amp;Fenster</translation>
+    </message>
+    <message>
+        <source>Se&amp;ttings</source>
+        <translation>&amp;Einstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Run the selected job or task now</source>
+        <translation>Den gewählten Auftrag oder die gewählte Aufgabe jetzt ausführen</translation>
+    </message>
+    <message>
+        <source>Stop the selected job or task</source>
+        <translation>Den gewählten Auftrag oder die gewählte Aufgabe anhalten</translation>
+    </message>
+    <message>
+        <source>Open the selected job in the editor</source>
+        <translation>Den gewählten Auftrag im Editor öffnen</translation>
+    </message>
+    <message>
+        <source>Switch the selected job or task on or off</source>
+        <translation>Den gewählten Auftrag oder die gewählte Aufgabe ein- oder ausschalten</translation>
+    </message>
+    <message>
+        <source>Make a copy of the selected job</source>
+        <translation>Eine Kopie des gewählten Auftrags anlegen</translation>
+    </message>
+    <message>
+        <source>Remove the selected job or task from the server</source>
+        <translation>Den gewählten Auftrag oder die gewählte Aufgabe vom Server entfernen</translation>
+    </message>
+    <message>
+        <source>Create a new job</source>
+        <translation>Einen neuen Auftrag anlegen</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Save the window&apos;s settings and end the program</source>
+        <translation>Die Fenstereinstellungen speichern und das Programm beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Connect</source>
+        <translation>&amp;Verbinden</translation>
+    </message>
+    <message>
+        <source>Connect to the service chosen under Server Control</source>
+        <translation>Mit dem unter Serversteuerung gewählten Dienst verbinden</translation>
+    </message>
+    <message>
+        <source>&amp;Disconnect</source>
+        <translation>&amp;Trennen</translation>
+    </message>
+    <message>
+        <source>End the connection to the service</source>
+        <translation>Die Verbindung zum Dienst beenden</translation>
+    </message>
+    <message>
+        <source>Server &amp;Settings...</source>
+        <translation>Server&amp;einstellungen …</translation>
+    </message>
+    <message>
+        <source>Show and change the service&apos;s settings</source>
+        <translation>Die Einstellungen des Dienstes zeigen und ändern</translation>
+    </message>
+    <message>
+        <source>&amp;Overview</source>
+        <translation>Ü&amp;bersicht</translation>
+    </message>
+    <message>
+        <source>Put the keyboard focus on the job overview</source>
+        <translation>Den Tastaturfokus auf die Auftragsübersicht setzen</translation>
+    </message>
+    <message>
+        <source>&amp;Event log</source>
+        <translation>&amp;Ereignisprotokoll</translation>
+    </message>
+    <message>
+        <source>Show the service&apos;s event log and put the focus on it</source>
+        <translation>Das Ereignisprotokoll des Dienstes zeigen und den Fokus darauf setzen</translation>
+    </message>
+    <message>
+        <source>&amp;Activity and processes</source>
+        <translation>&amp;Aktivität und Prozesse</translation>
+    </message>
+    <message>
+        <source>Show the service computer&apos;s activity and running processes and put the focus on them</source>
+        <translation>Aktivität und laufende Prozesse des Rechners mit dem Dienst zeigen und den Fokus darauf setzen</translation>
+    </message>
+    <message>
+        <source>Server &amp;Control</source>
+        <translation>Server&amp;steuerung</translation>
+    </message>
+    <message>
+        <source>Show or hide the Server Control panel</source>
+        <translation>Das Feld Serversteuerung zeigen oder verbergen</translation>
+    </message>
+    <message>
+        <source>&amp;Client Settings...</source>
+        <translation>&amp;Client-Einstellungen …</translation>
+    </message>
+    <message>
+        <source>Change this program&apos;s own options</source>
+        <translation>Die eigenen Einstellungen dieses Programms ändern</translation>
+    </message>
+    <message>
+        <source>What&apos;s &amp;This?</source>
+        <translation>&amp;Direkthilfe</translation>
+    </message>
+    <message>
+        <source>Click on a control to read what it does</source>
+        <translation>Auf ein Bedienelement klicken, um zu lesen, was es tut</translation>
+    </message>
+    <message>
+        <source>&amp;About Vestrel Pro</source>
+        <translation>Ü&amp;ber Vestrel Pro</translation>
+    </message>
+    <message>
+        <source>Show the program&apos;s version and its folders</source>
+        <translation>Die Version des Programms und seine Ordner zeigen</translation>
     </message>
 </context>
 <context>
@@ -1228,16 +1443,8 @@
         <translation>Aufgabe &amp;deaktivieren</translation>
     </message>
     <message>
-        <source>E&amp;nable task</source>
-        <translation>Aufgabe akti&amp;vieren</translation>
-    </message>
-    <message>
         <source>&amp;Disable job</source>
         <translation>Auftrag &amp;deaktivieren</translation>
-    </message>
-    <message>
-        <source>E&amp;nable job</source>
-        <translation>Auftrag akti&amp;vieren</translation>
     </message>
     <message>
         <source>D&amp;uplicate job</source>
@@ -1250,6 +1457,14 @@
     <message>
         <source>De&amp;lete job</source>
         <translation>Auftrag &amp;löschen</translation>
+    </message>
+    <message>
+        <source>Ena&amp;ble task</source>
+        <translation>Aufgabe akti&amp;vieren</translation>
+    </message>
+    <message>
+        <source>Ena&amp;ble job</source>
+        <translation>Auftrag akti&amp;vieren</translation>
     </message>
 </context>
 <context>
@@ -1401,6 +1616,37 @@
     <message>
         <source>Job</source>
         <translation>Auftrag</translation>
+    </message>
+    <message>
+        <source>not known yet</source>
+        <translation>noch nicht bekannt</translation>
+    </message>
+    <message>
+        <source>The service has not shown when it runs next yet; it shows here once the service has worked it out.</source>
+        <translation>Der Dienst hat noch nicht gemeldet, wann der Auftrag als Nächstes läuft; das erscheint hier, sobald der Dienst es ermittelt hat.</translation>
+    </message>
+</context>
+<context>
+    <name>ReconnectBar</name>
+    <message>
+        <source>The connection to the service</source>
+        <translation>Die Verbindung zum Dienst</translation>
+    </message>
+    <message>
+        <source>Try now</source>
+        <translation>Jetzt versuchen</translation>
+    </message>
+    <message>
+        <source>Try to connect again at once</source>
+        <translation>Sofort erneut verbinden</translation>
+    </message>
+    <message>
+        <source>Stop trying</source>
+        <translation>Nicht mehr versuchen</translation>
+    </message>
+    <message>
+        <source>Stop connecting again by itself</source>
+        <translation>Nicht mehr selbst neu verbinden</translation>
     </message>
 </context>
 <context>
@@ -1654,6 +1900,28 @@
     <message>
         <source>Without a password the service refuses every TCP/IP client, this computer&apos;s own included, even with remote access allowed. Only the local socket of this computer still connects.</source>
         <translation>Ohne Passwort weist der Dienst jeden TCP/IP-Client ab, auch den dieses Rechners, selbst wenn der Fernzugriff erlaubt ist. Nur der lokale Socket dieses Rechners verbindet noch.</translation>
+    </message>
+</context>
+<context>
+    <name>SessionCare</name>
+    <message>
+        <source>The open job has changes that were not submitted. Quit and discard them?</source>
+        <translation>Der offene Auftrag hat nicht gesendete Änderungen. Beenden und sie verwerfen?</translation>
+    </message>
+</context>
+<context>
+    <name>SessionKeeper</name>
+    <message>
+        <source>Not connected: the service turned the new connection away. Connect again to sign in.</source>
+        <translation>Nicht verbunden: Der Dienst hat die neue Verbindung abgewiesen. Verbinden Sie sich erneut, um sich anzumelden.</translation>
+    </message>
+    <message>
+        <source>Connection lost; trying to connect again (attempt %1)</source>
+        <translation>Verbindung verloren; neuer Verbindungsversuch (Versuch %1)</translation>
+    </message>
+    <message>
+        <source>Connection lost; trying again in %1 s (attempt %2)</source>
+        <translation>Verbindung verloren; neuer Versuch in %1 s (Versuch %2)</translation>
     </message>
 </context>
 <context>
