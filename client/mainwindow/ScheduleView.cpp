@@ -119,6 +119,13 @@ ScheduleView::ScheduleView(QWidget *parent) : QTreeWidget(parent)
 void ScheduleView::retranslate()
 {
     setHeaderLabels({QString(), QString(), tr("Name"), tr("Next Run"), tr("Last Run"), tr("Last Result"), QString()});
+    // The picture columns have no title to see; a screen reader still names them.
+    const std::pair<int, QString> unseen[] = {
+        {ColumnIcon, tr("Kind")}, {ColumnEnabled, tr("Enabled")}, {ColumnRunning, tr("Running")}};
+    for (const auto &[column, name] : unseen) {
+        headerItem()->setData(column, Qt::AccessibleTextRole, name);
+        headerItem()->setData(column, Qt::ToolTipRole, name);
+    }
     fitColumns();
 }
 

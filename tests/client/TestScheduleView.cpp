@@ -328,6 +328,12 @@ void TestScheduleView::everyCellHasANameAndATip()
     // The job's result and running state are told, not shown.
     QCOMPARE(view.topLevelItem(0)->toolTip(ScheduleView::ColumnLastResult), QStringLiteral("1 of 2 tasks succeeded"));
     QCOMPARE(view.topLevelItem(0)->toolTip(ScheduleView::ColumnRunning), QStringLiteral("Running"));
+    // So are the column titles, the picture columns' too.
+    for (int column = 0; column < ScheduleView::ColumnCount; ++column) {
+        const QVariant name = view.model()->headerData(column, Qt::Horizontal, Qt::AccessibleTextRole);
+        const QVariant shown = view.model()->headerData(column, Qt::Horizontal, Qt::DisplayRole);
+        QVERIFY2(!name.toString().isEmpty() || !shown.toString().isEmpty(), qPrintable(QString::number(column)));
+    }
 }
 
 void TestScheduleView::removedRowLeavesNothingElseCurrent()
