@@ -1,10 +1,10 @@
 #include "app/MainApplication.h"
 
-#include "desktop/GlobalSettings.h"
-#include "desktop/LanguageList.h"
 #include "app/DraftRescue.h"
 #include "app/QuitSignals.h"
 #include "app/Splash.h"
+#include "desktop/GlobalSettings.h"
+#include "desktop/LanguageList.h"
 #include "items/JobDraft.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/WindowOptions.h"

@@ -1,6 +1,7 @@
 #include "dialogs/ClientSettings.h"
 
 #include "desktop/AutoStart.h"
+#include "desktop/ControlText.h"
 #include "desktop/GlobalSettings.h"
 #include "desktop/LanguageList.h"
 #include "dialogs/LinkOpener.h"
@@ -31,12 +32,6 @@ QCheckBox *checkBox(QWidget *parent, const char *name)
     auto *box = new QCheckBox(parent);
     box->setObjectName(QLatin1String(name));
     return box;
-}
-
-void describe(QWidget *widget, const QString &name, const QString &tip)
-{
-    widget->setAccessibleName(name);
-    widget->setToolTip(tip);
 }
 
 } // namespace
@@ -77,8 +72,8 @@ void ClientSettings::build()
     m_checkNow->setObjectName(QStringLiteral("pushButtonUpdate"));
     m_checkNow->setAutoDefault(false);
     auto *generalLayout = new QVBoxLayout(general);
-    for (QCheckBox *box : {m_autoStart, m_disableSplash, m_startMinimized, m_restoreLayout, m_restoreGeometry,
-                           m_minimizeToTray})
+    for (QCheckBox *box :
+         {m_autoStart, m_disableSplash, m_startMinimized, m_restoreLayout, m_restoreGeometry, m_minimizeToTray})
         generalLayout->addWidget(box);
     auto *updateRow = new QHBoxLayout;
     updateRow->addWidget(m_autoVersionCheck);
@@ -257,35 +252,39 @@ void ClientSettings::retranslateTexts()
     const QStringList pages{tr("General"), tr("Localisation"), tr("Info")};
     for (int i = 0; i < pages.size(); ++i)
         m_list->item(i)->setText(pages.at(i));
-    describe(m_list, tr("Pages"), tr("Choose a page of settings."));
+    ControlText::describe(m_list, tr("Pages"), tr("Choose a page of settings."));
     m_autoStart->setText(tr("Start when I log in"));
-    describe(m_autoStart, tr("Start when I log in"),
-             tr("Start the client in the tray when you log in (an entry in your autostart folder). "
-                "It takes effect at once."));
+    ControlText::describe(m_autoStart, tr("Start when I log in"),
+                          tr("Start the client in the tray when you log in (an entry in your autostart folder). "
+                             "It takes effect at once."));
     m_disableSplash->setText(tr("Disable splash screen"));
-    describe(m_disableSplash, tr("Disable splash screen"), tr("Start without the splash screen."));
+    ControlText::describe(m_disableSplash, tr("Disable splash screen"), tr("Start without the splash screen."));
     m_startMinimized->setText(tr("Minimize on start"));
-    describe(m_startMinimized, tr("Minimize on start"), tr("Start with the window minimized."));
+    ControlText::describe(m_startMinimized, tr("Minimize on start"), tr("Start with the window minimized."));
     m_restoreLayout->setText(tr("Restore window layout"));
-    describe(m_restoreLayout, tr("Restore window layout"), tr("Start with the panels where you left them."));
+    ControlText::describe(m_restoreLayout, tr("Restore window layout"),
+                          tr("Start with the panels where you left them."));
     m_restoreGeometry->setText(tr("Restore window geometry"));
-    describe(m_restoreGeometry, tr("Restore window geometry"), tr("Start with the window's last size and place."));
+    ControlText::describe(m_restoreGeometry, tr("Restore window geometry"),
+                          tr("Start with the window's last size and place."));
     m_minimizeToTray->setText(tr("Minimize to tray icon"));
-    describe(m_minimizeToTray, tr("Minimize to tray icon"), tr("Minimizing hides the window in the system tray."));
+    ControlText::describe(m_minimizeToTray, tr("Minimize to tray icon"),
+                          tr("Minimizing hides the window in the system tray."));
     m_autoVersionCheck->setText(tr("Automatically check for new version"));
-    describe(m_autoVersionCheck, tr("Automatically check for new version"),
-             tr("Ask once a day whether a newer version exists."));
+    ControlText::describe(m_autoVersionCheck, tr("Automatically check for new version"),
+                          tr("Ask once a day whether a newer version exists."));
     m_checkNow->setText(tr("Check now"));
-    describe(m_checkNow, tr("Check now"), tr("Ask now whether a newer version exists."));
+    ControlText::describe(m_checkNow, tr("Check now"), tr("Ask now whether a newer version exists."));
     m_locale->setHeaderLabels({tr("Language"), tr("Code")});
-    describe(m_locale, tr("Language"), tr("The language of the client; it changes at once."));
+    ControlText::describe(m_locale, tr("Language"), tr("The language of the client; it changes at once."));
     m_translator->setText(tr("English texts by the Vestrel Pro developers."));
-    describe(m_info, tr("Info"), tr("Version and folders of the client."));
+    ControlText::describe(m_info, tr("Info"), tr("Version and folders of the client."));
     m_info->setHtml(infoPage());
     m_save->setText(tr("Save"));
-    describe(m_save, tr("Save"), tr("Keep these settings."));
+    ControlText::describe(m_save, tr("Save"), tr("Keep these settings."));
     m_cancel->setText(tr("Cancel"));
-    describe(m_cancel, tr("Cancel"), tr("Close without keeping the options; language and login start stay."));
+    ControlText::describe(m_cancel, tr("Cancel"),
+                          tr("Close without keeping the options; language and login start stay."));
 }
 
 QString ClientSettings::infoPage() const

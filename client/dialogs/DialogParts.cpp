@@ -1,5 +1,6 @@
 #include "dialogs/DialogParts.h"
 
+#include "desktop/ControlText.h"
 #include "desktop/TipLabel.h"
 
 #include <QComboBox>
@@ -11,12 +12,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-
-void DialogParts::describe(QWidget *widget, const QString &text)
-{
-    widget->setAccessibleName(text);
-    widget->setToolTip(text);
-}
 
 QComboBox *DialogParts::timeUnitBox(const QString &objectName, QWidget *parent)
 {
@@ -41,7 +36,7 @@ QWidget *DialogParts::header(const QString &title, const QString &picture, const
     text->setStyleSheet(QStringLiteral("font:bold 10pt;color:#888"));
     auto *tip = new TipLabel(header);
     tip->setObjectName(QStringLiteral("labelTip"));
-    describe(tip, tr("Help: click here or press Space to get more information"));
+    ControlText::describe(tip, tr("Help: click here or press Space to get more information"));
     tip->setWhatsThis(help);
     layout->addWidget(image);
     layout->addWidget(text, 1);
@@ -58,7 +53,7 @@ QPushButton *DialogParts::processPicker(const QString &objectName, QLineEdit *fi
 {
     auto *button = new QPushButton(tr("Pick"), parent);
     button->setObjectName(objectName);
-    describe(button, tr("Pick a running process"));
+    ControlText::describe(button, tr("Pick a running process"));
     auto *menu = new QMenu(button);
     button->setMenu(menu);
     QObject::connect(menu, &QMenu::triggered, field, [field](QAction *action) {

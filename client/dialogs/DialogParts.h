@@ -18,8 +18,6 @@ class DialogParts
     Q_DECLARE_TR_FUNCTIONS(DialogParts)
 
 public:
-    // Screen readers and desktop test tools find a control by its accessible name.
-    static void describe(QWidget *widget, const QString &text);
     // "Seconds", "Minutes", "Hours": the service's time units 0, 1 and 2.
     static QComboBox *timeUnitBox(const QString &objectName, QWidget *parent);
     // The heading with its picture and a help icon that shows help.

@@ -1,5 +1,6 @@
 #include "dialogs/DialogTask.h"
 
+#include "desktop/ControlText.h"
 #include "desktop/ElidedLabel.h"
 #include "dialogs/DialogClock.h"
 #include "dialogs/DialogParts.h"
@@ -35,7 +36,7 @@ QLineEdit *lineEdit(const QString &name, const QString &description, QWidget *pa
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setValidator(DialogParts::printableValidator(edit));
-    DialogParts::describe(edit, description);
+    ControlText::describe(edit, description);
     return edit;
 }
 
@@ -84,7 +85,7 @@ QWidget *DialogTask::makeRunProgramPage()
     auto *browsePath = new QToolButton(page);
     browsePath->setObjectName(QStringLiteral("toolButtonBrowseProgram"));
     browsePath->setText(QStringLiteral("\u2026"));
-    DialogParts::describe(browsePath, tr("Choose the program"));
+    ControlText::describe(browsePath, tr("Choose the program"));
     connect(browsePath, &QToolButton::clicked, this, &DialogTask::browseProgram);
     auto *pathRow = new QHBoxLayout;
     pathRow->addWidget(m_path, 1);
@@ -114,7 +115,7 @@ QWidget *DialogTask::makeRunProgramPage()
     auto *browseDir = new QToolButton(page);
     browseDir->setObjectName(QStringLiteral("toolButtonBrowseFolder"));
     browseDir->setText(QStringLiteral("\u2026"));
-    DialogParts::describe(browseDir, tr("Choose the working folder"));
+    ControlText::describe(browseDir, tr("Choose the working folder"));
     connect(browseDir, &QToolButton::clicked, this, &DialogTask::browseFolder);
     auto *dirRow = new QHBoxLayout;
     dirRow->addWidget(m_workDir, 1);
@@ -124,7 +125,7 @@ QWidget *DialogTask::makeRunProgramPage()
     m_successCode = new QSpinBox(page);
     m_successCode->setObjectName(QStringLiteral("spinBoxReturnSuccess"));
     m_successCode->setRange(-99999, 99999);
-    DialogParts::describe(m_successCode, tr("Return Code (Success)"));
+    ControlText::describe(m_successCode, tr("Return Code (Success)"));
     form->addRow(tr("Return Code (Success)"), m_successCode);
 
     m_runAs = lineEdit(QStringLiteral("lineEditRunAs"), tr("Run as"), page);
@@ -135,9 +136,9 @@ QWidget *DialogTask::makeRunProgramPage()
     m_timeLimitValue->setObjectName(QStringLiteral("spinBoxTimeLimitValue"));
     m_timeLimitValue->setRange(0, 99999);
     m_timeLimitValue->setSpecialValueText(tr("No limit"));
-    DialogParts::describe(m_timeLimitValue, tr("Stop after"));
+    ControlText::describe(m_timeLimitValue, tr("Stop after"));
     m_timeLimitUnit = DialogParts::timeUnitBox(QStringLiteral("comboBoxTimeLimitUnit"), page);
-    DialogParts::describe(m_timeLimitUnit, tr("Unit of the time limit"));
+    ControlText::describe(m_timeLimitUnit, tr("Unit of the time limit"));
     auto *limitRow = new QHBoxLayout;
     limitRow->addWidget(m_timeLimitValue);
     limitRow->addWidget(m_timeLimitUnit);
@@ -156,7 +157,7 @@ QWidget *DialogTask::makeEndSessionPage()
     m_delay = new QSpinBox(page);
     m_delay->setObjectName(QStringLiteral("spinBoxShutdownDelay"));
     m_delay->setRange(0, 999);
-    DialogParts::describe(m_delay, tr("Delay in seconds"));
+    ControlText::describe(m_delay, tr("Delay in seconds"));
     row->addWidget(m_delay);
     row->addWidget(new QLabel(tr("Seconds"), page));
     row->addStretch(1);
@@ -190,7 +191,7 @@ QWidget *DialogTask::makeWakeUpPage()
     m_wakeUpTime = new QTimeEdit(DialogClock::now().time(), page);
     m_wakeUpTime->setObjectName(QStringLiteral("timeEditWakeUp"));
     m_wakeUpTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    DialogParts::describe(m_wakeUpTime, tr("Set wake up time"));
+    ControlText::describe(m_wakeUpTime, tr("Set wake up time"));
     form->addRow(tr("Set wake up time"), m_wakeUpTime);
     return page;
 }

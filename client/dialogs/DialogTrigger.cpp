@@ -1,5 +1,6 @@
 #include "dialogs/DialogTrigger.h"
 
+#include "desktop/ControlText.h"
 #include "desktop/ThemeIcon.h"
 #include "dialogs/DialogClock.h"
 #include "dialogs/DialogParts.h"
@@ -74,7 +75,7 @@ DialogTrigger::DialogTrigger(QWidget *parent) : ItemDialog(triggerShape(), paren
     m_nextRuns->setObjectName(QStringLiteral("labelNextRuns"));
     m_nextRuns->setWordWrap(true);
     m_nextRuns->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    DialogParts::describe(m_nextRuns, tr("Next runs"));
+    ControlText::describe(m_nextRuns, tr("Next runs"));
     // Just above the notes, below what every trigger has.
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
     layout->insertWidget(layout->indexOf(usePeriod()) + 1, m_nextRuns);
@@ -97,11 +98,11 @@ QWidget *DialogTrigger::makeCountdownPage()
         dial->setObjectName(QStringLiteral("dialTime") + QLatin1String(names[i]));
         dial->setRange(0, 99);
         dial->setNotchesVisible(true);
-        DialogParts::describe(dial, titles[i]);
+        ControlText::describe(dial, titles[i]);
         auto *box = new QSpinBox(page);
         box->setObjectName(QLatin1String(spinNames[i]));
         box->setRange(0, 99);
-        DialogParts::describe(box, titles[i]);
+        ControlText::describe(box, titles[i]);
         auto *label = new QLabel(titles[i], page);
         label->setAlignment(Qt::AlignCenter);
         label->setBuddy(box);
@@ -133,7 +134,7 @@ QWidget *DialogTrigger::makeSchedulePage()
     auto *layout = new QVBoxLayout(page);
     m_timeTabs = new QTabWidget(page);
     m_timeTabs->setObjectName(QStringLiteral("tabWidgetTime"));
-    DialogParts::describe(m_timeTabs, tr("Weekly or one time"));
+    ControlText::describe(m_timeTabs, tr("Weekly or one time"));
 
     auto *weekly = new QWidget(m_timeTabs);
     auto *weeklyLayout = new QVBoxLayout(weekly);
@@ -147,7 +148,7 @@ QWidget *DialogTrigger::makeSchedulePage()
         auto *button = new QPushButton(locale.dayName(i + 1, QLocale::ShortFormat), m_dayBox);
         button->setObjectName(QStringLiteral("pushButton") + QLatin1String(dayNames[i]));
         button->setCheckable(true);
-        DialogParts::describe(button, locale.dayName(i + 1, QLocale::LongFormat));
+        ControlText::describe(button, locale.dayName(i + 1, QLocale::LongFormat));
         days->addWidget(button);
         m_days[i] = button;
         connect(button, &QPushButton::toggled, problems(), [this] { problems()->reveal(m_dayBox); });
@@ -171,7 +172,7 @@ QWidget *DialogTrigger::makeSchedulePage()
     m_oneTimeDate = new QDateEdit(nextHour.date(), oneTime);
     m_oneTimeDate->setObjectName(QStringLiteral("dateEditOneTime"));
     m_oneTimeDate->setCalendarPopup(true);
-    DialogParts::describe(m_oneTimeDate, tr("Date"));
+    ControlText::describe(m_oneTimeDate, tr("Date"));
     oneTimeLayout->addRow(tr("Date"), m_oneTimeDate);
     auto *once = new QLabel(tr("Runs once: the number of uses and the delay between re-use do not apply."), oneTime);
     once->setWordWrap(true);
@@ -185,17 +186,17 @@ QWidget *DialogTrigger::makeSchedulePage()
     m_setTime = new QTimeEdit(nextHour.time(), timeGroup);
     m_setTime->setObjectName(QStringLiteral("timeEditSetTime"));
     m_setTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    DialogParts::describe(m_setTime, tr("Set time"));
+    ControlText::describe(m_setTime, tr("Set time"));
     auto *now = new QToolButton(timeGroup);
     now->setObjectName(QStringLiteral("toolButtonSetCurrent"));
     now->setIcon(ThemeIcon::get(QStringLiteral("view-refresh"), QStringLiteral(":/img/refresh.svg")));
-    DialogParts::describe(now, tr("Set the current time"));
+    ControlText::describe(now, tr("Set the current time"));
     timeRow->addWidget(m_setTime, 1);
     timeRow->addWidget(now);
     layout->addWidget(timeGroup);
     m_triggerMissed = new QCheckBox(tr("Trigger if this time is missed"), page);
     m_triggerMissed->setObjectName(QStringLiteral("checkBoxTriggerMissed"));
-    DialogParts::describe(m_triggerMissed, tr("Trigger if this time is missed"));
+    ControlText::describe(m_triggerMissed, tr("Trigger if this time is missed"));
     layout->addWidget(m_triggerMissed);
     layout->addStretch(1);
     return page;
@@ -216,13 +217,13 @@ QWidget *DialogTrigger::makeUsagePage()
     m_usageDial->setRange(0, 99);
     m_usageDial->setValue(25);
     m_usageDial->setNotchesVisible(true);
-    DialogParts::describe(m_usageDial, tr("Threshold"));
+    ControlText::describe(m_usageDial, tr("Threshold"));
     m_threshold = new QSpinBox(page);
     m_threshold->setObjectName(QStringLiteral("spinBoxUsageThreshold"));
     m_threshold->setRange(1, 99);
     m_threshold->setValue(25);
     m_threshold->setSuffix(QStringLiteral(" %"));
-    DialogParts::describe(m_threshold, tr("Threshold"));
+    ControlText::describe(m_threshold, tr("Threshold"));
     connect(m_usageDial, &QDial::valueChanged, m_threshold, [this](int value) {
         if (value != qBound(0, m_threshold->value(), 99))
             m_threshold->setValue(value);
@@ -239,7 +240,7 @@ QWidget *DialogTrigger::makeUsagePage()
                          tr("Trigger if above"));
     m_condition->addItem(ThemeIcon::get(QStringLiteral("go-down"), QStringLiteral(":/img/arrow-down.svg")),
                          tr("Trigger if below"));
-    DialogParts::describe(m_condition, tr("Condition"));
+    ControlText::describe(m_condition, tr("Condition"));
     layout->addWidget(m_condition, 1, 1);
     layout->addWidget(m_threshold, 1, 2);
 
@@ -247,9 +248,9 @@ QWidget *DialogTrigger::makeUsagePage()
     m_usageTimeValue = new QSpinBox(page);
     m_usageTimeValue->setObjectName(QStringLiteral("spinBoxUsageTimeValue"));
     m_usageTimeValue->setRange(1, 99);
-    DialogParts::describe(m_usageTimeValue, tr("Enable if change persists more than"));
+    ControlText::describe(m_usageTimeValue, tr("Enable if change persists more than"));
     m_usageTimeUnit = DialogParts::timeUnitBox(QStringLiteral("comboBoxUsageTimeUnit"), page);
-    DialogParts::describe(m_usageTimeUnit, tr("Unit"));
+    ControlText::describe(m_usageTimeUnit, tr("Unit"));
     layout->addWidget(m_usageTimeValue, 3, 1);
     layout->addWidget(m_usageTimeUnit, 3, 2);
     layout->setRowStretch(4, 1);
@@ -265,14 +266,14 @@ QWidget *DialogTrigger::makeProcessPage()
     m_processCondition->setObjectName(QStringLiteral("comboBoxProcessState"));
     m_processCondition->addItem(tr("Running"));
     m_processCondition->addItem(tr("Not Running"));
-    DialogParts::describe(m_processCondition, tr("Condition"));
+    ControlText::describe(m_processCondition, tr("Condition"));
     layout->addRow(tr("Condition"), m_processCondition);
 
     auto *row = new QHBoxLayout;
     m_processNames = new QLineEdit(page);
     m_processNames->setObjectName(QStringLiteral("lineEditProcessState"));
     m_processNames->setValidator(DialogParts::printableValidator(m_processNames));
-    DialogParts::describe(m_processNames, tr("Process name(s)"));
+    ControlText::describe(m_processNames, tr("Process name(s)"));
     m_processPicker = DialogParts::processPicker(QStringLiteral("pushButtonPickProcess"), m_processNames, page);
     row->addWidget(m_processNames, 1);
     row->addWidget(m_processPicker);
@@ -293,7 +294,7 @@ QWidget *DialogTrigger::makeProcessPage()
     layout->addRow(hint);
     m_oneSuffices = new QCheckBox(tr("Allow trigger when at least one process meet the condition"), page);
     m_oneSuffices->setObjectName(QStringLiteral("checkBoxProcessState"));
-    DialogParts::describe(m_oneSuffices, m_oneSuffices->text());
+    ControlText::describe(m_oneSuffices, m_oneSuffices->text());
     layout->addRow(m_oneSuffices);
     return page;
 }

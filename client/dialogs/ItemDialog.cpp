@@ -1,5 +1,6 @@
 #include "dialogs/ItemDialog.h"
 
+#include "desktop/ControlText.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/FieldProblems.h"
 #include "dialogs/SectionClick.h"
@@ -36,11 +37,11 @@ ItemDialog::ItemDialog(const Shape &shape, QWidget *parent) : QDialog(parent), m
     m_mode->setIconSize(QSize(24, 24));
     for (const TypeEntry &entry : std::as_const(m_kinds))
         m_mode->addItem(TypeInfo::icon(entry.icon), entry.name, entry.key);
-    DialogParts::describe(m_mode, shape.kindName);
+    ControlText::describe(m_mode, shape.kindName);
     m_enabled = new QCheckBox(tr("Enabled"), this);
     m_enabled->setObjectName(QStringLiteral("checkBoxEnabled"));
     m_enabled->setChecked(true);
-    DialogParts::describe(m_enabled, tr("Enabled"));
+    ControlText::describe(m_enabled, tr("Enabled"));
     row->addWidget(m_mode, 1);
     row->addWidget(m_enabled);
     layout->addLayout(row);
@@ -63,10 +64,10 @@ ItemDialog::ItemDialog(const Shape &shape, QWidget *parent) : QDialog(parent), m
     m_apply = new QPushButton(tr("Apply"), this);
     m_apply->setObjectName(QStringLiteral("pushButtonSubmit"));
     m_apply->setDefault(true);
-    DialogParts::describe(m_apply, tr("Apply"));
+    ControlText::describe(m_apply, tr("Apply"));
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("pushButtonCancel"));
-    DialogParts::describe(m_cancel, tr("Cancel"));
+    ControlText::describe(m_cancel, tr("Cancel"));
     buttons->addWidget(m_apply);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);

@@ -1,5 +1,6 @@
 #include "dialogs/ServerSettings.h"
 
+#include "desktop/ControlText.h"
 #include "protocol/LogRetention.h"
 #include "protocol/PasswordDigest.h"
 #include "protocol/TcpPort.h"
@@ -25,12 +26,6 @@ namespace {
 // past 2 Tbit/s.
 constexpr int kBandwidthMin = 1;
 constexpr int kBandwidthMax = std::numeric_limits<int>::max();
-
-void describe(QWidget *widget, const QString &name, const QString &tip)
-{
-    widget->setAccessibleName(name);
-    widget->setToolTip(tip);
-}
 
 } // namespace
 
@@ -152,28 +147,31 @@ void ServerSettings::retranslate()
 {
     setWindowTitle(tr("Server Settings"));
     m_groupRemote->setTitle(tr("Allow Remote Access (TCP/IP)"));
-    describe(m_groupRemote, tr("Allow Remote Access (TCP/IP)"),
-             tr("Serve clients on other computers over TCP/IP; they must give the password."));
+    ControlText::describe(m_groupRemote, tr("Allow Remote Access (TCP/IP)"),
+                          tr("Serve clients on other computers over TCP/IP; they must give the password."));
     m_labelPort->setText(tr("Set Server Port"));
     m_labelPortNote->setText(tr("(Default: %1)").arg(TcpPort::Default));
-    describe(m_spinPort, tr("Server port"),
-             tr("The TCP port the service listens on, %1 to %2.").arg(TcpPort::LowestSettable).arg(TcpPort::Highest));
+    ControlText::describe(
+        m_spinPort, tr("Server port"),
+        tr("The TCP port the service listens on, %1 to %2.").arg(TcpPort::LowestSettable).arg(TcpPort::Highest));
     m_labelPassword->setText(tr("Password"));
-    describe(m_password, tr("Password"),
-             m_passwordSet ? tr("A password is set. Type a new one to change it; leave the field empty to keep it.")
-                           : tr("The password every TCP/IP client must give."));
+    ControlText::describe(m_password, tr("Password"),
+                          m_passwordSet
+                              ? tr("A password is set. Type a new one to change it; leave the field empty to keep it.")
+                              : tr("The password every TCP/IP client must give."));
     // The service never tells its password, so there is nothing to show in its place.
     m_password->setPlaceholderText(m_passwordSet && !m_passwordRemoved ? tr("unchanged (a password is set)")
                                                                        : tr("no password"));
     m_showPassword->setText(tr("Show"));
-    describe(m_showPassword, tr("Show password"), tr("Show the password as typed"));
-    describe(m_clearPassword, tr("Remove password"), tr("Remove the password when submitting"));
+    ControlText::describe(m_showPassword, tr("Show password"), tr("Show the password as typed"));
+    ControlText::describe(m_clearPassword, tr("Remove password"), tr("Remove the password when submitting"));
     m_clearPassword->setStatusTip(tr("Clear entries"));
     m_labelPasswordHint->setText(tr("Set password in order to prevent unauthorized access."));
     m_groupNetwork->setTitle(tr("Network utilization detection"));
     m_labelBandwidth->setText(tr("Bandwidth adjustment"));
     m_spinBandwidth->setSuffix(QStringLiteral(" ") + tr("kbit/s"));
-    describe(m_spinBandwidth, tr("Bandwidth adjustment"), tr("The network speed that counts as 100 % use."));
+    ControlText::describe(m_spinBandwidth, tr("Bandwidth adjustment"),
+                          tr("The network speed that counts as 100 % use."));
     // Without a known speed the box would show its minimum as if it were the setting.
     m_spinBandwidth->setSpecialValueText(m_bandwidthKnown ? QString() : tr("unknown"));
     m_labelBandwidthNote->setText(m_bandwidthKnown
@@ -183,18 +181,20 @@ void ServerSettings::retranslate()
     m_labelKeepLogs->setText(tr("Keep log files"));
     m_spinKeepLogs->setSuffix(QStringLiteral(" ") + tr("days"));
     m_spinKeepLogs->setSpecialValueText(tr("forever"));
-    describe(m_spinKeepLogs, tr("Keep log files"),
-             m_keepLogsKnown ? tr("How many days the service keeps its daily log files; older ones are removed. "
-                                  "0 keeps them forever.")
-                             : tr("This service keeps every daily log file; it has no such setting."));
+    ControlText::describe(m_spinKeepLogs, tr("Keep log files"),
+                          m_keepLogsKnown
+                              ? tr("How many days the service keeps its daily log files; older ones are removed. "
+                                   "0 keeps them forever.")
+                              : tr("This service keeps every daily log file; it has no such setting."));
     m_clearLog->setText(tr("Clear log file"));
-    describe(m_clearLog, tr("Clear log file"), tr("Empty today's event log of the service when submitting."));
+    ControlText::describe(m_clearLog, tr("Clear log file"),
+                          tr("Empty today's event log of the service when submitting."));
     m_debug->setText(tr("Include debug info"));
-    describe(m_debug, tr("Include debug info"), tr("The service keeps no debug information."));
+    ControlText::describe(m_debug, tr("Include debug info"), tr("The service keeps no debug information."));
     m_submit->setText(tr("Submit"));
-    describe(m_submit, tr("Submit"), tr("Send the changed settings to the service."));
+    ControlText::describe(m_submit, tr("Submit"), tr("Send the changed settings to the service."));
     m_cancel->setText(tr("Cancel"));
-    describe(m_cancel, tr("Cancel"), tr("Close without changing anything."));
+    ControlText::describe(m_cancel, tr("Cancel"), tr("Close without changing anything."));
     updatePasswordNote();
 }
 

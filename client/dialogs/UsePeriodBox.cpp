@@ -1,5 +1,6 @@
 #include "dialogs/UsePeriodBox.h"
 
+#include "desktop/ControlText.h"
 #include "dialogs/DialogClock.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/FieldProblems.h"
@@ -30,7 +31,7 @@ UsePeriodBox::UsePeriodBox(int maximumUses, const QString &startKey, bool reUseP
     auto *usesLayout = new QHBoxLayout(usesGroup);
     m_uses = new UsesSpinBox(maximumUses, usesGroup);
     m_uses->setObjectName(QStringLiteral("spinBoxRepeatCount"));
-    DialogParts::describe(m_uses, tr("Number of uses: every time, or how many times"));
+    ControlText::describe(m_uses, tr("Number of uses: every time, or how many times"));
     usesLayout->addWidget(m_uses, 1);
     layout->addWidget(usesGroup, 0, 0);
 
@@ -43,9 +44,9 @@ UsePeriodBox::UsePeriodBox(int maximumUses, const QString &startKey, bool reUseP
         m_reUseValue->setRange(0, 99);
         m_reUseValue->setValue(1);
         m_reUseValue->setSpecialValueText(tr("No pause"));
-        DialogParts::describe(m_reUseValue, tr("Delay between re-use"));
+        ControlText::describe(m_reUseValue, tr("Delay between re-use"));
         m_reUseUnit = DialogParts::timeUnitBox(QStringLiteral("comboBoxRepeatUnit"), pauseGroup);
-        DialogParts::describe(m_reUseUnit, tr("Unit of the delay between re-use"));
+        ControlText::describe(m_reUseUnit, tr("Unit of the delay between re-use"));
         row->addWidget(m_reUseValue);
         row->addWidget(m_reUseUnit);
         row->addStretch(1);
@@ -86,17 +87,17 @@ QGroupBox *UsePeriodBox::makePeriodGroup(const QString &name, const QString &tit
     group->setObjectName(QStringLiteral("groupBox") + name);
     group->setCheckable(true);
     group->setChecked(false);
-    DialogParts::describe(group, title);
+    ControlText::describe(group, title);
     auto *layout = new QHBoxLayout(group);
     const QDateTime now = DialogClock::now();
     time = new QTimeEdit(now.time(), group);
     time->setObjectName(QStringLiteral("timeEdit") + name);
     time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    DialogParts::describe(time, tr("%1 time").arg(title));
+    ControlText::describe(time, tr("%1 time").arg(title));
     date = new QDateEdit(now.date(), group);
     date->setObjectName(QStringLiteral("dateEdit") + name);
     date->setCalendarPopup(true);
-    DialogParts::describe(date, tr("%1 date").arg(title));
+    ControlText::describe(date, tr("%1 date").arg(title));
     layout->addWidget(time);
     layout->addWidget(date);
     connect(group, &QGroupBox::toggled, this, &UsePeriodBox::changed);

@@ -1,5 +1,6 @@
 #include "mainwindow/ItemListTab.h"
 
+#include "desktop/ControlText.h"
 #include "desktop/ThemeIcon.h"
 #include "dialogs/DialogParts.h"
 
@@ -87,16 +88,16 @@ void ItemListTab::retranslate()
 {
     const bool tasks = m_list == JobData::Tasks;
     m_create->setText(tr("Create"));
-    DialogParts::describe(m_create, tasks ? tr("Create a task") : tr("Create a trigger"));
+    ControlText::describe(m_create, tasks ? tr("Create a task") : tr("Create a trigger"));
     m_remove->setText(tr("Remove"));
-    DialogParts::describe(m_remove, tasks ? tr("Remove the task (Delete)") : tr("Remove the trigger (Delete)"));
+    ControlText::describe(m_remove, tasks ? tr("Remove the task (Delete)") : tr("Remove the trigger (Delete)"));
     m_edit->setText(tr("Edit"));
-    DialogParts::describe(m_edit, tasks ? tr("Edit the task") : tr("Edit the trigger"));
+    ControlText::describe(m_edit, tasks ? tr("Edit the task") : tr("Edit the trigger"));
     m_undo->setText(tr("Undo"));
-    DialogParts::describe(m_undo,
-             tasks ? tr("Bring back the removed task (Ctrl+Z)") : tr("Bring back the removed trigger (Ctrl+Z)"));
+    ControlText::describe(m_undo, tasks ? tr("Bring back the removed task (Ctrl+Z)")
+                                        : tr("Bring back the removed trigger (Ctrl+Z)"));
     m_tree->setHeaderLabels({tr("Status"), tasks ? tr("Task") : tr("Trigger"), tr("Summary")});
-    DialogParts::describe(m_tree, tasks ? tr("Tasks of the job") : tr("Triggers of the job"));
+    ControlText::describe(m_tree, tasks ? tr("Tasks of the job") : tr("Triggers of the job"));
     if (tasks) {
         m_up->setAccessibleName(tr("Move the task up"));
         m_down->setAccessibleName(tr("Move the task down"));

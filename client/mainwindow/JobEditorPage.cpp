@@ -1,5 +1,6 @@
 #include "mainwindow/JobEditorPage.h"
 
+#include "desktop/ControlText.h"
 #include "desktop/ThemeIcon.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/DialogTask.h"
@@ -98,11 +99,11 @@ void JobEditorPage::buildWidgets()
     m_tabs->addTab(m_taskTab, QIcon(QStringLiteral(":/img/tasks/run-file.svg")), QString());
     onLanguage([this, nameLabel] {
         nameLabel->setText(tr("Name"));
-        DialogParts::describe(m_name, tr("Name of the job"));
+        ControlText::describe(m_name, tr("Name of the job"));
         m_enabled->setText(tr("Enabled"));
-        DialogParts::describe(m_enabled, tr("Job enabled"));
+        ControlText::describe(m_enabled, tr("Job enabled"));
         m_inOrder->setText(tr("Perform tasks in order"));
-        DialogParts::describe(m_inOrder, tr("Perform tasks in order"));
+        ControlText::describe(m_inOrder, tr("Perform tasks in order"));
         m_inOrder->setToolTip(tr("Run the tasks one after another, in the order of the Tasks tab"));
         m_tabs->setTabText(0, tr("Main"));
         m_tabs->setTabText(1, tr("Triggers"));
@@ -124,9 +125,9 @@ void JobEditorPage::buildWidgets()
         button(QStringLiteral("pushButtonCancelJob"), ThemeIcon::get(QStringLiteral("dialog-cancel"), QString()), this);
     onLanguage([this] {
         m_submit->setText(tr("Submit"));
-        DialogParts::describe(m_submit, tr("Submit the job (Ctrl+S)"));
+        ControlText::describe(m_submit, tr("Submit the job (Ctrl+S)"));
         m_cancel->setText(tr("Cancel"));
-        DialogParts::describe(m_cancel, tr("Cancel editing (Esc)"));
+        ControlText::describe(m_cancel, tr("Cancel editing (Esc)"));
     });
     buttons->addWidget(m_submit);
     buttons->addWidget(m_cancel);

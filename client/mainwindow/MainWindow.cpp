@@ -2,8 +2,8 @@
 
 #include "ui_MainWindow.h"
 
-#include "desktop/GlobalSettings.h"
 #include "common/AdminGroup.h"
+#include "desktop/GlobalSettings.h"
 #include "dialogs/ClientSettings.h"
 #include "dialogs/ServerSettings.h"
 #include "mainwindow/ConnectionRules.h"

@@ -5,9 +5,7 @@
 #include <QActionEvent>
 #include <QEvent>
 
-OpacityMenu::OpacityMenu(QWidget *window) : OpacityMenu(window, WindowOptions::honoursOpacityAndStayOnTop())
-{
-}
+OpacityMenu::OpacityMenu(QWidget *window) : OpacityMenu(window, WindowOptions::honoursOpacityAndStayOnTop()) {}
 
 OpacityMenu::OpacityMenu(QWidget *window, bool offered) : QMenu(window), m_window(window), m_offered(offered)
 {

@@ -24,7 +24,16 @@ public:
     };
 
     // Why a job has no next run, or that it has one.
-    enum class Outlook { At, OnCondition, NotKnownYet, NoTriggerEnabled, TriggersUsedUp, NoTasks, NoTaskEnabled, TasksUsedUp };
+    enum class Outlook {
+        At,
+        OnCondition,
+        NotKnownYet,
+        NoTriggerEnabled,
+        TriggersUsedUp,
+        NoTasks,
+        NoTaskEnabled,
+        TasksUsedUp
+    };
 
     static Outlook outlook(const JobStatus &job, const TaskCount &tasks, bool hasNextRun);
     // The Next Run cell: the moment in the locale's short form, or the reason in words.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "items/TypeInfo.h"
 #include "mainwindow/OverviewMenu.h"
 #include "mainwindow/OverviewText.h"
-#include "items/TypeInfo.h"
 #include "net/JobAction.h"
 #include "net/JobAddress.h"
 #include "protocol/JobStatus.h"

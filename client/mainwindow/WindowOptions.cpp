@@ -8,8 +8,8 @@ namespace {
 // window straight onto the screen or into memory for a remote viewer.
 bool managesItsOwnWindows(const QString &platform)
 {
-    static const QLatin1String withoutWindowManager[] = {QLatin1String("eglfs"), QLatin1String("linuxfb"),
-                                                         QLatin1String("minimal"), QLatin1String("minimalegl"),
+    static const QLatin1String withoutWindowManager[] = {QLatin1String("eglfs"),        QLatin1String("linuxfb"),
+                                                         QLatin1String("minimal"),      QLatin1String("minimalegl"),
                                                          QLatin1String("vkkhrdisplay"), QLatin1String("vnc")};
     if (platform.startsWith(QLatin1String("wayland"), Qt::CaseInsensitive))
         return true;

@@ -1,9 +1,9 @@
 #include "net/ServerSession.h"
 
 #include "net/UserName.h"
+#include "protocol/ClientProgram.h"
 #include "protocol/MessageType.h"
 #include "protocol/PasswordDigest.h"
-#include "protocol/ClientProgram.h"
 #include "protocol/RequestBuilder.h"
 #include "protocol/ResponseReader.h"
 
@@ -88,7 +88,8 @@ void ServerSession::authorize(const QString &password)
 void ServerSession::sendHello()
 {
     emit sendRequest(RequestBuilder::refreshProcList());
-    emit sendRequest(RequestBuilder::clientInfo(UserName::current(), QHostInfo::localHostName(), ClientProgram::Desktop));
+    emit sendRequest(
+        RequestBuilder::clientInfo(UserName::current(), QHostInfo::localHostName(), ClientProgram::Desktop));
 }
 
 void ServerSession::requestJobAction(JobAction action, const JobAddress &address)
@@ -214,9 +215,8 @@ bool ServerSession::answerAutomatically(const QString &type)
         return true;
     }
     const bool refusedForGood = type == MessageType::AuthorizationRequired ||
-                                type == MessageType::AuthorizationFailed ||
-                                type == MessageType::TooManyAttempts || type == MessageType::RemoteAccessDisabled ||
-                                type == MessageType::NotAllowed;
+                                type == MessageType::AuthorizationFailed || type == MessageType::TooManyAttempts ||
+                                type == MessageType::RemoteAccessDisabled || type == MessageType::NotAllowed;
     if (!refusedForGood && type != MessageType::Occupied)
         return false;
     if (type == MessageType::AuthorizationFailed)

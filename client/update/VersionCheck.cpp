@@ -48,9 +48,9 @@ void VersionCheck::check(bool forced)
         return;
     }
     if (!forced) {
-        const QDate last = QDate::fromString(
-            GlobalSettings::instance().value(GlobalSettings::NetworkLastVersionCheck).toString(),
-            QLatin1String(kDateFormat));
+        const QDate last =
+            QDate::fromString(GlobalSettings::instance().value(GlobalSettings::NetworkLastVersionCheck).toString(),
+                              QLatin1String(kDateFormat));
         if (last.isValid() && last == m_today()) {
             finish(Outcome::Skipped, forced);
             return;

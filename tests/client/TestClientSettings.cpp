@@ -33,11 +33,11 @@ protected:
     void openLink(const QUrl &link) override { links << link; }
 };
 
-const char *const kBoxes[] = {"checkBoxDisableSplash", "checkBoxStartMinimized", "checkBoxRestoreLayout",
+const char *const kBoxes[] = {"checkBoxDisableSplash",   "checkBoxStartMinimized",  "checkBoxRestoreLayout",
                               "checkBoxRestoreGeometry", "checkBoxDisableTrayicon", "checkBoxFinal"};
-const GlobalSettings::Key kKeys[] = {GlobalSettings::DisableSplashScreen,   GlobalSettings::StartMinimized,
-                                     GlobalSettings::WindowRestoreLayout,   GlobalSettings::WindowRestoreGeometry,
-                                     GlobalSettings::MinimizeToTray,        GlobalSettings::NetworkAutoVersionCheck};
+const GlobalSettings::Key kKeys[] = {GlobalSettings::DisableSplashScreen, GlobalSettings::StartMinimized,
+                                     GlobalSettings::WindowRestoreLayout, GlobalSettings::WindowRestoreGeometry,
+                                     GlobalSettings::MinimizeToTray,      GlobalSettings::NetworkAutoVersionCheck};
 
 } // namespace
 
@@ -102,8 +102,8 @@ void TestClientSettings::optionsLoadAndSave_data()
                                        << QList<bool>{false, false, false, false, false, true};
     const QVariantList stored{true, true, false, true, true, false};
     const QList<bool> storedBools{true, true, false, true, true, false};
-    QTest::newRow("stored, minimized off, saved") << stored << storedBools << 1 << true
-                                                  << QList<bool>{true, false, false, true, true, false};
+    QTest::newRow("stored, minimized off, saved")
+        << stored << storedBools << 1 << true << QList<bool>{true, false, false, true, true, false};
     QTest::newRow("stored, minimized off, cancelled") << stored << storedBools << 1 << false << storedBools;
 }
 
@@ -157,7 +157,8 @@ void TestClientSettings::autoStartIsWrittenReadBackAndRemoved()
     QVERIFY(text.contains("\nExec=\"/opt/vestrel pro/bin/VestrelPro\" -auto\n"));
     QVERIFY(text.contains("\nType=Application\n"));
     // A new dialog reads the state back from the file.
-    QVERIFY(QuietClientSettings(nullptr, nullptr, m_program).findChild<QCheckBox *>("checkBoxEnableAutoStart")
+    QVERIFY(QuietClientSettings(nullptr, nullptr, m_program)
+                .findChild<QCheckBox *>("checkBoxEnableAutoStart")
                 ->isChecked());
 
     box->click();
@@ -241,11 +242,16 @@ void TestClientSettings::autoStartExecQuoting_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/usr/bin/VestrelPro" << "\"/usr/bin/VestrelPro\" -auto";
-    QTest::newRow("space") << "/a b/VestrelPro" << "\"/a b/VestrelPro\" -auto";
-    QTest::newRow("quote and dollar") << "/a\"$b/x" << "\"/a\\\\\"\\\\$b/x\" -auto";
-    QTest::newRow("backslash") << "/a\\b" << "\"/a\\\\\\\\b\" -auto";
-    QTest::newRow("per cent") << "/a%b" << "\"/a%%b\" -auto";
+    QTest::newRow("plain") << "/usr/bin/VestrelPro"
+                           << "\"/usr/bin/VestrelPro\" -auto";
+    QTest::newRow("space") << "/a b/VestrelPro"
+                           << "\"/a b/VestrelPro\" -auto";
+    QTest::newRow("quote and dollar") << "/a\"$b/x"
+                                      << "\"/a\\\\\"\\\\$b/x\" -auto";
+    QTest::newRow("backslash") << "/a\\b"
+                               << "\"/a\\\\\\\\b\" -auto";
+    QTest::newRow("per cent") << "/a%b"
+                              << "\"/a%%b\" -auto";
 }
 
 void TestClientSettings::autoStartExecQuoting()

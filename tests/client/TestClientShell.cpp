@@ -1,10 +1,10 @@
 #include "WindowWidgets.h"
 
-#include "desktop/GlobalSettings.h"
-#include "desktop/LanguageList.h"
 #include "app/LastResort.h"
 #include "app/MainApplication.h"
 #include "app/Splash.h"
+#include "desktop/GlobalSettings.h"
+#include "desktop/LanguageList.h"
 #include "desktop/TipLabel.h"
 #include "dialogs/DialogTask.h"
 #include "dialogs/DialogTrigger.h"
@@ -314,8 +314,10 @@ void TestClientShell::dialogHelpOpensByKeyboard_data()
 {
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("begins");
-    QTest::newRow("trigger") << "trigger" << "A trigger says when its job runs.";
-    QTest::newRow("task") << "task" << "A task says what its job does when it runs.";
+    QTest::newRow("trigger") << "trigger"
+                             << "A trigger says when its job runs.";
+    QTest::newRow("task") << "task"
+                          << "A task says what its job does when it runs.";
 }
 
 void TestClientShell::dialogHelpOpensByKeyboard()

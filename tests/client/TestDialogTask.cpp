@@ -241,14 +241,17 @@ void TestDialogTask::usedUpComesBackSwitchedOn_data()
     QTest::addColumn<QString>("usesLeft");
     QTest::addColumn<bool>("noted");
     const QStringList task{"Type=RunProgram", "Path=/bin/true", "NumUsesSet=3", "UnlimitedUse=false"};
-    QTest::newRow("used up by the service") << task + QStringList{"Enabled=false", "NumUsesLeft=0",
-                                                                  "LastUse=2026-12-01T22:00:00"}
-                                            << true << "3" << true;
+    QTest::newRow("used up by the service")
+        << task + QStringList{"Enabled=false", "NumUsesLeft=0", "LastUse=2026-12-01T22:00:00"} << true << "3" << true;
     QTest::newRow("switched off by the user with uses left")
         << task + QStringList{"Enabled=false", "NumUsesLeft=2", "LastUse=2026-12-01T22:00:00"} << false << "3" << false;
     QTest::newRow("never run, off") << task + QStringList{"Enabled=false", "NumUsesLeft=0"} << false << "3" << false;
-    QTest::newRow("unlimited and off") << QStringList{"Type=RunProgram", "Path=/bin/true", "NumUsesSet=3",
-                                                      "UnlimitedUse=true", "Enabled=false", "NumUsesLeft=0",
+    QTest::newRow("unlimited and off") << QStringList{"Type=RunProgram",
+                                                      "Path=/bin/true",
+                                                      "NumUsesSet=3",
+                                                      "UnlimitedUse=true",
+                                                      "Enabled=false",
+                                                      "NumUsesLeft=0",
                                                       "LastUse=2026-12-01T22:00:00"}
                                        << false << "3" << false;
 }

@@ -220,7 +220,8 @@ void TestJobData::writesExactly()
     replace.replace("<Job Name=\"Backup\">", "<Job Name=\"Backup\" OldName=\"\">");
     QCOMPARE(job.toXml(QString()), replace);
 
-    const QString empty = "<Job Name=\"\">\n <Main/>\n <Stats>\n  <LastRun/>\n </Stats>\n <TriggerList/>\n <TaskList/>\n</Job>\n";
+    const QString empty =
+        "<Job Name=\"\">\n <Main/>\n <Stats>\n  <LastRun/>\n </Stats>\n <TriggerList/>\n <TaskList/>\n</Job>\n";
     QCOMPARE(JobData().toXml(), empty);
 }
 

@@ -1,8 +1,8 @@
 #include "WindowWidgets.h"
 
+#include "app/MainApplication.h"
 #include "desktop/GlobalSettings.h"
 #include "desktop/LanguageList.h"
-#include "app/MainApplication.h"
 #include "mainwindow/MainWindow.h"
 
 #include <QDir>

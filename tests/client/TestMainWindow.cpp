@@ -14,15 +14,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QTabBar>
-#include <QSystemTrayIcon>
-#include <QTimer>
-#include <QToolButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -223,8 +223,8 @@ void TestMainWindow::iconButtonsHaveNames()
 {
     // Every control of the window, the icon-only ones first of all, tells a screen reader
     // what it is and the pointer what it does.
-    const QStringList prefixes{"toolButton", "pushButton", "radioButton", "checkBox", "spinBox", "comboBox",
-                               "tableWidget", "listWidget", "progressBar", "scheduleView"};
+    const QStringList prefixes{"toolButton", "pushButton",  "radioButton", "checkBox",    "spinBox",
+                               "comboBox",   "tableWidget", "listWidget",  "progressBar", "scheduleView"};
     int checked = 0;
     for (QWidget *widget : m_window->findChildren<QWidget *>()) {
         const QString name = widget->objectName();
@@ -388,9 +388,8 @@ void TestMainWindow::authorization()
     if (accepted) {
         // The password, then the hello the service dropped before it.
         QCOMPARE(m_requests->size(), 3);
-        QCOMPARE(
-            m_requests->at(0).at(0).toString(),
-            QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(PasswordDigest::of(password)));
+        QCOMPARE(m_requests->at(0).at(0).toString(),
+                 QStringLiteral("<Request Type='Authorization' Hash='%1'/>").arg(PasswordDigest::of(password)));
         QTest::qWait(10);
         QCOMPARE(state.size(), 0);
     } else {

@@ -197,8 +197,8 @@ void TestReconnectPlan::hiddenWindowLooksInAtMostOnceAMinute()
             QCOMPARE(p.lost(now), Step::Nothing);
         }
     });
-    QCOMPARE(steps, (QStringList{"connect@60000", "connect@120000", "connect@180000", "disconnect@190000",
-                                 "connect@240000"}));
+    QCOMPARE(steps,
+             (QStringList{"connect@60000", "connect@120000", "connect@180000", "disconnect@190000", "connect@240000"}));
     QCOMPARE(plan.phase(), Phase::LookingIn);
 }
 
@@ -248,8 +248,7 @@ void TestReconnectPlan::newFailures_data()
     QTest::newRow("the same failure") << jobList(failed) << jobList(failed) << QStringList();
     QTest::newRow("failed again") << jobList(failed) << jobList(failedJob("Backup", "2026-05-01T12:00:00", 4))
                                   << QStringList{"Backup failed (exit 4)"};
-    QTest::newRow("succeeded") << jobList(failed) << jobList(goodJob("Backup", "2026-05-01T12:00:00"))
-                               << QStringList();
+    QTest::newRow("succeeded") << jobList(failed) << jobList(goodJob("Backup", "2026-05-01T12:00:00")) << QStringList();
     QTest::newRow("a new job that failed")
         << jobList(ok) << jobList(ok + failedJob("Sync &amp; copy", "2026-05-01T11:00:00", 12))
         << QStringList{"Sync & copy failed (exit 12)"};

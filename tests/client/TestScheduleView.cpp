@@ -212,8 +212,8 @@ void TestScheduleView::nextRun_data()
                                << "when the CPU is above 90 %";
     QTest::newRow("memory below") << "TriggerState='3' WaitsFor='MemUsage' ThresholdMark='5' ThresholdSide='1'" << one
                                   << "when the memory use is below 5 %";
-    QTest::newRow("process gone") << "TriggerState='3' WaitsFor='ProcessState' Process='firefox' Condition='1'"
-                                  << one << "when firefox is not running";
+    QTest::newRow("process gone") << "TriggerState='3' WaitsFor='ProcessState' Process='firefox' Condition='1'" << one
+                                  << "when firefox is not running";
     QTest::newRow("process there") << "TriggerState='3' WaitsFor='ProcessState' Process='a, b'" << one
                                    << "when a, b is running";
     QTest::newRow("kind unknown") << "TriggerState='3' WaitsFor='Moon'" << one << "when its condition is met";
@@ -451,7 +451,8 @@ void TestScheduleView::taskResult()
     QFETCH(QColor, colour);
 
     ScheduleView view;
-    const QString running = attributes.contains(QStringLiteral("Running=")) ? QString() : QStringLiteral("Running='0' ");
+    const QString running =
+        attributes.contains(QStringLiteral("Running=")) ? QString() : QStringLiteral("Running='0' ");
     update(view, {job("Name='A'", {task("Type='RunProgram' Enabled='1' " + running + attributes)})});
     const QTreeWidgetItem *row = view.topLevelItem(0)->child(0);
     QCOMPARE(row->text(ScheduleView::ColumnLastResult), text);
@@ -622,8 +623,10 @@ void TestScheduleView::nameColumnGetsTheRoom()
         if (column != ScheduleView::ColumnName)
             others = qMax(others, view.columnWidth(column));
     }
-    QVERIFY2(view.columnWidth(ScheduleView::ColumnName) > others,
-             qPrintable(QStringLiteral("name %1, widest other %2").arg(view.columnWidth(ScheduleView::ColumnName)).arg(others)));
+    QVERIFY2(
+        view.columnWidth(ScheduleView::ColumnName) > others,
+        qPrintable(
+            QStringLiteral("name %1, widest other %2").arg(view.columnWidth(ScheduleView::ColumnName)).arg(others)));
     // Nothing runs over the right edge.
     int total = 0;
     for (int column = 0; column < ScheduleView::ColumnCount; ++column)

@@ -1,7 +1,7 @@
 #include "dialogs/ServerSettings.h"
-#include "protocol/ResponseReader.h"
 #include "protocol/PasswordDigest.h"
 #include "protocol/RequestBuilder.h"
+#include "protocol/ResponseReader.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -95,33 +95,49 @@ void TestServerSettings::submitSendsOnlyChanges_data()
     QTest::addColumn<QString>("expected"); // the Data block sent, or empty for none
 
     const QString normal = data("100000", "1", "5000", "1");
-    QTest::newRow("untouched, port below old minimum") << normal << "" << "";
-    QTest::newRow("fast link untouched") << data("10000000", "1", "54210", "1") << "" << "";
-    QTest::newRow("no network speed known") << data("-1", "0", "54210", "0") << "" << "";
-    QTest::newRow("missing port stays unsent") << "<Data><Bandwidth>5</Bandwidth></Data>" << "" << "";
-    QTest::newRow("port") << normal << "port=1025" << "<PortTCP>1025</PortTCP>";
-    QTest::newRow("port above range is corrected") << normal << "portvalue=70000" << "<PortTCP>65535</PortTCP>";
-    QTest::newRow("port below range is corrected") << normal << "port=80" << "<PortTCP>1025</PortTCP>";
-    QTest::newRow("bandwidth") << normal << "bandwidth=2000000" << "<Bandwidth>2000000</Bandwidth>";
-    QTest::newRow("remote off") << normal << "remote=0" << "<AllowRemoteAccess>false</AllowRemoteAccess>";
-    QTest::newRow("clear log") << normal << "clearlog" << "<ClearLogFile>true</ClearLogFile>";
-    QTest::newRow("new password without one set")
-        << data("56", "0", "54210", "0") << "password=secret"
-        << "<AccessHash>" + PasswordDigest::of("secret") + "</AccessHash>";
-    QTest::newRow("password set, cleared and replaced")
-        << normal << "clearpassword;password=neu" << "<AccessHash>" + PasswordDigest::of("neu") + "</AccessHash>";
-    QTest::newRow("password set, cleared") << normal << "clearpassword" << "<AccessHash></AccessHash>";
+    QTest::newRow("untouched, port below old minimum") << normal << ""
+                                                       << "";
+    QTest::newRow("fast link untouched") << data("10000000", "1", "54210", "1") << ""
+                                         << "";
+    QTest::newRow("no network speed known") << data("-1", "0", "54210", "0") << ""
+                                            << "";
+    QTest::newRow("missing port stays unsent") << "<Data><Bandwidth>5</Bandwidth></Data>"
+                                               << ""
+                                               << "";
+    QTest::newRow("port") << normal << "port=1025"
+                          << "<PortTCP>1025</PortTCP>";
+    QTest::newRow("port above range is corrected") << normal << "portvalue=70000"
+                                                   << "<PortTCP>65535</PortTCP>";
+    QTest::newRow("port below range is corrected") << normal << "port=80"
+                                                   << "<PortTCP>1025</PortTCP>";
+    QTest::newRow("bandwidth") << normal << "bandwidth=2000000"
+                               << "<Bandwidth>2000000</Bandwidth>";
+    QTest::newRow("remote off") << normal << "remote=0"
+                                << "<AllowRemoteAccess>false</AllowRemoteAccess>";
+    QTest::newRow("clear log") << normal << "clearlog"
+                               << "<ClearLogFile>true</ClearLogFile>";
+    QTest::newRow("new password without one set") << data("56", "0", "54210", "0") << "password=secret"
+                                                  << "<AccessHash>" + PasswordDigest::of("secret") + "</AccessHash>";
+    QTest::newRow("password set, cleared and replaced") << normal << "clearpassword;password=neu"
+                                                        << "<AccessHash>" + PasswordDigest::of("neu") + "</AccessHash>";
+    QTest::newRow("password set, cleared") << normal << "clearpassword"
+                                           << "<AccessHash></AccessHash>";
     QTest::newRow("password set, typed over without clearing")
         << normal << "password=neu"
         << "<AccessHash>" + PasswordDigest::of("neu") + "</AccessHash>";
     QTest::newRow("password set, typed and erased again") << normal << "password=neu;password="
                                                           << "";
-    QTest::newRow("no password, cleared, left empty") << data("56", "0", "54210", "0") << "clearpassword" << "";
+    QTest::newRow("no password, cleared, left empty") << data("56", "0", "54210", "0") << "clearpassword"
+                                                      << "";
     const QString keeping = QString(normal).replace("</Data>", "<KeepLogDays>90</KeepLogDays></Data>");
-    QTest::newRow("keep logs untouched") << keeping << "" << "";
-    QTest::newRow("keep logs") << keeping << "keeplogs=30" << "<KeepLogDays>30</KeepLogDays>";
-    QTest::newRow("keep logs forever") << keeping << "keeplogs=0" << "<KeepLogDays>0</KeepLogDays>";
-    QTest::newRow("older service keeps no such setting") << normal << "keeplogs=30" << "";
+    QTest::newRow("keep logs untouched") << keeping << ""
+                                         << "";
+    QTest::newRow("keep logs") << keeping << "keeplogs=30"
+                               << "<KeepLogDays>30</KeepLogDays>";
+    QTest::newRow("keep logs forever") << keeping << "keeplogs=0"
+                                       << "<KeepLogDays>0</KeepLogDays>";
+    QTest::newRow("older service keeps no such setting") << normal << "keeplogs=30"
+                                                         << "";
 }
 
 void TestServerSettings::submitSendsOnlyChanges()

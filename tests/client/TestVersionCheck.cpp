@@ -6,13 +6,13 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -153,9 +153,8 @@ void TestVersionCheck::replies_data()
                                     << "latest" << true;
     QTest::newRow("latest, automatic is silent")
         << QByteArray("outdated=0\n") << false << int(VersionCheck::Outcome::Latest) << "" << true;
-    QTest::newRow("malformed, forced") << QByteArray("<html>busy</html>") << true
-                                       << int(VersionCheck::Outcome::Failed) << "failure:Data transmission failure"
-                                       << false;
+    QTest::newRow("malformed, forced") << QByteArray("<html>busy</html>") << true << int(VersionCheck::Outcome::Failed)
+                                       << "failure:Data transmission failure" << false;
     QTest::newRow("malformed, automatic is a failure too")
         << QByteArray("latest=3\noutdated = true\n") << false << int(VersionCheck::Outcome::Failed) << "" << false;
 }

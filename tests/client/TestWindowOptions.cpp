@@ -1,8 +1,8 @@
 #include "QuietWindow.h"
 #include "WindowWidgets.h"
 
-#include "desktop/GlobalSettings.h"
 #include "app/MainApplication.h"
+#include "desktop/GlobalSettings.h"
 #include "mainwindow/OpacityMenu.h"
 #include "mainwindow/WindowOptions.h"
 
