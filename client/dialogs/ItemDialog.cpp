@@ -114,6 +114,9 @@ void ItemDialog::finishSetup()
     m_ready = true;
     indexChanged(m_mode->currentIndex());
     resize(sizeHint().expandedTo(QSize(560, 0)));
+    // The dialog opens on its first choice, the kind; the help icon before it in the tab
+    // order is one Shift+Tab away.
+    m_mode->setFocus();
 }
 
 QString ItemDialog::currentKind() const

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -333,6 +334,8 @@ void TestClientShell::dialogHelpOpensByKeyboard()
     QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
     auto *help = shown->findChild<TipLabel *>(QStringLiteral("labelTip"));
     QVERIFY(help);
+    // It opens on the kind, not on the help icon that comes first.
+    QTRY_VERIFY(qobject_cast<QComboBox *>(QApplication::focusWidget()));
     // Tab reaches it like any button, and Space opens what it has to say.
     QVERIFY(help->focusPolicy() & Qt::TabFocus);
     help->setFocus();
