@@ -1357,6 +1357,10 @@ Läuft: wie oft der Auslöser auslösen darf, jedes Mal oder eine Anzahl; nach d
         <source>Activity and processes</source>
         <translation>Aktivität und Prozesse</translation>
     </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
 </context>
 <context>
     <name>NextRunsPreview</name>
@@ -1709,6 +1713,18 @@ Läuft: wie oft der Auslöser auslösen darf, jedes Mal oder eine Anzahl; nach d
     <message>
         <source>Runs when its job runs</source>
         <translation>Läuft, wenn ihr Auftrag läuft</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Aktiviert</translation>
+    </message>
+    <message>
+        <source>Running</source>
+        <translation>Läuft</translation>
     </message>
 </context>
 <context>
