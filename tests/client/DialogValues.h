@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dialogs/DialogClock.h"
+#include "dialogs/DialogTask.h"
+#include "dialogs/DialogTrigger.h"
 #include "items/ItemFields.h"
 
 #include <QAbstractButton>
@@ -11,6 +13,8 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
+
+#include <memory>
 
 // A dialog's map as "key=text" lines, so that typed values and loaded texts compare alike.
 inline QStringList textsOf(const QVariantMap &map)
@@ -61,3 +65,16 @@ public:
 private:
     std::function<QDateTime()> m_before;
 };
+
+// A new task dialog (task) or trigger dialog, showing the kind given when it has one.
+inline std::unique_ptr<QDialog> dialogOfKind(bool task, const QString &kind = QString())
+{
+    std::unique_ptr<QDialog> dialog;
+    if (task)
+        dialog = std::make_unique<DialogTask>();
+    else
+        dialog = std::make_unique<DialogTrigger>();
+    if (auto *mode = dialog->findChild<QComboBox *>(QStringLiteral("comboBoxMode")); mode && !kind.isEmpty())
+        mode->setCurrentIndex(mode->findData(kind));
+    return dialog;
+}

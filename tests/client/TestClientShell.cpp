@@ -1,3 +1,4 @@
+#include "DialogValues.h"
 #include "WindowWidgets.h"
 
 #include "app/LastResort.h"
@@ -6,8 +7,6 @@
 #include "desktop/GlobalSettings.h"
 #include "desktop/LanguageList.h"
 #include "desktop/TipLabel.h"
-#include "dialogs/DialogTask.h"
-#include "dialogs/DialogTrigger.h"
 #include "mainwindow/JobEditorPage.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/OpacityMenu.h"
@@ -325,11 +324,7 @@ void TestClientShell::dialogHelpOpensByKeyboard()
 {
     QFETCH(QString, dialog);
     QFETCH(QString, begins);
-    std::unique_ptr<QDialog> shown;
-    if (dialog == QLatin1String("trigger"))
-        shown = std::make_unique<DialogTrigger>();
-    else
-        shown = std::make_unique<DialogTask>();
+    const std::unique_ptr<QDialog> shown = dialogOfKind(dialog == QLatin1String("task"));
     shown->show();
     QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
     auto *help = shown->findChild<TipLabel *>(QStringLiteral("labelTip"));

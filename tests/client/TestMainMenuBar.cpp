@@ -1,4 +1,5 @@
 #include "QuietWindow.h"
+#include "WindowFixture.h"
 #include "WindowWidgets.h"
 
 #include "app/MainApplication.h"
@@ -37,7 +38,7 @@ QChar mnemonic(const QString &text)
 
 // The window's menus: every function has an entry with a mnemonic and a tip, the entries
 // go on and off with the window's buttons, and their keys do what the buttons do.
-class TestMainMenuBar : public QObject
+class TestMainMenuBar : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
@@ -81,36 +82,21 @@ private:
             texts << request.at(0).toString();
         return texts;
     }
-
-    QTemporaryDir m_config;
-    std::unique_ptr<QuietWindow> m_window;
-    std::unique_ptr<WindowWidgets> m_widgets;
-    std::unique_ptr<QSignalSpy> m_requests;
 };
 
 void TestMainMenuBar::initTestCase()
 {
-    MainApplication::setIdentity();
-    QVERIFY(m_config.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
-    MainApplication::setValidationPatterns(qApp);
+    QVERIFY(prepareWindows());
 }
 
 void TestMainMenuBar::init()
 {
-    QSettings().clear();
-    m_window = std::make_unique<QuietWindow>();
-    m_window->setUp();
-    m_window->restoreSettings();
-    m_widgets = std::make_unique<WindowWidgets>(m_window.get());
-    m_requests = std::make_unique<QSignalSpy>(m_window->session(), &ServerSession::sendRequest);
+    openWindow();
 }
 
 void TestMainMenuBar::cleanup()
 {
-    m_requests.reset();
-    m_widgets.reset();
-    m_window.reset();
+    closeWindow();
 }
 
 void TestMainMenuBar::everyEntryHasAMnemonicAndATip()

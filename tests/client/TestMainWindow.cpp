@@ -1,4 +1,5 @@
 #include "QuietWindow.h"
+#include "WindowFixture.h"
 #include "WindowWidgets.h"
 
 #include "app/MainApplication.h"
@@ -73,7 +74,7 @@ QStringList useContextMenu(ScheduleView *view, const QTreeWidgetItem *row,
 // The connection panel, the answers the window shows and the job overview's buttons, with
 // the window's session in place of a service: what the Client would report is emitted
 // from it, and requests are heard on the session.
-class TestMainWindow : public QObject
+class TestMainWindow : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
@@ -119,36 +120,21 @@ private:
     void reportConnection(bool connected);
     void answer(const QString &response) { m_window->session()->onHandleResponse(response); }
     Client *client() const { return m_window->session()->client(); }
-
-    QTemporaryDir m_config;
-    std::unique_ptr<QuietWindow> m_window;
-    std::unique_ptr<WindowWidgets> m_widgets;
-    std::unique_ptr<QSignalSpy> m_requests;
 };
 
 void TestMainWindow::initTestCase()
 {
-    MainApplication::setIdentity();
-    QVERIFY(m_config.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
-    MainApplication::setValidationPatterns(qApp);
+    QVERIFY(prepareWindows());
 }
 
 void TestMainWindow::init()
 {
-    QSettings().clear();
-    m_window = std::make_unique<QuietWindow>();
-    m_window->setUp();
-    m_window->restoreSettings();
-    m_widgets = std::make_unique<WindowWidgets>(m_window.get());
-    m_requests = std::make_unique<QSignalSpy>(m_window->session(), &ServerSession::sendRequest);
+    openWindow();
 }
 
 void TestMainWindow::cleanup()
 {
-    m_requests.reset();
-    m_widgets.reset();
-    m_window.reset();
+    closeWindow();
 }
 
 void TestMainWindow::trayQuitSavesAndQuits()

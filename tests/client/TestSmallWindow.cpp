@@ -1,3 +1,4 @@
+#include "DialogValues.h"
 #include "QuietWindow.h"
 #include "WindowWidgets.h"
 
@@ -222,13 +223,7 @@ void TestSmallWindow::dialogs()
 {
     QFETCH(bool, task);
     QFETCH(QString, kind);
-    std::unique_ptr<QDialog> dialog;
-    if (task)
-        dialog = std::make_unique<DialogTask>();
-    else
-        dialog = std::make_unique<DialogTrigger>();
-    auto *mode = dialog->findChild<QComboBox *>(QStringLiteral("comboBoxMode"));
-    mode->setCurrentIndex(mode->findData(kind));
+    const std::unique_ptr<QDialog> dialog = dialogOfKind(task, kind);
     if (auto *args = dialog->findChild<QLineEdit *>(QStringLiteral("lineEditRunProgArgs")))
         args->setText(QStringLiteral("-a --delete /home/everybody/with/a/rather/long/path/ /mnt/backup/of/the/home/"));
     dialog->show();

@@ -1,5 +1,4 @@
-#include "dialogs/DialogTask.h"
-#include "dialogs/DialogTrigger.h"
+#include "DialogValues.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -59,14 +58,9 @@ void TestTimeFields::typingAfterAClick()
     QFETCH(QString, typed);
     QFETCH(QTime, expected);
 
-    std::unique_ptr<QDialog> dialog;
-    if (task)
-        dialog = std::make_unique<DialogTask>();
-    else
-        dialog = std::make_unique<DialogTrigger>();
+    const std::unique_ptr<QDialog> dialog = dialogOfKind(task, kind);
     auto *mode = dialog->findChild<QComboBox *>(QStringLiteral("comboBoxMode"));
     QVERIFY(mode);
-    mode->setCurrentIndex(mode->findData(kind));
     QVERIFY(mode->currentIndex() >= 0);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
