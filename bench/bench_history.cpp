@@ -22,8 +22,10 @@ QString figures(std::vector<qint64> ns)
 {
     std::sort(ns.begin(), ns.end());
     const auto at = [&ns](double share) { return double(ns[size_t(share * double(ns.size() - 1))]) / 1000.0; };
-    return QStringLiteral("median %1 us, p90 %2 us, max %3 us").arg(at(0.5), 0, 'f', 1).arg(at(0.9), 0, 'f', 1).arg(
-        double(ns.back()) / 1000.0, 0, 'f', 1);
+    return QStringLiteral("median %1 us, p90 %2 us, max %3 us")
+        .arg(at(0.5), 0, 'f', 1)
+        .arg(at(0.9), 0, 'f', 1)
+        .arg(double(ns.back()) / 1000.0, 0, 'f', 1);
 }
 
 } // namespace

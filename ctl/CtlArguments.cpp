@@ -129,7 +129,9 @@ QString apply(CtlArguments &args, const QString &name, const QString &value, boo
         } else if (name == QLatin1String("--history-days")) {
             const auto days = integerIn(value, 1, HistoryLimits::MaxDays);
             if (!days)
-                return QStringLiteral("--history-days takes days from 1 to %1, not '%2'").arg(HistoryLimits::MaxDays).arg(value);
+                return QStringLiteral("--history-days takes days from 1 to %1, not '%2'")
+                    .arg(HistoryLimits::MaxDays)
+                    .arg(value);
             args.historyDays = int(*days);
         } else if (name == QLatin1String("--history-mb")) {
             const auto megabytes = integerIn(value, 1, HistoryLimits::MaxMegabytes);
@@ -312,7 +314,8 @@ CtlArguments CtlArguments::parse(const QStringList &arguments)
             args.error = QStringLiteral("JOB must not be empty");
         else if (count > 1 && !isDecimal(args.positionals.at(1)))
             args.error = args.command == QLatin1String("output")
-                             ? QStringLiteral("USE is the number 'vestrelctl history' shows, not '%1'").arg(args.positionals.at(1))
+                             ? QStringLiteral("USE is the number 'vestrelctl history' shows, not '%1'")
+                                   .arg(args.positionals.at(1))
                              : QStringLiteral("TASK is a task position (0 for the first task), not '%1'")
                                    .arg(args.positionals.at(1));
     }

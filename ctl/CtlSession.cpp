@@ -396,7 +396,8 @@ std::optional<QStringList> CtlSession::processes()
 std::optional<HistoryMessages::Answer> CtlSession::history(const HistoryQuery &wanted)
 {
     return query<HistoryMessages::Answer>(HistoryMessages::request(wanted), MessageType::History,
-                                          &HistoryMessages::readAnswer, "the service sent a history that cannot be read");
+                                          &HistoryMessages::readAnswer,
+                                          "the service sent a history that cannot be read");
 }
 
 std::optional<ServerSettings> CtlSession::sendAndSync(const QString &request)

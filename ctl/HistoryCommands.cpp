@@ -16,7 +16,8 @@ namespace {
 
 QString isoTime(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms).toOffsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc())
+    return QDateTime::fromMSecsSinceEpoch(ms)
+        .toOffsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc())
         .toString(Qt::ISODateWithMs);
 }
 
@@ -69,7 +70,11 @@ std::optional<QDateTime> HistoryCommands::parseSince(const QString &text, const 
     if (const QRegularExpressionMatch match = ago.match(trimmed); match.hasMatch()) {
         const qint64 count = match.captured(1).toLongLong();
         const QChar unit = match.captured(2).at(0);
-        const qint64 seconds = unit == u's' ? 1 : unit == u'm' ? 60 : unit == u'h' ? 3600 : unit == u'd' ? 86400 : 604800;
+        const qint64 seconds = unit == u's'   ? 1
+                               : unit == u'm' ? 60
+                               : unit == u'h' ? 3600
+                               : unit == u'd' ? 86400
+                                              : 604800;
         return now.addSecs(-count * seconds);
     }
     if (trimmed.contains(QLatin1Char('T'))) {
@@ -168,8 +173,9 @@ bool HistoryCommands::history()
     if (!answer)
         return false;
     if (!answer->known && answer->uses.isEmpty())
-        return m_session.fail(ExitNotFound, QStringLiteral("no job is named '%1', and none of that name left a history")
-                                                .arg(ConsoleText::clean(*job)));
+        return m_session.fail(
+            ExitNotFound,
+            QStringLiteral("no job is named '%1', and none of that name left a history").arg(ConsoleText::clean(*job)));
     if (m_args.json)
         m_out << QString::fromUtf8(toJson(answer->uses));
     else if (answer->uses.isEmpty())
@@ -204,9 +210,8 @@ bool HistoryCommands::output()
     if (!answer)
         return false;
     if (answer->uses.isEmpty())
-        return m_session.fail(ExitNotFound, QStringLiteral("'%1' has no use %2 recorded")
-                                                .arg(ConsoleText::clean(*job))
-                                                .arg(query.use));
+        return m_session.fail(
+            ExitNotFound, QStringLiteral("'%1' has no use %2 recorded").arg(ConsoleText::clean(*job)).arg(query.use));
     const UseRecord &use = answer->uses.first();
     if (use.output)
         printStream(m_out, *use.output);

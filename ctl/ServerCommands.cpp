@@ -134,12 +134,17 @@ bool ServerCommands::settings()
                                              .arg(*after->keepLogDays)
                                        : QStringLiteral("keeping logs %1 days (the service has no such setting)")
                                              .arg(*change.keepLogDays));
-    const auto checkHistory = [&refused](const std::optional<int> &asked, const std::optional<int> &got, const char *what) {
-        if (asked && got != asked)
-            refused << (got ? QStringLiteral("run history %1 %2 (it keeps %3)").arg(*asked).arg(QLatin1String(what)).arg(*got)
-                            : QStringLiteral("run history %1 %2 (the service keeps no run history)")
-                                  .arg(*asked)
-                                  .arg(QLatin1String(what)));
+    const auto checkHistory = [&refused](const std::optional<int> &asked, const std::optional<int> &got,
+                                         const char *what) {
+        if (!asked || got == asked)
+            return;
+        refused << (got ? QStringLiteral("run history %1 %2 (it keeps %3)")
+                              .arg(*asked)
+                              .arg(QLatin1String(what))
+                              .arg(*got)
+                        : QStringLiteral("run history %1 %2 (the service keeps no run history)")
+                              .arg(*asked)
+                              .arg(QLatin1String(what)));
     };
     checkHistory(change.historyUses, after->historyUses, "uses per job");
     checkHistory(change.historyDays, after->historyDays, "days");

@@ -24,8 +24,7 @@ void appendNumber(QString &out, QLatin1String name, qint64 value)
     appendAttribute(out, name, QString::number(value));
 }
 
-template <typename T>
-void appendOptional(QString &out, QLatin1String name, const std::optional<T> &value)
+template <typename T> void appendOptional(QString &out, QLatin1String name, const std::optional<T> &value)
 {
     appendAttribute(out, name, value ? QString::number(*value) : QString());
 }
@@ -50,8 +49,7 @@ qint64 readLong(QStringView text, qint64 otherwise = 0)
     return ok ? value : otherwise;
 }
 
-template <typename T>
-std::optional<T> readOptional(QStringView text)
+template <typename T> std::optional<T> readOptional(QStringView text)
 {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);

@@ -39,7 +39,8 @@ constexpr int EndProgramsMarginMs = 2000;
 
 Core::Core(QObject *parent)
     : QObject(parent), m_dataFolder(DataPaths::dataFolder()), m_runtimeFolder(DataPaths::runtimeFolder()),
-      m_history(std::make_unique<UseHistory>()), m_registry(std::make_unique<JobRegistry>()), m_processes(std::make_unique<ProcessSnapshot>()),
+      m_history(std::make_unique<UseHistory>()), m_registry(std::make_unique<JobRegistry>()),
+      m_processes(std::make_unique<ProcessSnapshot>()),
       m_handler(std::make_unique<RequestHandler>(*m_registry, m_config)),
       m_server(std::make_unique<ConnectionServer>(m_config))
 {

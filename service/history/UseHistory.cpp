@@ -106,7 +106,9 @@ bool UseHistory::open(const QString &folder)
 bool UseHistory::openFile(const QString &file, QString *why)
 {
     // Something planted in the file's place, or a file of another account's, is never opened.
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(file).constData(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) {
             *why = QStringLiteral("no regular file");
@@ -186,8 +188,8 @@ void UseHistory::startAfresh(const QString &why)
     m_open.clear();
     m_totalBytes = 0;
     const QString file = databaseFile(m_folder);
-    const QString aside = file + QLatin1String(".broken-") +
-                          Clock::current().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString aside =
+        file + QLatin1String(".broken-") + Clock::current().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     // The log and the shared memory go with the file they belong to.
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         const QByteArray from = QFile::encodeName(file + suffix);
@@ -197,8 +199,8 @@ void UseHistory::startAfresh(const QString &why)
                 SafeFile::removeTree(file + suffix);
         }
     }
-    EventLog::instance().addLine(QStringLiteral("Run history unreadable (%1), moved to %2; a new one is started")
-                                     .arg(why, aside));
+    EventLog::instance().addLine(
+        QStringLiteral("Run history unreadable (%1), moved to %2; a new one is started").arg(why, aside));
     QString again;
     if (!openFile(file, &again))
         EventLog::instance().addLine(QStringLiteral("Run history cannot be kept: ") + again);
@@ -306,8 +308,8 @@ bool UseHistory::writeOutput(qint64 id, OpenUse &open, qint64 now)
 {
     const QByteArray outTail = open.output.tail();
     const QByteArray errTail = open.error.tail();
-    const qint64 bytes = RowOverheadBytes + open.output.head().size() + outTail.size() + open.error.head().size() +
-                         errTail.size();
+    const qint64 bytes =
+        RowOverheadBytes + open.output.head().size() + outTail.size() + open.error.head().size() + errTail.size();
     const QString firstLine = [&] {
         const QString line = firstLineOf(open.output.head());
         return line.isEmpty() ? firstLineOf(open.error.head()) : line;
@@ -424,9 +426,10 @@ void UseHistory::prune()
 
 void UseHistory::pruneEveryJob()
 {
-    removeWhere("removed = 0 AND id IN (SELECT id FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY job ORDER BY id DESC)"
-                " AS newer FROM uses WHERE removed = 0) WHERE newer > ?1)",
-                [&](SqliteStatement &statement) { statement.bind(1, m_usesPerJob); });
+    removeWhere(
+        "removed = 0 AND id IN (SELECT id FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY job ORDER BY id DESC)"
+        " AS newer FROM uses WHERE removed = 0) WHERE newer > ?1)",
+        [&](SqliteStatement &statement) { statement.bind(1, m_usesPerJob); });
 }
 
 QList<UseRecord> UseHistory::uses(const HistoryQuery &query, bool current)

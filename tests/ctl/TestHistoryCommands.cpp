@@ -20,15 +20,24 @@ void TestHistoryCommands::sinceIsReadAsAUserWritesIt_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected"); // local time, or empty: refused
 
-    QTest::newRow("a date") << "2026-03-04" << "2026-03-04T00:00:00";
-    QTest::newRow("date and time") << "2026-03-04T22:00" << "2026-03-04T22:00:00";
-    QTest::newRow("minutes ago") << "90m" << "2026-06-10T10:30:00";
-    QTest::newRow("hours ago") << "12h" << "2026-06-10T00:00:00";
-    QTest::newRow("days ago") << "2d" << "2026-06-08T12:00:00";
-    QTest::newRow("a week ago") << "1w" << "2026-06-03T12:00:00";
-    QTest::newRow("no unit") << "12" << "";
-    QTest::newRow("a word") << "yesterday" << "";
-    QTest::newRow("negative") << "-2d" << "";
+    QTest::newRow("a date") << "2026-03-04"
+                            << "2026-03-04T00:00:00";
+    QTest::newRow("date and time") << "2026-03-04T22:00"
+                                   << "2026-03-04T22:00:00";
+    QTest::newRow("minutes ago") << "90m"
+                                 << "2026-06-10T10:30:00";
+    QTest::newRow("hours ago") << "12h"
+                               << "2026-06-10T00:00:00";
+    QTest::newRow("days ago") << "2d"
+                              << "2026-06-08T12:00:00";
+    QTest::newRow("a week ago") << "1w"
+                                << "2026-06-03T12:00:00";
+    QTest::newRow("no unit") << "12"
+                             << "";
+    QTest::newRow("a word") << "yesterday"
+                            << "";
+    QTest::newRow("negative") << "-2d"
+                              << "";
 }
 
 void TestHistoryCommands::sinceIsReadAsAUserWritesIt()
@@ -48,15 +57,16 @@ void TestHistoryCommands::historyArguments_data()
     QTest::newRow("everything") << QStringList{"history", "Backup", "-n", "5", "--failed", "--since", "2d", "--json"}
                                 << "Backup n=5 failed since=2d json";
     QTest::newRow("defaults") << QStringList{"history", "3"} << "3 n=- since=-";
-    QTest::newRow("n of 0") << QStringList{"history", "Backup", "-n", "0"} << "-n takes a count from 1 to 1000, not '0'";
+    QTest::newRow("n of 0") << QStringList{"history", "Backup", "-n", "0"}
+                            << "-n takes a count from 1 to 1000, not '0'";
     QTest::newRow("since no time") << QStringList{"history", "Backup", "--since", "soon"}
                                    << "--since takes a date (2026-03-04), a date and time (2026-03-04T22:00) or how "
                                       "long ago (90m, 12h, 2d, 1w), not 'soon'";
     QTest::newRow("output of a use") << QStringList{"output", "Backup", "17"} << "Backup 17 n=- since=-";
     QTest::newRow("output of no use") << QStringList{"output", "Backup", "last"}
                                       << "USE is the number 'vestrelctl history' shows, not 'last'";
-    QTest::newRow("history settings") << QStringList{"settings", "--history-uses", "5", "--history-days", "7",
-                                                     "--history-mb", "50"}
+    QTest::newRow("history settings") << QStringList{"settings", "--history-uses", "5", "--history-days",
+                                                     "7",        "--history-mb",   "50"}
                                       << "n=- since=- uses=5 days=7 mb=50";
     QTest::newRow("history days of 0") << QStringList{"settings", "--history-days", "0"}
                                        << "--history-days takes days from 1 to 36500, not '0'";

@@ -95,9 +95,8 @@ void TestUseEndings::endingIsRecorded_data()
     QTest::newRow("program not found") << AttributeMap{{QStringLiteral("Path"), QStringLiteral("/nonexistent/program")}}
                                        << false << -1 << -1 << false << QStringLiteral("could not start: ")
                                        << QByteArray() << qint64(0) << QByteArray();
-    QTest::newRow("10 MB of output") << shell(QStringLiteral("yes 0123456789abcde | head -c 10485760"))
-                                     << false << 0 << -1 << true << QString()
-                                     << QByteArray("0123456789abcde\n").repeated(512)
+    QTest::newRow("10 MB of output") << shell(QStringLiteral("yes 0123456789abcde | head -c 10485760")) << false << 0
+                                     << -1 << true << QString() << QByteArray("0123456789abcde\n").repeated(512)
                                      << qint64(10485760 - 64 * 1024) << QByteArray();
 }
 

@@ -90,9 +90,10 @@ void TestUseHistory::captureKeepsHeadTailAndCount_data()
     QTest::newRow("head exactly") << QList<int>{head} << head << 0 << qint64(0);
     QTest::newRow("head and all of the tail") << QList<int>{head + tail} << head << tail << qint64(0);
     QTest::newRow("one byte too many") << QList<int>{head + tail + 1} << head << tail << qint64(1);
-    QTest::newRow("small chunks past the tail") << QList<int>(200, 1000) << head << tail << qint64(200000 - head - tail);
-    QTest::newRow("10 MB in 64 KiB chunks") << QList<int>(160, 65536) << head << tail
-                                            << qint64(160 * 65536 - head - tail);
+    QTest::newRow("small chunks past the tail")
+        << QList<int>(200, 1000) << head << tail << qint64(200000 - head - tail);
+    QTest::newRow("10 MB in 64 KiB chunks")
+        << QList<int>(160, 65536) << head << tail << qint64(160 * 65536 - head - tail);
 }
 
 void TestUseHistory::captureKeepsHeadTailAndCount()
@@ -133,8 +134,7 @@ void TestUseHistory::capsRemoveTheOldestFirst_data()
     QTest::newRow("uses per job") << 4 << 90 << plenty << 0 << QList<qint64>{6, 5, 4, 3};
     QTest::newRow("days") << 100 << 3 << plenty << 1 << QList<qint64>{6, 5, 4};
     // Job B's uses, a row each, count into the total too.
-    QTest::newRow("size") << 100 << 90 << 3 * (row + UseHistory::RowOverheadBytes) + 10 << 0
-                          << QList<qint64>{6, 5, 4};
+    QTest::newRow("size") << 100 << 90 << 3 * (row + UseHistory::RowOverheadBytes) + 10 << 0 << QList<qint64>{6, 5, 4};
 }
 
 void TestUseHistory::capsRemoveTheOldestFirst()
@@ -238,15 +238,19 @@ void TestUseHistory::unreadableDatabaseIsMovedAsideAndStartedAfresh()
     const qint64 now = clock.now().toMSecsSinceEpoch();
     UseHistory history;
     QVERIFY(history.open(folder));
-    QVERIFY(EventLog::instance().todayLines().join(QLatin1Char('\n')).contains(QLatin1String("Run history unreadable")));
-    const QStringList aside = QDir(folder).entryList({QStringLiteral("history.db.broken-*")}, QDir::Files | QDir::System);
+    QVERIFY(
+        EventLog::instance().todayLines().join(QLatin1Char('\n')).contains(QLatin1String("Run history unreadable")));
+    const QStringList aside =
+        QDir(folder).entryList({QStringLiteral("history.db.broken-*")}, QDir::Files | QDir::System);
     QCOMPARE(aside.size(), 1);
     // The fresh database records, and only the service can read it.
     const quint64 use = history.useStarted(startOf(QStringLiteral("A"), now));
     QVERIFY(use > 0);
     history.useEnded(use, endAt(now + 1000, 3));
     QCOMPARE(history.uses(queryOf(QStringLiteral("A")), true).size(), 1);
-    struct stat info{};
+    struct stat info
+    {
+    };
     QCOMPARE(::lstat(QFile::encodeName(file).constData(), &info), 0);
     QVERIFY(S_ISREG(info.st_mode));
     QCOMPARE(info.st_mode & 0777, 0600u);

@@ -11,15 +11,28 @@ QString describe(const UseRecord &use)
 {
     const auto number = [](const auto &value) { return value ? QString::number(*value) : QStringLiteral("none"); };
     const auto stream = [](const std::optional<UseRecord::Output> &output) {
-        return output ? QStringLiteral("%1|%2|%3").arg(QString::fromLatin1(output->head.toHex()),
-                                                       QString::fromLatin1(output->tail.toHex()))
+        return output ? QStringLiteral("%1|%2|%3")
+                            .arg(QString::fromLatin1(output->head.toHex()), QString::fromLatin1(output->tail.toHex()))
                             .arg(output->skipped)
                       : QStringLiteral("none");
     };
-    return QStringList{QString::number(use.id), use.job, QString::number(use.task), use.taskKind, use.triggerKind,
-                       QString::number(use.triggerIndex), use.startedBy, QString::number(use.startMs),
-                       number(use.endMs), number(use.exitCode), number(use.signal), QString::number(use.success),
-                       use.reason, use.account, use.firstLine, stream(use.output), stream(use.error)}
+    return QStringList{QString::number(use.id),
+                       use.job,
+                       QString::number(use.task),
+                       use.taskKind,
+                       use.triggerKind,
+                       QString::number(use.triggerIndex),
+                       use.startedBy,
+                       QString::number(use.startMs),
+                       number(use.endMs),
+                       number(use.exitCode),
+                       number(use.signal),
+                       QString::number(use.success),
+                       use.reason,
+                       use.account,
+                       use.firstLine,
+                       stream(use.output),
+                       stream(use.error)}
         .join(QLatin1Char(';'));
 }
 
@@ -101,10 +114,12 @@ void TestHistoryMessages::requestComesBackAsSent_data()
     query.limit = 5;
     query.use = 9;
     QTest::newRow("everything") << HistoryMessages::request(query) << "a'b&c|1000|2000|1|5|9";
-    QTest::newRow("only the job") << "<Request Type='History' Job='x'/>" << "x|0|0|0|100|0";
+    QTest::newRow("only the job") << "<Request Type='History' Job='x'/>"
+                                  << "x|0|0|0|100|0";
     QTest::newRow("limits held in bounds") << "<Request Type='History' Job='x' Limit='999999' Since='-5' Use='no'/>"
                                            << "x|0|0|0|1000|0";
-    QTest::newRow("a limit of 0 gives one") << "<Request Type='History' Job='x' Limit='0'/>" << "x|0|0|0|1|0";
+    QTest::newRow("a limit of 0 gives one") << "<Request Type='History' Job='x' Limit='0'/>"
+                                            << "x|0|0|0|1|0";
 }
 
 void TestHistoryMessages::requestComesBackAsSent()

@@ -68,7 +68,8 @@ void TestResponses::builtExactly_data()
                                               << "<Response Type='Edit' Task='-1'><Job Name=\"%1 %2\"/>\n</Response>";
     QTest::newRow("process list") << ResponseBuilder::processList(QStringLiteral("init,it's,"))
                                   << "<Response Type='ProcessList' List='init,it&apos;s,'/>";
-    QTest::newRow("settings, no log keep") << ResponseBuilder::settings({100000, true, 54210, false, std::nullopt, {}, {}, {}})
+    QTest::newRow("settings, no log keep")
+        << ResponseBuilder::settings({100000, true, 54210, false, std::nullopt, {}, {}, {}})
                               << "<Response Type='Settings'><Data><Bandwidth>100000</Bandwidth><AllowRemoteAccess>1"
                                  "</AllowRemoteAccess><PortTCP>54210</PortTCP><PasswordSet>0</PasswordSet></Data>"
                                  "</Response>";
