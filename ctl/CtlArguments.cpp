@@ -1,6 +1,9 @@
 #include "ctl/CtlArguments.h"
 
 #include "ctl/CtlCommand.h"
+#include "ctl/HistoryCommands.h"
+#include "protocol/HistoryLimits.h"
+#include "protocol/HistoryQuery.h"
 #include "protocol/LogRetention.h"
 #include "protocol/TcpPort.h"
 
@@ -116,6 +119,40 @@ QString apply(CtlArguments &args, const QString &name, const QString &value, boo
                     .arg(LogRetention::MaxDays)
                     .arg(value);
             args.keepLogDays = int(*days);
+        } else if (name == QLatin1String("--history-uses")) {
+            const auto uses = integerIn(value, 1, HistoryLimits::MaxUsesPerJob);
+            if (!uses)
+                return QStringLiteral("--history-uses takes uses from 1 to %1, not '%2'")
+                    .arg(HistoryLimits::MaxUsesPerJob)
+                    .arg(value);
+            args.historyUses = int(*uses);
+        } else if (name == QLatin1String("--history-days")) {
+            const auto days = integerIn(value, 1, HistoryLimits::MaxDays);
+            if (!days)
+                return QStringLiteral("--history-days takes days from 1 to %1, not '%2'")
+                    .arg(HistoryLimits::MaxDays)
+                    .arg(value);
+            args.historyDays = int(*days);
+        } else if (name == QLatin1String("--history-mb")) {
+            const auto megabytes = integerIn(value, 1, HistoryLimits::MaxMegabytes);
+            if (!megabytes)
+                return QStringLiteral("--history-mb takes megabytes from 1 to %1, not '%2'")
+                    .arg(HistoryLimits::MaxMegabytes)
+                    .arg(value);
+            args.historyMegabytes = int(*megabytes);
+        } else if (name == QLatin1String("-n")) {
+            const auto count = integerIn(value, 1, HistoryQuery::MaxLimit);
+            if (!count)
+                return QStringLiteral("-n takes a count from 1 to %1, not '%2'").arg(HistoryQuery::MaxLimit).arg(value);
+            args.historyCount = int(*count);
+        } else if (name == QLatin1String("--failed")) {
+            args.failedOnly = true;
+        } else if (name == QLatin1String("--since")) {
+            if (!HistoryCommands::parseSince(value, QDateTime::currentDateTime()))
+                return QStringLiteral("--since takes a date (2026-03-04), a date and time (2026-03-04T22:00) "
+                                      "or how long ago (90m, 12h, 2d, 1w), not '%1'")
+                    .arg(value);
+            args.since = value;
         }
         return {};
     }
@@ -276,8 +313,11 @@ CtlArguments CtlArguments::parse(const QStringList &arguments)
         if (args.positionals.at(0).isEmpty())
             args.error = QStringLiteral("JOB must not be empty");
         else if (count > 1 && !isDecimal(args.positionals.at(1)))
-            args.error =
-                QStringLiteral("TASK is a task position (0 for the first task), not '%1'").arg(args.positionals.at(1));
+            args.error = args.command == QLatin1String("output")
+                             ? QStringLiteral("USE is the number 'vestrelctl history' shows, not '%1'")
+                                   .arg(args.positionals.at(1))
+                             : QStringLiteral("TASK is a task position (0 for the first task), not '%1'")
+                                   .arg(args.positionals.at(1));
     }
     return args;
 }

@@ -75,9 +75,17 @@ struct CtlArguments
     std::optional<QString> newPasswordFile;
     bool clearLog = false;
     std::optional<int> keepLogDays;
+    std::optional<int> historyUses;
+    std::optional<int> historyDays;
+    std::optional<int> historyMegabytes;
+    // history
+    std::optional<int> historyCount;
+    bool failedOnly = false;
+    std::optional<QString> since;
 
     bool changesSettings() const
     {
-        return newPort || remoteAccess || bandwidthKbit || newPasswordFile || clearLog || keepLogDays;
+        return newPort || remoteAccess || bandwidthKbit || newPasswordFile || clearLog || keepLogDays || historyUses ||
+               historyDays || historyMegabytes;
     }
 };

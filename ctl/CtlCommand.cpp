@@ -4,6 +4,7 @@
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlSession.h"
 #include "ctl/ExitCode.h"
+#include "ctl/HistoryCommands.h"
 #include "ctl/JobCommands.h"
 #include "ctl/JobTemplate.h"
 #include "ctl/ServerCommands.h"
@@ -25,6 +26,12 @@ bool jobCommand(CtlSession &session, const CtlArguments &args, QTextStream &out,
 }
 
 constexpr CtlCommand::Option kByName{"--by-name", false};
+
+template <bool (HistoryCommands::*run)()>
+bool historyCommand(CtlSession &session, const CtlArguments &args, QTextStream &out, QTextStream &err)
+{
+    return (HistoryCommands(session, args, out, err).*run)();
+}
 
 // Needs no service: the session is never opened.
 bool printTemplate(CtlSession &session, const CtlArguments &args, QTextStream &out, QTextStream &)
@@ -218,6 +225,49 @@ Removes JOB, or only its task TASK. The jobs after a removed job move up by one
 position. A program the removed job or task is running is ended.
 )",
      .handler = jobCommand<&JobCommands::act>},
+    {.name = "history",
+     .synopsis = "history JOB",
+     .summary = "what each recent use of a job's tasks did, newest first",
+     .minArguments = 1,
+     .maxArguments = 1,
+     .takesJob = true,
+     .options = {{{"-n", true}, {"--failed", false}, {"--since", true}, {"--json", false}, kByName}},
+     .help = R"(Usage: vestrelctl history JOB [-n N] [--failed] [--since WHEN] [--json] [--by-name]
+
+Lists the recorded uses of JOB's tasks, newest first: the use's number, when it
+started, how long it took, its result (ok, FAILED or running), its exit code (or
+the signal that ended it), why it ended when that was no normal end (time limit,
+service stopped, stopped, interrupted by a crash, could not start: ...) and the
+first line it wrote. A removed job's uses are kept until their age runs out and
+are found by its name as long as no job of that name exists.
+
+  -n N           the newest N uses (default 20, at most 1000)
+  --failed       only uses that failed
+  --since WHEN   only uses that started since WHEN: a date (2026-03-04), a date
+                 and time (2026-03-04T22:00) or how long ago (90m, 12h, 2d, 1w)
+  --json         a JSON array, newest first, one object per use with the fields
+                 use, task, taskKind, start, end (ISO 8601, null while it runs),
+                 durationMs, exitCode (null when a signal ended it), signal,
+                 success, reason (null for a normal end), startedBy (a trigger
+                 as "Countdown #1", or "Start by" who asked), account and output
+                 (the first line it wrote; 'vestrelctl output' gives it all)
+)",
+     .handler = historyCommand<&HistoryCommands::history>},
+    {.name = "output",
+     .synopsis = "output JOB [USE]",
+     .summary = "what one use of a job's tasks wrote",
+     .minArguments = 1,
+     .maxArguments = 2,
+     .takesJob = true,
+     .options = {{kByName}},
+     .help = R"(Usage: vestrelctl output JOB [USE] [--by-name]
+
+Prints what use USE of JOB (the number 'vestrelctl history' shows; default the
+newest) wrote: its standard output on standard output, its standard error on
+standard error. The service keeps the first 8 KiB and the last 56 KiB of each;
+where it left bytes out between them, a line says how many.
+)",
+     .handler = historyCommand<&HistoryCommands::output>},
     {.name = "settings",
      .synopsis = "settings [CHANGES]",
      .summary = "shows or changes the service's settings",
@@ -226,9 +276,13 @@ position. A program the removed job or task is running is ended.
                   {"--bandwidth", true},
                   {"--password-file", true},
                   {"--clear-log", false},
-                  {"--keep-logs", true}}},
+                  {"--keep-logs", true},
+                  {"--history-uses", true},
+                  {"--history-days", true},
+                  {"--history-mb", true}}},
      .help = R"(Usage: vestrelctl settings [--port PORT] [--remote on|off] [--bandwidth KBITS]
                            [--password-file FILE] [--clear-log] [--keep-logs DAYS]
+                           [--history-uses N] [--history-days DAYS] [--history-mb MB]
 
 Without options shows the service's settings. With options changes them and shows
 the result; settings not named stay as they are. The service keeps them on disk.
@@ -242,6 +296,11 @@ the result; settings not named stay as they are. The service keeps them on disk.
   --keep-logs DAYS       keeps the event log's day files DAYS days (default 90),
                          removing older ones at once and at each day's change;
                          0 keeps every day file
+  --history-uses N       keeps the newest N uses of each job in the run history
+                         (default 100)
+  --history-days DAYS    keeps uses in the run history DAYS days (default 90)
+  --history-mb MB        keeps the run history within MB megabytes (default 200),
+                         removing the oldest uses first
 
 Here --port and --password-file are the new settings; to reach a service over TCP,
 give --host, --port and --password-file before the word 'settings'.

@@ -393,6 +393,13 @@ std::optional<QStringList> CtlSession::processes()
                               "the service sent a process list that cannot be read");
 }
 
+std::optional<HistoryMessages::Answer> CtlSession::history(const HistoryQuery &wanted)
+{
+    return query<HistoryMessages::Answer>(HistoryMessages::request(wanted), MessageType::History,
+                                          &HistoryMessages::readAnswer,
+                                          "the service sent a history that cannot be read");
+}
+
 std::optional<ServerSettings> CtlSession::sendAndSync(const QString &request)
 {
     if (failed())

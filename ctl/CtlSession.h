@@ -5,6 +5,7 @@
 #include "ctl/ServerSettings.h"
 #include "ctl/StatusReport.h"
 #include "protocol/EditResponse.h"
+#include "protocol/HistoryMessages.h"
 
 #include <QLatin1String>
 #include <QString>
@@ -61,6 +62,7 @@ public:
     // service knows no job there.
     std::optional<EditResponse> jobDocument(int position);
     std::optional<QStringList> processes();
+    std::optional<HistoryMessages::Answer> history(const HistoryQuery &wanted);
     // For requests without an answer: sends it and returns once the service has
     // handled it (a "Settings" round trip follows it), with the settings after it.
     std::optional<ServerSettings> sendAndSync(const QString &request);

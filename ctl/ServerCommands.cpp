@@ -97,6 +97,9 @@ bool ServerCommands::settings()
     change.bandwidthKbit = m_args.bandwidthKbit;
     change.clearLog = m_args.clearLog;
     change.keepLogDays = m_args.keepLogDays;
+    change.historyUses = m_args.historyUses;
+    change.historyDays = m_args.historyDays;
+    change.historyMegabytes = m_args.historyMegabytes;
     std::optional<QString> password;
     if (m_args.newPasswordFile) {
         QString error;
@@ -131,6 +134,21 @@ bool ServerCommands::settings()
                                              .arg(*after->keepLogDays)
                                        : QStringLiteral("keeping logs %1 days (the service has no such setting)")
                                              .arg(*change.keepLogDays));
+    const auto checkHistory = [&refused](const std::optional<int> &asked, const std::optional<int> &got,
+                                         const char *what) {
+        if (!asked || got == asked)
+            return;
+        refused << (got ? QStringLiteral("run history %1 %2 (it keeps %3)")
+                              .arg(*asked)
+                              .arg(QLatin1String(what))
+                              .arg(*got)
+                        : QStringLiteral("run history %1 %2 (the service keeps no run history)")
+                              .arg(*asked)
+                              .arg(QLatin1String(what)));
+    };
+    checkHistory(change.historyUses, after->historyUses, "uses per job");
+    checkHistory(change.historyDays, after->historyDays, "days");
+    checkHistory(change.historyMegabytes, after->historyMegabytes, "MB");
     if (password && after->passwordSet == password->isEmpty())
         refused << (password->isEmpty() ? QStringLiteral("removing the password") : QStringLiteral("the new password"));
     if (!refused.isEmpty())

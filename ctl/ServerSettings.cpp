@@ -15,6 +15,9 @@ std::optional<ServerSettings> ServerSettings::fromResponse(const QString &messag
     settings.port = response->portTcp;
     settings.passwordSet = response->passwordSet;
     settings.keepLogDays = response->keepLogDays;
+    settings.historyUses = response->historyUsesPerJob;
+    settings.historyDays = response->historyDays;
+    settings.historyMegabytes = response->historyMegabytes;
     return settings;
 }
 
@@ -32,6 +35,11 @@ QString ServerSettings::text() const
         text += QStringLiteral("Logs kept:      %1\n")
                     .arg(*keepLogDays == LogRetention::Forever ? QStringLiteral("forever")
                                                                : QStringLiteral("%1 days").arg(*keepLogDays));
+    if (historyUses && historyDays && historyMegabytes)
+        text += QStringLiteral("Run history:    the newest %1 uses per job, %2 days, %3 MB in all\n")
+                    .arg(*historyUses)
+                    .arg(*historyDays)
+                    .arg(*historyMegabytes);
     return text;
 }
 
@@ -47,5 +55,8 @@ QString ServerSettings::updateRequest(const Change &change) const
     if (change.clearLog)
         data.clearLogFile = true;
     data.keepLogDays = change.keepLogDays;
+    data.historyUsesPerJob = change.historyUses;
+    data.historyDays = change.historyDays;
+    data.historyMegabytes = change.historyMegabytes;
     return RequestBuilder::updateSettings(data);
 }

@@ -19,6 +19,10 @@ public:
     bool passwordSet = false;
     // Days the event log's day files are kept (0: forever); nothing from an older service.
     std::optional<int> keepLogDays;
+    // How much run history is kept; nothing from an older service.
+    std::optional<int> historyUses;
+    std::optional<int> historyDays;
+    std::optional<int> historyMegabytes;
 
     QString text() const;
 
@@ -31,6 +35,9 @@ public:
         std::optional<QString> accessHash;
         bool clearLog = false;
         std::optional<int> keepLogDays;
+        std::optional<int> historyUses;
+        std::optional<int> historyDays;
+        std::optional<int> historyMegabytes;
     };
 
     // The current bandwidth and remote access go along when they are not changed: a

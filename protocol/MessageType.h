@@ -22,6 +22,8 @@ public:
     static constexpr QLatin1String RefreshProcList{"RefreshProcList"};
     static constexpr QLatin1String Settings{"Settings"};
     static constexpr QLatin1String UpdateSettings{"UpdateSettings"};
+    // The recorded uses of a job's tasks; answered by a "History" (HistoryMessages).
+    static constexpr QLatin1String History{"History"};
 
     // Answers, besides Refresh, Edit and Settings.
     static constexpr QLatin1String Occupied{"Occupied"};

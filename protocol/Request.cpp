@@ -1,6 +1,7 @@
 #include "protocol/Request.h"
 
 #include "common/ValueEncoding.h"
+#include "protocol/HistoryMessages.h"
 #include "protocol/MessageType.h"
 #include "protocol/XmlElementCopy.h"
 #include "protocol/XmlElementText.h"
@@ -42,6 +43,8 @@ std::optional<Request> Request::read(const QString &message)
     request.hash = attributes.value(QLatin1String("Hash")).toString();
     request.program = attributes.value(QLatin1String("Program")).toString();
     request.windowMs = qMax(0, ValueEncoding::readInt(attributes.value(QLatin1String("Window")).toString()));
+    if (request.type == MessageType::History)
+        request.history = HistoryMessages::readQuery(attributes);
 
     if (request.type == MessageType::Create || request.type == MessageType::Replace) {
         bool found = false;
@@ -92,6 +95,14 @@ std::optional<SettingsChange> Request::readSettings(const QString &message)
     const auto asIs = [](const QString &text) { return text; };
     bool portSeen = false;
     bool keepSeen = false;
+    bool usesSeen = false;
+    bool daysSeen = false;
+    bool megabytesSeen = false;
+    // Only the first of each counts, even when it is no number.
+    const auto first = [&xml, &whole](std::optional<int> &field, bool &seen) {
+        seen = true;
+        field = whole(XmlElementText::withoutBlankRuns(xml));
+    };
     while (xml.readNextStartElement()) {
         const QStringView name = xml.qualifiedName();
         if (name == u"Bandwidth") {
@@ -111,6 +122,12 @@ std::optional<SettingsChange> Request::readSettings(const QString &message)
         } else if (name == u"KeepLogDays" && !keepSeen) {
             keepSeen = true;
             change.keepLogDays = whole(XmlElementText::withoutBlankRuns(xml));
+        } else if (name == u"HistoryUsesPerJob" && !usesSeen) {
+            first(change.historyUsesPerJob, usesSeen);
+        } else if (name == u"HistoryDays" && !daysSeen) {
+            first(change.historyDays, daysSeen);
+        } else if (name == u"HistoryMegabytes" && !megabytesSeen) {
+            first(change.historyMegabytes, megabytesSeen);
         } else {
             xml.skipCurrentElement();
         }

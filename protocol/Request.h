@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/HistoryQuery.h"
 #include "protocol/SettingsChange.h"
 
 #include <QString>
@@ -34,6 +35,8 @@ public:
     // Refresh: over how many milliseconds the usage figures are wanted; 0 when missing or
     // no number (the service's latest figures, as they come).
     int windowMs = 0;
+    // History: what is asked for.
+    HistoryQuery history;
 
     // Nothing when the message is to be ignored: null, beyond XmlLimits, not well-formed,
     // another root than Request, or no Type.

@@ -109,6 +109,12 @@ QString RequestBuilder::updateSettings(const SettingsChange &change)
         appendElement(data, QLatin1String("ClearLogFile"), truth(*change.clearLogFile));
     if (change.keepLogDays)
         appendElement(data, QLatin1String("KeepLogDays"), QString::number(*change.keepLogDays));
+    if (change.historyUsesPerJob)
+        appendElement(data, QLatin1String("HistoryUsesPerJob"), QString::number(*change.historyUsesPerJob));
+    if (change.historyDays)
+        appendElement(data, QLatin1String("HistoryDays"), QString::number(*change.historyDays));
+    if (change.historyMegabytes)
+        appendElement(data, QLatin1String("HistoryMegabytes"), QString::number(*change.historyMegabytes));
     return QLatin1String("<Request Type='") + MessageType::UpdateSettings + QLatin1String("'><Data>") + data +
            QLatin1String("</Data></Request>");
 }

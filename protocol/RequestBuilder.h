@@ -32,7 +32,8 @@ public:
     static QString refreshProcList();
     static QString settings();
     // Holds only the elements change has, in the order Bandwidth, Debug, AllowRemoteAccess,
-    // PortTCP, AccessHash, ClearLogFile, KeepLogDays; booleans as "true" or "false".
+    // PortTCP, AccessHash, ClearLogFile, KeepLogDays, HistoryUsesPerJob, HistoryDays,
+    // HistoryMegabytes; booleans as "true" or "false".
     static QString updateSettings(const SettingsChange &change);
 
 private:

@@ -168,6 +168,12 @@ QString ResponseBuilder::settings(const SettingsResponse &settings)
     appendElement(data, QLatin1String("PasswordSet"), flag(settings.passwordSet));
     if (settings.keepLogDays)
         appendElement(data, QLatin1String("KeepLogDays"), QString::number(*settings.keepLogDays));
+    if (settings.historyUsesPerJob)
+        appendElement(data, QLatin1String("HistoryUsesPerJob"), QString::number(*settings.historyUsesPerJob));
+    if (settings.historyDays)
+        appendElement(data, QLatin1String("HistoryDays"), QString::number(*settings.historyDays));
+    if (settings.historyMegabytes)
+        appendElement(data, QLatin1String("HistoryMegabytes"), QString::number(*settings.historyMegabytes));
     return QLatin1String("<Response Type='") + MessageType::Settings + QLatin1String("'><Data>") + data +
            QLatin1String("</Data></Response>");
 }

@@ -199,6 +199,9 @@ std::optional<SettingsResponse> ResponseReader::settings(const QString &message)
     std::optional<QString> port;
     std::optional<QString> passwordSet;
     std::optional<QString> keepLogDays;
+    std::optional<QString> historyUses;
+    std::optional<QString> historyDays;
+    std::optional<QString> historyMegabytes;
     while (xml.readNextStartElement()) {
         if (haveData || xml.qualifiedName() != u"Data") {
             xml.skipCurrentElement();
@@ -212,6 +215,9 @@ std::optional<SettingsResponse> ResponseReader::settings(const QString &message)
                                            : name == u"PortTCP"           ? &port
                                            : name == u"PasswordSet"       ? &passwordSet
                                            : name == u"KeepLogDays"       ? &keepLogDays
+                                           : name == u"HistoryUsesPerJob" ? &historyUses
+                                           : name == u"HistoryDays"       ? &historyDays
+                                           : name == u"HistoryMegabytes"  ? &historyMegabytes
                                                                           : nullptr;
             if (text && !*text)
                 *text = XmlElementText::withoutBlankRuns(xml).trimmed();
@@ -234,5 +240,13 @@ std::optional<SettingsResponse> ResponseReader::settings(const QString &message)
         if (ok)
             settings.keepLogDays = days;
     }
+    const auto number = [](const std::optional<QString> &text) -> std::optional<int> {
+        bool ok = false;
+        const int value = text ? text->toInt(&ok) : 0;
+        return ok ? std::optional<int>(value) : std::nullopt;
+    };
+    settings.historyUsesPerJob = number(historyUses);
+    settings.historyDays = number(historyDays);
+    settings.historyMegabytes = number(historyMegabytes);
     return settings;
 }

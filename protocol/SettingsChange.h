@@ -23,4 +23,9 @@ struct SettingsChange
     // KeepLogDays: how many days the day files of the event log are kept (LogRetention).
     // Read as absent when it is no number; older clients never send it.
     std::optional<int> keepLogDays;
+    // HistoryUsesPerJob, HistoryDays, HistoryMegabytes: how much run history is kept
+    // (HistoryLimits). Read as absent when they are no number; older clients never send them.
+    std::optional<int> historyUsesPerJob;
+    std::optional<int> historyDays;
+    std::optional<int> historyMegabytes;
 };

@@ -19,4 +19,9 @@ struct SettingsResponse
     // KeepLogDays: how many days the event log's day files are kept (LogRetention);
     // nothing from an older service, which does not send it, or when it is no number.
     std::optional<int> keepLogDays;
+    // HistoryUsesPerJob, HistoryDays, HistoryMegabytes: how much run history is kept;
+    // nothing from an older service.
+    std::optional<int> historyUsesPerJob;
+    std::optional<int> historyDays;
+    std::optional<int> historyMegabytes;
 };

@@ -8,6 +8,7 @@
 #include "core/DataPaths.h"
 #include "core/FolderCheck.h"
 #include "core/RequestHandler.h"
+#include "history/UseHistory.h"
 #include "jobs/JobRegistry.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
@@ -38,11 +39,13 @@ constexpr int EndProgramsMarginMs = 2000;
 
 Core::Core(QObject *parent)
     : QObject(parent), m_dataFolder(DataPaths::dataFolder()), m_runtimeFolder(DataPaths::runtimeFolder()),
-      m_registry(std::make_unique<JobRegistry>()), m_processes(std::make_unique<ProcessSnapshot>()),
+      m_history(std::make_unique<UseHistory>()), m_registry(std::make_unique<JobRegistry>()),
+      m_processes(std::make_unique<ProcessSnapshot>()),
       m_handler(std::make_unique<RequestHandler>(*m_registry, m_config)),
       m_server(std::make_unique<ConnectionServer>(m_config))
 {
     RequestHandler *handler = m_handler.get();
+    handler->setHistory(m_history.get());
     m_server->setRequestHandler(
         [handler](const Request &request, ClientIdentity &client) { return handler->handle(request, client); });
     connect(handler, &RequestHandler::settingsChanged, this, &Core::onSettingsChanged);
@@ -88,6 +91,7 @@ Core::~Core()
     m_settingsDirty = m_jobsDirty = m_logDirty = true;
     saveNow();
     m_registry.reset();
+    m_history->close();
     if (m_folderUsable)
         log.saveCurrentDay();
 }
@@ -160,6 +164,7 @@ bool Core::startUp()
         releaseFreedMemory();
         log.setKeepDays(m_config.keepLogDays);
         removeExpiredLogs();
+        openHistory();
     } else
         log.addLine(QStringLiteral("Server could not create data folder: ") + m_dataFolder);
 
@@ -216,6 +221,18 @@ void Core::loadSettingsAndJobs()
     EventLog::instance().addLine(QStringLiteral("Jobs found: %1").arg(entries.size()));
 }
 
+void Core::openHistory()
+{
+    UseHistory &history = *m_history;
+    history.setLimits(m_config.historyUsesPerJob, m_config.historyDays, m_config.historyMegabytes);
+    // Without a history the jobs run all the same, unrecorded.
+    if (history.open(DataPaths::historyFolder(m_dataFolder)))
+        UseRecorder::install(&history);
+    else
+        EventLog::instance().addLine(QStringLiteral("Run history cannot be kept in ") +
+                                     DataPaths::historyFolder(m_dataFolder));
+}
+
 QString Core::checkFolders() const
 {
     if (m_dataFolder.isEmpty())
@@ -225,6 +242,7 @@ QString Core::checkFolders() const
         {QStringLiteral("Data folder"), m_dataFolder},
         {QStringLiteral("Jobs folder"), DataPaths::jobsFolder(m_dataFolder)},
         {QStringLiteral("Logs folder"), DataPaths::logsFolder(m_dataFolder)},
+        {QStringLiteral("History folder"), DataPaths::historyFolder(m_dataFolder)},
         {QStringLiteral("Runtime folder"), m_listen ? m_runtimeFolder : QString()},
     };
     for (const auto &[label, path] : folders) {
@@ -251,11 +269,20 @@ void Core::onSettingsChanged()
         log.setKeepDays(m_config.keepLogDays);
         removeExpiredLogs();
     }
+    UseHistory &history = *m_history;
+    if (history.usesPerJob() != m_config.historyUsesPerJob || history.days() != m_config.historyDays ||
+        history.megabytes() != m_config.historyMegabytes) {
+        history.setLimits(m_config.historyUsesPerJob, m_config.historyDays, m_config.historyMegabytes);
+        history.pruneEveryJob();
+        history.prune();
+    }
 }
 
 void Core::removeExpiredLogs()
 {
     m_logsKeptFrom = Clock::current().now().date();
+    // Uses age out by the day as well, even when no use ends to make room.
+    m_history->prune();
     const int removed = EventLog::instance().removeExpiredDays();
     if (removed > 0)
         qDebug().noquote() << QStringLiteral("Removed %1 event log files older than %2 days")

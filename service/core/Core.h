@@ -16,6 +16,7 @@ class JobRegistry;
 class ProcessSnapshot;
 class RequestHandler;
 class SleepWatch;
+class UseHistory;
 class WallClockWatch;
 struct EvaluationContext;
 
@@ -73,6 +74,8 @@ public:
     bool isStarted() const { return m_started; }
 
     JobRegistry &jobRegistry() const { return *m_registry; }
+    // The record of every use; closed when the data folder cannot be used.
+    UseHistory &history() const { return *m_history; }
     ConnectionServer &server() const { return *m_server; }
     // What the server's admitted requests reach (the fuzz harness feeds it directly).
     RequestHandler &requestHandler() const { return *m_handler; }
@@ -114,6 +117,7 @@ private:
     static void releaseFreedMemory();
     // The day files of the event log beyond the kept days go; once a day and at start-up.
     void removeExpiredLogs();
+    void openHistory();
     void planNextPass(const EvaluationContext &context);
 
     QString m_dataFolder;
@@ -126,6 +130,8 @@ private:
     ServerConfig m_config;
     InstanceLock m_lock;
     std::unique_ptr<JobStore> m_store;
+    // Before the registry, so that it is gone after the tasks that record into it.
+    std::unique_ptr<UseHistory> m_history;
     std::unique_ptr<JobRegistry> m_registry;
     std::unique_ptr<ProcessSnapshot> m_processes;
     std::unique_ptr<RequestHandler> m_handler;

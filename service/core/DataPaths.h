@@ -16,5 +16,6 @@ public:
     static QString settingsFile(const QString &dataFolder) { return dataFolder + QLatin1String("/settings.xml"); }
     static QString jobsFolder(const QString &dataFolder) { return dataFolder + QLatin1String("/jobs"); }
     static QString logsFolder(const QString &dataFolder) { return dataFolder + QLatin1String("/logs"); }
+    static QString historyFolder(const QString &dataFolder) { return dataFolder + QLatin1String("/history"); }
     static QString lockFile(const QString &dataFolder) { return dataFolder + QLatin1String("/.lock"); }
 };

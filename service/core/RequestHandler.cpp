@@ -3,12 +3,14 @@
 #include "base/EventLog.h"
 #include "core/ClientIdentity.h"
 #include "core/ServerConfig.h"
+#include "history/UseHistory.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/JobServer.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
 #include "tasks/TaskBase.h"
 #include "common/FrameCodec.h"
+#include "protocol/HistoryMessages.h"
 #include "protocol/JobListWriter.h"
 #include "protocol/LogRetention.h"
 #include "protocol/MessageType.h"
@@ -56,6 +58,8 @@ QStringList RequestHandler::handle(const Request &request, ClientIdentity &clien
         if (registry.replace(request.jobText, &position)) {
             const QString oldName = namesBefore.value(position);
             const QString newName = registry.job(position)->name();
+            if (m_history && newName != oldName)
+                m_history->jobRenamed(oldName, newName);
             logChange(newName == oldName ? QStringLiteral("Job %1 replaced").arg(quoted(oldName))
                                          : QStringLiteral("Job %1 replaced with %2").arg(quoted(oldName), quoted(newName)),
                       client);
@@ -80,6 +84,8 @@ QStringList RequestHandler::handle(const Request &request, ClientIdentity &clien
         return {settings()};
     } else if (type == MessageType::UpdateSettings) {
         updateSettings(request, client);
+    } else if (type == MessageType::History) {
+        return {history(request)};
     }
     return {};
 }
@@ -97,7 +103,10 @@ void RequestHandler::actOnJob(const QString &type, int position, int sub, const 
     if (type == MessageType::Remove) {
         what = task ? QStringLiteral("Task %1 removed from %2").arg(taskKind, jobName)
                     : QStringLiteral("Job %1 removed").arg(jobName);
+        const QString removedName = job->name();
         m_registry.remove(position, sub);
+        if (!task && m_history)
+            m_history->jobRemoved(removedName);
     } else if (type == MessageType::ToggleStatus) {
         m_registry.toggle(position, sub);
         const bool enabled = task ? task->isEnabled() : job->isEnabled();
@@ -106,12 +115,25 @@ void RequestHandler::actOnJob(const QString &type, int position, int sub, const 
                     : QStringLiteral("Job %1 %2").arg(jobName, state);
     } else {
         const bool start = type == MessageType::Start;
-        (m_registry.*(start ? &JobRegistry::start : &JobRegistry::stop))(position, sub);
+        if (start)
+            m_registry.start(position, sub, client.changedBy());
+        else
+            m_registry.stop(position, sub);
         const QString how = start ? QStringLiteral("started") : QStringLiteral("stopped");
         what = task ? QStringLiteral("Task %1 in %2 %3").arg(taskKind, jobName, how)
                     : QStringLiteral("Job %1 %2").arg(jobName, how);
     }
     logChange(what, client);
+}
+
+QString RequestHandler::history(const Request &request) const
+{
+    HistoryMessages::Answer answer;
+    answer.job = request.history.job;
+    answer.known = m_registry.names().contains(answer.job);
+    if (m_history)
+        answer.uses = m_history->uses(request.history, answer.known);
+    return HistoryMessages::answer(answer);
 }
 
 void RequestHandler::logChange(const QString &what, const ClientIdentity &client)
@@ -149,8 +171,16 @@ QStringList RequestHandler::refresh(int windowMs)
 QString RequestHandler::settings() const
 {
     const ServerConfig &config = m_config;
-    return ResponseBuilder::settings({UsageMonitor::instance().adjustedBandwidthKbit(), config.allowRemoteAccess,
-                                      config.portTcp, !config.accessHash.isEmpty(), config.keepLogDays});
+    SettingsResponse response;
+    response.bandwidthKbit = UsageMonitor::instance().adjustedBandwidthKbit();
+    response.allowRemoteAccess = config.allowRemoteAccess;
+    response.portTcp = config.portTcp;
+    response.passwordSet = !config.accessHash.isEmpty();
+    response.keepLogDays = config.keepLogDays;
+    response.historyUsesPerJob = config.historyUsesPerJob;
+    response.historyDays = config.historyDays;
+    response.historyMegabytes = config.historyMegabytes;
+    return ResponseBuilder::settings(response);
 }
 
 void RequestHandler::updateSettings(const Request &request, const ClientIdentity &client)
@@ -166,6 +196,12 @@ void RequestHandler::updateSettings(const Request &request, const ClientIdentity
     ServerConfig &config = m_config;
     if (change.keepLogDays && LogRetention::isSettable(*change.keepLogDays))
         config.keepLogDays = *change.keepLogDays;
+    if (change.historyUsesPerJob && HistoryLimits::isSettableUses(*change.historyUsesPerJob))
+        config.historyUsesPerJob = *change.historyUsesPerJob;
+    if (change.historyDays && HistoryLimits::isSettableDays(*change.historyDays))
+        config.historyDays = *change.historyDays;
+    if (change.historyMegabytes && HistoryLimits::isSettableMegabytes(*change.historyMegabytes))
+        config.historyMegabytes = *change.historyMegabytes;
     if (change.allowRemoteAccess)
         config.allowRemoteAccess = *change.allowRemoteAccess;
     if (change.accessHash)
@@ -204,6 +240,12 @@ void RequestHandler::updateSettings(const Request &request, const ClientIdentity
         changed << (config.keepLogDays == LogRetention::Forever
                         ? QStringLiteral("log files kept forever")
                         : QStringLiteral("log files kept %1 days").arg(config.keepLogDays));
+    if (config.historyUsesPerJob != before.historyUsesPerJob)
+        changed << QStringLiteral("run history keeps %1 uses per job").arg(config.historyUsesPerJob);
+    if (config.historyDays != before.historyDays)
+        changed << QStringLiteral("run history keeps %1 days").arg(config.historyDays);
+    if (config.historyMegabytes != before.historyMegabytes)
+        changed << QStringLiteral("run history keeps %1 MB").arg(config.historyMegabytes);
     if (!changed.isEmpty())
         logChange(QStringLiteral("Settings changed (%1)").arg(changed.join(QLatin1String(", "))), client);
     emit settingsChanged();

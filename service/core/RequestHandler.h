@@ -10,6 +10,7 @@ class ClientIdentity;
 class JobRegistry;
 class Request;
 class ServerConfig;
+class UseHistory;
 
 // What the service does with each admitted request, and what it answers. Every value
 // put into an answer is escaped, so any job name, log line or process name arrives
@@ -29,6 +30,8 @@ public:
 
     // Until this is set, a new port is only recorded.
     void setPortChange(PortChange change) { m_portChange = std::move(change); }
+    // Where History requests are answered from and renamed or removed jobs are told to; not owned.
+    void setHistory(UseHistory *history) { m_history = history; }
 
     // request: a message that passed the authorization gate. client is the connection's
     // record of who is connected, which ClientInfo adds to. Returns the answers, in the
@@ -47,10 +50,12 @@ private:
     // Start, Stop, ToggleStatus and Remove of the job at position, or its task at sub.
     void actOnJob(const QString &type, int position, int sub, const ClientIdentity &client);
     static void logChange(const QString &what, const ClientIdentity &client);
+    QString history(const Request &request) const;
 
     JobRegistry &m_registry;
     // Whether the last job list sent left jobs out; said in the log when that changes.
     bool m_jobListCut = false;
     ServerConfig &m_config;
     PortChange m_portChange;
+    UseHistory *m_history = nullptr;
 };

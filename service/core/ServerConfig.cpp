@@ -38,6 +38,16 @@ bool ServerConfig::parse(const QByteArray &text)
         if (ok && LogRetention::isSettable(days))
             keepLogDays = days;
     }
+    const auto readLimit = [&root](const QString &name, int &field, bool (*settable)(long long)) {
+        const QDomElement element = root.firstChildElement(name);
+        bool ok = false;
+        const int value = element.text().trimmed().toInt(&ok);
+        if (!element.isNull() && ok && settable(value))
+            field = value;
+    };
+    readLimit(QStringLiteral("HistoryUsesPerJob"), historyUsesPerJob, &HistoryLimits::isSettableUses);
+    readLimit(QStringLiteral("HistoryDays"), historyDays, &HistoryLimits::isSettableDays);
+    readLimit(QStringLiteral("HistoryMegabytes"), historyMegabytes, &HistoryLimits::isSettableMegabytes);
     const QDomElement hash = root.firstChildElement(QStringLiteral("AccessHash"));
     if (!hash.isNull())
         accessHash = hash.text();
@@ -56,6 +66,9 @@ QByteArray ServerConfig::toXml(quint64 adjustedBandwidthKbit) const
     xml.writeTextElement(QStringLiteral("AllowRemoteAccess"), ValueEncoding::writeBool(allowRemoteAccess));
     xml.writeTextElement(QStringLiteral("PortTCP"), QString::number(portTcp));
     xml.writeTextElement(QStringLiteral("KeepLogDays"), QString::number(keepLogDays));
+    xml.writeTextElement(QStringLiteral("HistoryUsesPerJob"), QString::number(historyUsesPerJob));
+    xml.writeTextElement(QStringLiteral("HistoryDays"), QString::number(historyDays));
+    xml.writeTextElement(QStringLiteral("HistoryMegabytes"), QString::number(historyMegabytes));
     if (!accessHash.isEmpty())
         xml.writeTextElement(QStringLiteral("AccessHash"), accessHash);
     xml.writeEndElement();

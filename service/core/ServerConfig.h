@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/HistoryLimits.h"
 #include "protocol/LogRetention.h"
 #include "protocol/TcpPort.h"
 
@@ -19,6 +20,10 @@ public:
     // Days the event log's day files are kept; LogRetention::Forever keeps them all. A file
     // from before this setting existed has none and gets the default.
     int keepLogDays = LogRetention::DefaultDays;
+    // How much run history is kept (HistoryLimits); files from before these existed get the defaults.
+    int historyUsesPerJob = HistoryLimits::DefaultUsesPerJob;
+    int historyDays = HistoryLimits::DefaultDays;
+    int historyMegabytes = HistoryLimits::DefaultMegabytes;
 
     static bool isValidPort(qint64 port) { return TcpPort::isSettable(port); }
 

@@ -119,10 +119,10 @@ void JobRegistry::releaseJobListTexts() const
         job->releaseStatusText();
 }
 
-void JobRegistry::start(int position, int taskPosition)
+void JobRegistry::start(int position, int taskPosition, const QString &startedBy)
 {
     if (JobServer *target = job(position))
-        target->start(taskPosition);
+        target->start(taskPosition, startedBy);
 }
 
 void JobRegistry::interruptPrograms()

@@ -39,7 +39,8 @@ public:
     // The jobs keep their part of the list between two lists; this lets go of it.
     void releaseJobListTexts() const;
 
-    void start(int position, int taskPosition);
+    // startedBy: who asked, for the record of the uses.
+    void start(int position, int taskPosition, const QString &startedBy = QString());
     void stop(int position, int taskPosition);
     void toggle(int position, int taskPosition);
     void remove(int position, int taskPosition);

@@ -283,16 +283,28 @@ std::unique_ptr<TaskBase> JobServer::takeTask(int taskPosition)
     return removed;
 }
 
-void JobServer::start(int taskPosition)
+void JobServer::start(int taskPosition, const QString &startedBy)
 {
     if (m_interrupted)
         return;
+    UseRecorder::Origin cause;
+    cause.startedBy = startedBy;
     if (taskPosition < 0) {
+        m_runCause = cause;
         run();
         return;
     }
     if (TaskBase *target = task(taskPosition))
-        target->start(true);
+        startTask(*target, taskPosition, true, cause);
+}
+
+void JobServer::startTask(TaskBase &task, int position, bool alone, const UseRecorder::Origin &cause)
+{
+    UseRecorder::Origin origin = cause;
+    origin.job = m_name;
+    origin.task = position;
+    task.setUseOrigin(origin);
+    task.start(alone);
 }
 
 void JobServer::stop(int taskPosition)
@@ -352,14 +364,19 @@ void JobServer::run()
     }
 
     QPointer<JobServer> self(this);
+    const UseRecorder::Origin cause = m_runCause;
     QVarLengthArray<QPointer<TaskBase>, 16> snapshot;
     for (const auto &task : m_tasks)
         snapshot.append(task.get());
     for (const QPointer<TaskBase> &task : snapshot) {
         if (!self)
             return;
-        if (task && task->isEnabled())
-            task->start(false);
+        if (task && task->isEnabled()) {
+            // Earlier tasks may have removed some: the position is the task's own now.
+            const auto own = std::find_if(m_tasks.cbegin(), m_tasks.cend(),
+                                          [&task](const auto &candidate) { return candidate.get() == task.data(); });
+            startTask(*task, int(own - m_tasks.cbegin()), false, cause);
+        }
     }
 }
 
@@ -388,7 +405,7 @@ void JobServer::advanceInOrder(int position)
         if (next < 0)
             break;
         // A synchronous task finishes inside start(); onTaskFinished then asks for the next one.
-        m_tasks[size_t(next)]->start(false);
+        startTask(*m_tasks[size_t(next)], next, false, m_runCause);
         if (!self)
             return;
     }
@@ -453,6 +470,11 @@ void JobServer::handleTrigger(TriggerBase *source)
         return;
     EventLog::instance().addLine(QStringLiteral("Trigger event \u00b4%1\u00b4 in \u00b4%2\u00b4")
                                      .arg(source->typeKey(), EventLog::oneLine(m_name)));
+    m_runCause = UseRecorder::Origin();
+    m_runCause.triggerKind = source->typeKey();
+    const auto own = std::find_if(m_triggers.cbegin(), m_triggers.cend(),
+                                  [source](const auto &trigger) { return trigger.get() == source; });
+    m_runCause.triggerIndex = own == m_triggers.cend() ? -1 : int(own - m_triggers.cbegin());
     run();
 }
 

@@ -2,6 +2,7 @@
 
 #include "jobs/PassPlan.h"
 #include "protocol/JobDocument.h"
+#include "tasks/UseRecorder.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -78,8 +79,9 @@ public:
     std::unique_ptr<TaskBase> takeTask(int taskPosition);
 
     // Negative taskPosition: a run, whatever the job's enabled state, without the
-    // trigger line. Otherwise the task at taskPosition starts alone.
-    void start(int taskPosition);
+    // trigger line. Otherwise the task at taskPosition starts alone. startedBy: who asked,
+    // for the record of the uses.
+    void start(int taskPosition, const QString &startedBy = QString());
     // Negative taskPosition: stops every task; otherwise the task at taskPosition.
     void stop(int taskPosition);
     void run();
@@ -118,6 +120,8 @@ private:
     bool nextRunMs(qint64 *earliest) const;
     QString nextRunText() const;
     void writeStatus(QString &out) const;
+    // Tells the task what its coming use is of and why it happens, then starts it.
+    void startTask(TaskBase &task, int position, bool alone, const UseRecorder::Origin &cause);
 
     QString m_name = JobDocument::defaultName();
     bool m_enabled = true;
@@ -129,6 +133,8 @@ private:
     std::vector<std::unique_ptr<TaskBase>> m_tasks;
     // The task an in-order run started last; -1 when no in-order run is under way.
     int m_runPosition = -1;
+    // Why the current run happens: a trigger, or a Start request.
+    UseRecorder::Origin m_runCause;
     bool m_advancing = false;
     bool m_interrupted = false;
     bool m_advancePending = false;

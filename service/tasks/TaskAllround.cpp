@@ -53,6 +53,7 @@ void TaskAllround::execute()
 {
     setLastExitCode(Success);
     setLastUse(Clock::current().now());
+    beginRecord(QString());
 
     int code = Success;
     const QString &key = typeKey();

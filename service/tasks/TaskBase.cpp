@@ -2,10 +2,54 @@
 
 #include "base/Clock.h"
 #include "common/ValueEncoding.h"
+#include "platform/UserAccount.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+QString accountName(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+// Looked up again only when the account changes, which only tests make it do.
+QString serviceAccountName()
+{
+    static uid_t cachedUid = uid_t(-1);
+    static QString cachedName;
+    const uid_t uid = UserAccount::serviceUid();
+    if (uid != cachedUid || cachedName.isEmpty()) {
+        cachedUid = uid;
+        cachedName = accountName(uid);
+    }
+    return cachedName;
+}
+
+} // namespace
 
 TaskBase::TaskBase(QObject *parent) : QObject(parent) {}
 
-TaskBase::~TaskBase() = default;
+TaskBase::~TaskBase()
+{
+    // A kind whose use outlives execute() closes its record itself; this one never ran
+    // far enough to say more.
+    if (m_record) {
+        UseRecorder::End end;
+        end.endMs = Clock::current().now().toMSecsSinceEpoch();
+        end.reason = QStringLiteral("task removed");
+        closeRecord(end);
+    }
+}
 
 void TaskBase::setAttributes(const AttributeMap &attributes)
 {
@@ -104,8 +148,47 @@ void TaskBase::toggle()
 
 void TaskBase::stop() {}
 
+void TaskBase::beginRecord(const QString &account)
+{
+    UseRecorder *recorder = UseRecorder::installed();
+    m_record = 0;
+    if (!recorder)
+        return;
+    UseRecorder::Start start;
+    start.origin = m_origin;
+    start.taskKind = m_typeKey;
+    start.startMs = (m_lastUse.isValid() ? m_lastUse : Clock::current().now()).toMSecsSinceEpoch();
+    start.account = account.isEmpty() ? serviceAccountName() : account;
+    m_record = recorder->useStarted(start);
+}
+
+void TaskBase::recordOutput(UseRecorder::Stream stream, const QByteArray &bytes)
+{
+    if (!m_record || bytes.isEmpty())
+        return;
+    if (UseRecorder *recorder = UseRecorder::installed())
+        recorder->useOutput(m_record, stream, bytes);
+}
+
+void TaskBase::closeRecord(UseRecorder::End end)
+{
+    const quint64 record = std::exchange(m_record, 0);
+    if (!record)
+        return;
+    if (UseRecorder *recorder = UseRecorder::installed())
+        recorder->useEnded(record, end);
+}
+
 void TaskBase::finish(int exitCode)
 {
+    if (m_record) {
+        UseRecorder::End end;
+        end.endMs = Clock::current().now().toMSecsSinceEpoch();
+        end.exitCode = exitCode;
+        end.success = m_lastUseSuccess;
+        describeEnd(end);
+        closeRecord(end);
+    }
     emit modified();
     emit finished(exitCode);
 }

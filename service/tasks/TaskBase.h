@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/FieldStore.h"
+#include "tasks/UseRecorder.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -41,6 +42,10 @@ public:
     // Whether anything a use of this task started may still run, the use itself or what
     // is being ended of it; only kinds with a running program have any.
     virtual bool hasProcessesLeft() const { return false; }
+
+    // What the next use is of and why it happens, for the record of the use.
+    void setUseOrigin(const UseRecorder::Origin &origin) { m_origin = origin; }
+    const UseRecorder::Origin &useOrigin() const { return m_origin; }
 
     // The account the task's last use acted as, when it was not the service's own; the log names it.
     virtual QString runAsAccount() const { return {}; }
@@ -108,7 +113,17 @@ protected:
         m_running = running;
         ++m_statusRevision;
     }
+    // Ends the use: records how it ended, then reports it.
     void finish(int exitCode);
+
+    // The use has really begun (after every reason to refuse it): its record opens, acting
+    // as account (empty: the service's own).
+    void beginRecord(const QString &account);
+    void recordOutput(UseRecorder::Stream stream, const QByteArray &bytes);
+    // What the kind knows of how the use ended beyond its exit code and success.
+    virtual void describeEnd(UseRecorder::End &end) const { Q_UNUSED(end); }
+    // For a use that ends without finish(): the task is destroyed while it runs.
+    void closeRecord(UseRecorder::End end);
 
 private:
     FieldStore m_attributes;
@@ -126,4 +141,7 @@ private:
     bool m_running = false;
     quint64 m_statusRevision = 0;
     bool m_startedAlone = false;
+    UseRecorder::Origin m_origin;
+    // The open record of the current use; 0 when none.
+    quint64 m_record = 0;
 };

@@ -148,10 +148,13 @@ QProcess &TaskRunProgram::process()
     if (m_process)
         return *m_process;
     m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    // Two pipes, so that the record of a use tells what the program wrote from what it
+    // complained about; the event log still gets both as they come.
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
     connect(m_process.get(), &QProcess::finished, this, &TaskRunProgram::onFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &TaskRunProgram::onError);
     connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &TaskRunProgram::onReadyReadStandardOutput);
+    connect(m_process.get(), &QProcess::readyReadStandardError, this, &TaskRunProgram::onReadyReadStandardError);
     return *m_process;
 }
 
@@ -159,6 +162,13 @@ TaskRunProgram::~TaskRunProgram()
 {
     if (m_switchReport >= 0)
         ::close(m_switchReport);
+    if (m_useActive) {
+        UseRecorder::End end;
+        end.endMs = Clock::current().now().toMSecsSinceEpoch();
+        end.signal = SIGKILL;
+        end.reason = QStringLiteral("task removed while running");
+        closeRecord(end);
+    }
     if (m_process) {
         // No notification may reach this half-destroyed task, and no job hears of the end.
         m_process->disconnect(this);
@@ -201,17 +211,20 @@ void TaskRunProgram::execute()
     m_output.clear();
     m_outputTruncated = false;
     m_cutoff = Cutoff::None;
+    m_endSignal = 0;
+    m_stopAsked = false;
+    m_notStartedWhy.clear();
     m_runAs.clear();
     ++m_useSerial;
     m_useActive = true;
     m_ending = nullptr;
     m_useProcesses = Platform::beginUse();
 
+    beginRecord(account);
+
     QString why;
     if (!prepareAccount(account, program, arguments, folder, why)) {
-        EventLog::instance().addLine(
-            QStringLiteral("Task \u00b4%1\u00b4 not started: %2").arg(typeKey(), why));
-        endUse(NotStartedExitCode, false);
+        endUnstarted(why);
         return;
     }
 
@@ -425,6 +438,7 @@ void TaskRunProgram::stop()
 {
     if (!m_useActive)
         return;
+    m_stopAsked = true;
     const quint64 serial = m_useSerial;
     QTimer::singleShot(StopDelayMs, this, [this, serial] {
         if (m_useActive && m_useSerial == serial)
@@ -446,14 +460,15 @@ void TaskRunProgram::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
     if (!m_useActive)
         return;
     onReadyReadStandardOutput();
+    onReadyReadStandardError();
     const QString switchFailure = takeSwitchFailure();
     if (!switchFailure.isEmpty()) {
-        EventLog::instance().addLine(QStringLiteral("Task \u00b4%1\u00b4 not started: %2").arg(typeKey(), switchFailure));
-        endUse(NotStartedExitCode, false);
+        endUnstarted(switchFailure);
         return;
     }
     if (exitStatus == QProcess::CrashExit) {
         // exitCode holds the signal that ended the program.
+        m_endSignal = exitCode;
         endUse(SignalExitCodeBase + exitCode, false);
         return;
     }
@@ -472,7 +487,34 @@ void TaskRunProgram::onError(QProcess::ProcessError error)
     // write errors leave the program running. Only a failed start ends the use here.
     if (error != QProcess::FailedToStart || !m_useActive)
         return;
+    endUnstarted(m_process ? m_process->errorString() : QString());
+}
+
+void TaskRunProgram::endUnstarted(const QString &why)
+{
+    if (!why.isEmpty())
+        EventLog::instance().addLine(QStringLiteral("Task \u00b4%1\u00b4 not started: %2").arg(typeKey(), why));
+    m_notStartedWhy = why.isEmpty() ? QStringLiteral("unknown error") : why;
     endUse(NotStartedExitCode, false);
+}
+
+void TaskRunProgram::describeEnd(UseRecorder::End &end) const
+{
+    if (!m_notStartedWhy.isEmpty()) {
+        end.exitCode.reset();
+        end.reason = QStringLiteral("could not start: ") + m_notStartedWhy;
+        return;
+    }
+    if (m_endSignal > 0) {
+        end.exitCode.reset();
+        end.signal = m_endSignal;
+    }
+    if (m_cutoff == Cutoff::TimeLimit)
+        end.reason = QStringLiteral("time limit");
+    else if (m_cutoff == Cutoff::ServiceStop)
+        end.reason = QStringLiteral("service stopped");
+    else if (m_stopAsked)
+        end.reason = QStringLiteral("stopped");
 }
 
 void TaskRunProgram::onReadyReadStandardOutput()
@@ -480,6 +522,21 @@ void TaskRunProgram::onReadyReadStandardOutput()
     if (!m_process)
         return;
     const QByteArray chunk = m_process->readAllStandardOutput();
+    recordOutput(UseRecorder::Stream::Output, chunk);
+    keepForLog(chunk);
+}
+
+void TaskRunProgram::onReadyReadStandardError()
+{
+    if (!m_process)
+        return;
+    const QByteArray chunk = m_process->readAllStandardError();
+    recordOutput(UseRecorder::Stream::Error, chunk);
+    keepForLog(chunk);
+}
+
+void TaskRunProgram::keepForLog(const QByteArray &chunk)
+{
     if (chunk.size() >= OutputKeepBytes) {
         m_output = chunk.right(OutputKeepBytes);
         m_outputTruncated = true;

@@ -86,15 +86,20 @@ signals:
 
 protected:
     void execute() override;
+    void describeEnd(UseRecorder::End &end) const override;
 
 private slots:
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onError(QProcess::ProcessError error);
     void onReadyReadStandardOutput();
+    void onReadyReadStandardError();
     void onTimeLimit();
 
 private:
     void endUse(int exitCode, bool success);
+    // A use that never started its program: why, for the log and the record.
+    void endUnstarted(const QString &why);
+    void keepForLog(const QByteArray &chunk);
     void logOutput();
     void killProgram();
     // Prepares process() for a use as account; false, with why set, when it cannot be done.
@@ -128,6 +133,11 @@ private:
     std::unique_ptr<QTimer> m_timeLimit;
     qint64 m_timeLimitRemainingMs = 0;
     Cutoff m_cutoff = Cutoff::None;
+    // How the last use ended beyond its exit code: the signal that ended its program (0:
+    // none), or why it never started (empty: it did).
+    int m_endSignal = 0;
+    bool m_stopAsked = false;
+    QString m_notStartedWhy;
     // Made before the child, which joins it before exec; released when the use ends.
     std::unique_ptr<UseProcesses> m_useProcesses;
     QPointer<UseEnding> m_ending;

@@ -171,13 +171,20 @@ void TestStorage::settingsFileText()
                                               " <AllowRemoteAccess>true</AllowRemoteAccess>\n"
                                               " <PortTCP>54210</PortTCP>\n"
                                               " <KeepLogDays>90</KeepLogDays>\n"
+                                              " <HistoryUsesPerJob>100</HistoryUsesPerJob>\n"
+                                              " <HistoryDays>90</HistoryDays>\n"
+                                              " <HistoryMegabytes>200</HistoryMegabytes>\n"
                                               "</Settings>\n"));
     config.accessHash = QStringLiteral("a<b");
     config.keepLogDays = 0;
+    config.historyUsesPerJob = 7;
+    config.historyDays = 3;
+    config.historyMegabytes = 1;
     ServerConfig back;
     QVERIFY(back.parse(config.toXml(56)));
     QCOMPARE(back.accessHash, QStringLiteral("a<b"));
     QCOMPARE(back.keepLogDays, 0);
+    QCOMPARE(QList<int>({back.historyUsesPerJob, back.historyDays, back.historyMegabytes}), QList<int>({7, 3, 1}));
     QCOMPARE(back.bandwidthAdjustmentKbit, quint64(56));
 }
 

@@ -68,11 +68,12 @@ void TestResponses::builtExactly_data()
                                               << "<Response Type='Edit' Task='-1'><Job Name=\"%1 %2\"/>\n</Response>";
     QTest::newRow("process list") << ResponseBuilder::processList(QStringLiteral("init,it's,"))
                                   << "<Response Type='ProcessList' List='init,it&apos;s,'/>";
-    QTest::newRow("settings, no log keep") << ResponseBuilder::settings({100000, true, 54210, false, std::nullopt})
+    QTest::newRow("settings, no log keep")
+        << ResponseBuilder::settings({100000, true, 54210, false, std::nullopt, {}, {}, {}})
                               << "<Response Type='Settings'><Data><Bandwidth>100000</Bandwidth><AllowRemoteAccess>1"
                                  "</AllowRemoteAccess><PortTCP>54210</PortTCP><PasswordSet>0</PasswordSet></Data>"
                                  "</Response>";
-    QTest::newRow("settings, no network probe") << ResponseBuilder::settings({-1, false, 1025, true, 0})
+    QTest::newRow("settings, no network probe") << ResponseBuilder::settings({-1, false, 1025, true, 0, {}, {}, {}})
                                                 << "<Response Type='Settings'><Data><Bandwidth>-1</Bandwidth>"
                                                    "<AllowRemoteAccess>0</AllowRemoteAccess><PortTCP>1025</PortTCP>"
                                                    "<PasswordSet>1</PasswordSet><KeepLogDays>0</KeepLogDays></Data>"
@@ -242,8 +243,8 @@ void TestResponses::settings_data()
     // "bandwidth remote port passwordSet", or "-".
     QTest::addColumn<QString>("read");
 
-    QTest::newRow("built") << ResponseBuilder::settings({5000, true, 6000, true, std::nullopt}) << "5000 1 6000 1";
-    QTest::newRow("built, keeping logs") << ResponseBuilder::settings({5000, true, 6000, true, 30})
+    QTest::newRow("built") << ResponseBuilder::settings({5000, true, 6000, true, std::nullopt, {}, {}, {}}) << "5000 1 6000 1";
+    QTest::newRow("built, keeping logs") << ResponseBuilder::settings({5000, true, 6000, true, 30, {}, {}, {}})
                                          << "5000 1 6000 1 keep=30";
     QTest::newRow("keeping logs no number")
         << "<Response Type='Settings'><Data><KeepLogDays>long</KeepLogDays></Data></Response>" << "-1 0 0 0";
