@@ -120,7 +120,10 @@ QStringList JobFieldTable::taskKinds()
 
 const QList<Field> &JobFieldTable::mainFields()
 {
-    static const QList<Field> fields{boolean("Enabled"), boolean("RunTasksInOrder")};
+    // OnFailure names a program run when a use of one of its tasks fails, with OnFailureArgs;
+    // NotifyOnFailure (on when missing) asks a connected client to tell its user.
+    static const QList<Field> fields{boolean("Enabled"), boolean("RunTasksInOrder"), boolean("NotifyOnFailure"),
+                                     text("OnFailure"), text("OnFailureArgs")};
     return fields;
 }
 

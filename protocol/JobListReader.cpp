@@ -57,6 +57,19 @@ void readJob(const QXmlStreamAttributes &attributes, JobStatus &job)
             job.process = value.toString();
         } else if (name == u"Condition") {
             job.condition = number(value);
+        } else if (name == u"Recent") {
+            // Only what a strip of marks can show: the newest results, each '0' or '1'.
+            for (const QChar mark : value.right(JobStatus::MaxRecentResults)) {
+                if (mark != u'0' && mark != u'1') {
+                    job.recentResults.clear();
+                    break;
+                }
+                job.recentResults += mark;
+            }
+        } else if (name == u"LastUse") {
+            bool ok = false;
+            const qint64 id = value.toLongLong(&ok);
+            job.lastUseId = ok && id > 0 ? id : 0;
         } else if (name == u"LastRes") {
             // "succeeded / finished"
             const qsizetype slash = value.indexOf(u'/');

@@ -43,6 +43,10 @@ void JobListWriter::beginJob(QString &out, const Job &job, bool hasTasks)
                 XmlText::appendAttribute(out, name, value);
         }
     }
+    if (!job.recentResults.isEmpty())
+        XmlText::appendAttribute(out, u"Recent", job.recentResults);
+    if (job.lastUseId > 0)
+        XmlText::appendAttribute(out, u"LastUse", QString::number(job.lastUseId));
     out += hasTasks ? QStringView(u">\n") : QStringView(u"/>\n");
 }
 

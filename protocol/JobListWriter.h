@@ -31,6 +31,10 @@ public:
         QStringView thresholdSide = {};
         QStringView process = {};
         QStringView condition = {};
+        // How its last uses ended, oldest first ('1' success, '0' failure), and the history's
+        // number of its newest ended use; each written only when there is one.
+        QStringView recentResults = {};
+        qint64 lastUseId = 0;
     };
 
     struct Task

@@ -31,7 +31,15 @@ struct JobStatus
     int thresholdSide = 0;
     QString process;
     int condition = 0;
+    // Recent: how its last uses ended, oldest first, one character each: '1' a success,
+    // '0' a failure; at most MaxRecentResults. Empty when the list does not say.
+    QString recentResults;
+    // LastUse: the run history's number of its newest ended use; 0 when none or not said.
+    // It grows with every use, so a client sees that a use ended since its last list.
+    qint64 lastUseId = 0;
     QList<TaskStatus> tasks;
+
+    static constexpr qsizetype MaxRecentResults = 30;
 
     bool isRunning() const
     {

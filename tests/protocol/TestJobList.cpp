@@ -82,6 +82,8 @@ private slots:
     void writtenExactly();
     void readsWhatWasWritten();
     void whatATaskActsOnAndItsUsesGoAcross();
+    void recentResults_data();
+    void recentResults();
     void read_data();
     void read();
     void unreadTasksAreSkipped();
@@ -145,6 +147,44 @@ void TestJobList::whatATaskActsOnAndItsUsesGoAcross()
     QCOMPARE(task.path, QString());
     QCOMPARE(task.processName, QStringLiteral("x y"));
     QVERIFY(!reader.nextTask(task));
+}
+
+void TestJobList::recentResults_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("recent");
+    QTest::addColumn<qint64>("lastUse");
+    QTest::newRow("as written") << "Recent='0110' LastUse='42'" << "0110" << qint64(42);
+    QTest::newRow("only the newest thirty") << "Recent='0" + QString(30, u'1') + "'" << QString(30, u'1') << qint64(0);
+    QTest::newRow("a mark that is no result") << "Recent='01x1' LastUse='-3'" << "" << qint64(0);
+    QTest::newRow("a number too large") << "Recent='' LastUse='99999999999999999999'" << "" << qint64(0);
+}
+
+void TestJobList::recentResults()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, recent);
+    QFETCH(qint64, lastUse);
+    JobListReader reader(QStringLiteral("<JobList><Job Name='A' %1/></JobList>").arg(attributes));
+    JobStatus job;
+    QVERIFY(reader.nextJob(job));
+    QCOMPARE(job.recentResults, recent);
+    QCOMPARE(job.lastUseId, lastUse);
+
+    // Written only when there is something to say, and read back as written.
+    QString out;
+    JobListWriter::beginList(out);
+    JobListWriter::Job written{u"A", true, 1, u"", QDateTime(), 0, 0};
+    written.recentResults = recent;
+    written.lastUseId = lastUse;
+    JobListWriter::beginJob(out, written, false);
+    JobListWriter::endList(out);
+    QCOMPARE(out.contains(QStringLiteral("Recent=")), !recent.isEmpty());
+    QCOMPARE(out.contains(QStringLiteral("LastUse=")), lastUse > 0);
+    JobListReader again(out);
+    QVERIFY(again.nextJob(job));
+    QCOMPARE(job.recentResults, recent);
+    QCOMPARE(job.lastUseId, lastUse);
 }
 
 void TestJobList::readsWhatWasWritten()
