@@ -159,6 +159,7 @@ private:
             }
         }
 
+        checkFailureProgram(main);
         if (!ValueEncoding::readBool(main.value(QStringLiteral("Enabled"))))
             add(main.lineOf(QStringLiteral("Enabled")), Severity::Warning, QStringLiteral("Main/Enabled"),
                 QStringLiteral("the job is disabled: it never runs until `Enabled` in `Main` is true"));
@@ -408,6 +409,32 @@ private:
                 QStringLiteral("`ProcessName` names no program: the task ends nothing"));
         }
         return runs;
+    }
+
+    // The program a job runs when a use fails follows a RunProgram task's rules, without a
+    // folder of its own to be relative to.
+    void checkFailureProgram(const Item &main)
+    {
+        const QString program = CommandLine::unquote(main.value(QStringLiteral("OnFailure")));
+        if (program.isEmpty()) {
+            if (!main.value(QStringLiteral("OnFailureArgs")).trimmed().isEmpty())
+                add(main.lineOf(QStringLiteral("OnFailureArgs")), Severity::Warning,
+                    QStringLiteral("Main/OnFailureArgs"),
+                    QStringLiteral("`OnFailureArgs` without `OnFailure`: no program gets them"));
+            return;
+        }
+        const int line = main.lineOf(QStringLiteral("OnFailure"));
+        const QString path = QStringLiteral("Main/OnFailure");
+        if (program.contains(u'/') && !program.startsWith(u'/')) {
+            add(line, Severity::Error, path,
+                QStringLiteral("`OnFailure` %1: a relative path; the service needs the full path").arg(shown(program)));
+            return;
+        }
+        if (m_options.programExists && !m_options.programExists(program))
+            add(line, Severity::Warning, path,
+                program.contains(u'/')
+                    ? QStringLiteral("`OnFailure` %1: no such program on this machine").arg(shown(program))
+                    : QStringLiteral("`OnFailure` %1: no such program on the PATH of this machine").arg(shown(program)));
     }
 
     bool checkProgram(const Item &item)

@@ -76,7 +76,9 @@ void TestJobDocumentCheck::goodJobHasNoFindings()
     QCOMPARE(rendered(report), QStringList());
     // Every kind with fields that work, and a document as the service writes one.
     const QString all =
-        job(QStringLiteral("<Main><Enabled>true</Enabled><RunTasksInOrder>false</RunTasksInOrder></Main>"
+        job(QStringLiteral("<Main><Enabled>true</Enabled><RunTasksInOrder>false</RunTasksInOrder>"
+                           "<NotifyOnFailure>false</NotifyOnFailure><OnFailure>logger</OnFailure>"
+                           "<OnFailureArgs>-t vsl failed</OnFailureArgs></Main>"
                            "<Stats><LastRun>2026-05-01T10:00:00</LastRun><LastResult>0</LastResult></Stats>"),
             trigger(QStringLiteral("ScheduleTime"),
                     QStringLiteral("<Mode>0</Mode><Time>07:00</Time><Day1>true</Day1><Day7>false</Day7>"
@@ -182,6 +184,17 @@ void TestJobDocumentCheck::findings_data()
         << program(QStringLiteral("<Path>bin/backup</Path>"))
         << "7: error: `Path` 'bin/backup': a relative path, which the service would look for "
            "in its own working folder; give the full path, or a `WDir`";
+    const auto onFailure = [](const QString &fields) {
+        return job(QStringLiteral("<Main><Enabled>true</Enabled>%1</Main>").arg(fields));
+    };
+    QTest::newRow("program for failures, relative")
+        << onFailure(QStringLiteral("<OnFailure>bin/alert</OnFailure>"))
+        << "2: error: `OnFailure` 'bin/alert': a relative path; the service needs the full path";
+    QTest::newRow("program for failures, missing")
+        << onFailure(QStringLiteral("<OnFailure>\"/opt/alert\"</OnFailure><OnFailureArgs>-x</OnFailureArgs>"))
+        << "2: warning: `OnFailure` '/opt/alert': no such program on this machine";
+    QTest::newRow("arguments for no program") << onFailure(QStringLiteral("<OnFailureArgs>-x</OnFailureArgs>"))
+                                              << "2: warning: `OnFailureArgs` without `OnFailure`: no program gets them";
     QTest::newRow("relative folder") << program(QStringLiteral("<Path>/bin/true</Path><WDir>work</WDir>"))
                                      << "7: error: `WDir` 'work': a relative folder; the service needs the full path";
     QTest::newRow("program elsewhere") << program(QStringLiteral("<Path>/opt/tool/run</Path>"))
