@@ -434,7 +434,8 @@ private:
             add(line, Severity::Warning, path,
                 program.contains(u'/')
                     ? QStringLiteral("`OnFailure` %1: no such program on this machine").arg(shown(program))
-                    : QStringLiteral("`OnFailure` %1: no such program on the PATH of this machine").arg(shown(program)));
+                    : QStringLiteral("`OnFailure` %1: no such program on the PATH of this machine")
+                          .arg(shown(program)));
     }
 
     bool checkProgram(const Item &item)

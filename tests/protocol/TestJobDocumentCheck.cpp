@@ -193,8 +193,9 @@ void TestJobDocumentCheck::findings_data()
     QTest::newRow("program for failures, missing")
         << onFailure(QStringLiteral("<OnFailure>\"/opt/alert\"</OnFailure><OnFailureArgs>-x</OnFailureArgs>"))
         << "2: warning: `OnFailure` '/opt/alert': no such program on this machine";
-    QTest::newRow("arguments for no program") << onFailure(QStringLiteral("<OnFailureArgs>-x</OnFailureArgs>"))
-                                              << "2: warning: `OnFailureArgs` without `OnFailure`: no program gets them";
+    QTest::newRow("arguments for no program")
+        << onFailure(QStringLiteral("<OnFailureArgs>-x</OnFailureArgs>"))
+        << "2: warning: `OnFailureArgs` without `OnFailure`: no program gets them";
     QTest::newRow("relative folder") << program(QStringLiteral("<Path>/bin/true</Path><WDir>work</WDir>"))
                                      << "7: error: `WDir` 'work': a relative folder; the service needs the full path";
     QTest::newRow("program elsewhere") << program(QStringLiteral("<Path>/opt/tool/run</Path>"))
