@@ -165,8 +165,7 @@ void BenchHistoryQuery::queryFullHistory()
         QVERIFY(answer);
         QCOMPARE(answer->uses.size(), limit);
     };
-    timeRuns("History request, 20 uses: read, answered, answer read back",
-             [&](int job) { wholeRequest(job, 20); });
+    timeRuns("History request, 20 uses: read, answered, answer read back", [&](int job) { wholeRequest(job, 20); });
     timeRuns("History request, 100 uses: read, answered, answer read back",
              [&](int job) { wholeRequest(job, UsesPerJob); });
     qInfo("after the queries: resident %lld KiB, SQLite's heap %lld KiB", residentKib(),

@@ -11,11 +11,11 @@
 #include "history/UseHistory.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/JobServer.h"
-#include "protocol/JobStatus.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
 #include "platform/SleepWatch.h"
 #include "platform/WallClockWatch.h"
+#include "protocol/JobStatus.h"
 #include "tasks/TaskRunProgram.h"
 #include "triggers/EvaluationContext.h"
 

@@ -516,9 +516,8 @@ UseHistory::RecentUses UseHistory::recentUses(const QString &job, int count)
         checkFailure(select.result());
         return recent;
     }
-    std::sort(ended.begin(), ended.end(), [](const Ended &a, const Ended &b) {
-        return a.endMs != b.endMs ? a.endMs < b.endMs : a.id < b.id;
-    });
+    std::sort(ended.begin(), ended.end(),
+              [](const Ended &a, const Ended &b) { return a.endMs != b.endMs ? a.endMs < b.endMs : a.id < b.id; });
     for (const Ended &use : ended)
         recent.results += use.success ? QLatin1Char('1') : QLatin1Char('0');
     if (!ended.empty())
