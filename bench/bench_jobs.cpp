@@ -142,6 +142,22 @@ void BenchJobs::figures()
     printFigures("jobListText, 1000 jobs x 3 tasks", 200, [this, &size] { size = m_registry->jobListText().size(); });
     qInfo("jobListText: %lld characters", qint64(size));
 
+    printFigures("jobListText written anew for every job", 50, [this] {
+        m_registry->releaseJobListTexts();
+        m_registry->jobListText();
+    });
+    // Every job with 30 recent results, as a service with a full history shows them: the
+    // kept text, and written anew for every job.
+    for (int i = 0; i < m_registry->count(); ++i)
+        m_registry->job(i)->setRecentUses(QStringLiteral("110").repeated(10), 100000 + i);
+    printFigures("jobListText, 1000 jobs x 3 tasks, 30 recent results each", 200,
+                 [this, &size] { size = m_registry->jobListText().size(); });
+    qInfo("jobListText with recent results: %lld characters", qint64(size));
+    printFigures("jobListText written anew for every job, 30 recent results each", 50, [this] {
+        m_registry->releaseJobListTexts();
+        m_registry->jobListText();
+    });
+
     // What a save of every job costs (the daemon writes only the files that changed).
     printFigures("jobDocument of all 1000 jobs", 20, [this] {
         for (int i = 0; i < m_registry->count(); ++i)

@@ -56,6 +56,8 @@ Exit codes:
   8  the job document file cannot be read or holds no job document
   9  too many attempts: after wrong passwords from this address the service does
      not check one for a while; try again after the seconds it names
+ 10  the service is older than this vestrelctl and cannot do what was asked
+     (history, output: it keeps no run history)
 )";
 
 // Where the summaries start, so that they stand in one column.

@@ -21,4 +21,6 @@ enum ExitCode : int {
     // Wrong passwords from this address (or its network) came too fast: the service does
     // not check one now.
     ExitTooManyAttempts = 9,
+    // The service is older than this vestrelctl and cannot do what was asked.
+    ExitNotSupported = 10,
 };

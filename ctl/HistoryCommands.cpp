@@ -136,6 +136,17 @@ QString HistoryCommands::table(const QList<UseRecord> &uses)
     return out;
 }
 
+bool HistoryCommands::serviceKeepsHistory()
+{
+    // An older service ignores a request it does not know: rather than wait for an answer
+    // that never comes, its settings (which tell how much history it keeps) say so at once.
+    const ServerSettings &settings = m_session.openingSettings();
+    if (settings.historyUses || settings.historyDays || settings.historyMegabytes)
+        return true;
+    return m_session.fail(ExitNotSupported,
+                          QStringLiteral("this service keeps no run history: it is older than this vestrelctl"));
+}
+
 std::optional<QString> HistoryCommands::resolveJobName()
 {
     if (!m_args.jobIsPosition())
@@ -156,7 +167,7 @@ std::optional<QString> HistoryCommands::resolveJobName()
 
 bool HistoryCommands::history()
 {
-    if (!m_session.open())
+    if (!m_session.open() || !serviceKeepsHistory())
         return false;
     const std::optional<QString> job = resolveJobName();
     if (!job)
@@ -187,7 +198,7 @@ bool HistoryCommands::history()
 
 bool HistoryCommands::output()
 {
-    if (!m_session.open())
+    if (!m_session.open() || !serviceKeepsHistory())
         return false;
     const std::optional<QString> job = resolveJobName();
     if (!job)

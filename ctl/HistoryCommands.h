@@ -34,6 +34,8 @@ public:
     static QString table(const QList<UseRecord> &uses);
 
 private:
+    // False (the session failed with a message) when the service does not keep history.
+    bool serviceKeepsHistory();
     // The job's name: the one at a position, else the name given.
     std::optional<QString> resolveJobName();
 

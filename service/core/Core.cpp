@@ -10,10 +10,12 @@
 #include "core/RequestHandler.h"
 #include "history/UseHistory.h"
 #include "jobs/JobRegistry.h"
+#include "jobs/JobServer.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
 #include "platform/SleepWatch.h"
 #include "platform/WallClockWatch.h"
+#include "protocol/JobStatus.h"
 #include "tasks/TaskRunProgram.h"
 #include "triggers/EvaluationContext.h"
 
@@ -165,6 +167,7 @@ bool Core::startUp()
         log.setKeepDays(m_config.keepLogDays);
         removeExpiredLogs();
         openHistory();
+        seedRecentUses();
     } else
         log.addLine(QStringLiteral("Server could not create data folder: ") + m_dataFolder);
 
@@ -219,6 +222,17 @@ void Core::loadSettingsAndJobs()
         }
     }
     EventLog::instance().addLine(QStringLiteral("Jobs found: %1").arg(entries.size()));
+}
+
+void Core::seedRecentUses()
+{
+    if (!m_history->isOpen())
+        return;
+    for (int i = 0; i < m_registry->count(); ++i) {
+        JobServer *job = m_registry->job(i);
+        const UseHistory::RecentUses recent = m_history->recentUses(job->name(), int(JobStatus::MaxRecentResults));
+        job->setRecentUses(recent.results, recent.lastUseId);
+    }
 }
 
 void Core::openHistory()

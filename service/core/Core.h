@@ -118,6 +118,8 @@ private:
     // The day files of the event log beyond the kept days go; once a day and at start-up.
     void removeExpiredLogs();
     void openHistory();
+    // Each job's list entry starts with how its last recorded uses ended.
+    void seedRecentUses();
     void planNextPass(const EvaluationContext &context);
 
     QString m_dataFolder;

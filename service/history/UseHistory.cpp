@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr const char *kSchema = R"(
@@ -136,6 +139,7 @@ bool UseHistory::openFile(const QString &file, QString *why)
         return false;
     }
     restrictPermissions();
+    m_checkpointer.attach(m_db, file);
     return true;
 }
 
@@ -143,9 +147,11 @@ bool UseHistory::prepareSchema()
 {
     // WAL: a use's commit appends to the log instead of rewriting pages, and readers never
     // wait for it. NORMAL: a commit is safe from a crash of the service at once and from a
-    // power cut once the log is synced at the next checkpoint.
+    // power cut once the log is synced at the next checkpoint. The log file, once checkpointed,
+    // is cut back to a few megabytes. The page cache stays at SQLite's usual 2 MB whatever the
+    // size of the database, so the service's memory does not grow with the history.
     if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA foreign_keys=OFF") ||
-        !exec(kSchema))
+        !exec("PRAGMA journal_size_limit=8388608") || !exec("PRAGMA cache_size=-2000") || !exec(kSchema))
         return false;
     // Reading the whole table finds a database that is broken beyond its first pages.
     SqliteStatement total(m_db, "SELECT COALESCE(SUM(bytes), 0) FROM uses");
@@ -171,6 +177,7 @@ void UseHistory::close()
         return;
     flushOutput();
     m_flushTimer.stop();
+    m_checkpointer.detach();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_open.clear();
@@ -181,6 +188,8 @@ void UseHistory::startAfresh(const QString &why)
     if (m_recovering)
         return;
     m_recovering = true;
+    // The checkpoints' thread lets go of the file before it is moved, and follows the new one.
+    m_checkpointer.detach();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -482,6 +491,38 @@ QList<UseRecord> UseHistory::uses(const HistoryQuery &query, bool current)
     if (select.result() != SQLITE_DONE)
         checkFailure(select.result());
     return found;
+}
+
+UseHistory::RecentUses UseHistory::recentUses(const QString &job, int count)
+{
+    RecentUses recent;
+    if (!m_db || count <= 0)
+        return recent;
+    // The newest by id come straight from the job's index; ordered by their ends, they read
+    // as the job list has them while the service runs.
+    SqliteStatement select(m_db, "SELECT id, success, end_ms FROM uses WHERE job = ?1 AND removed = 0"
+                                 " AND end_ms IS NOT NULL ORDER BY id DESC LIMIT ?2");
+    select.bind(1, job).bind(2, count);
+    struct Ended
+    {
+        qint64 id;
+        bool success;
+        qint64 endMs;
+    };
+    std::vector<Ended> ended;
+    while (select.next())
+        ended.push_back({select.integer(0), select.integer(1) != 0, select.integer(2)});
+    if (select.result() != SQLITE_DONE) {
+        checkFailure(select.result());
+        return recent;
+    }
+    std::sort(ended.begin(), ended.end(),
+              [](const Ended &a, const Ended &b) { return a.endMs != b.endMs ? a.endMs < b.endMs : a.id < b.id; });
+    for (const Ended &use : ended)
+        recent.results += use.success ? QLatin1Char('1') : QLatin1Char('0');
+    if (!ended.empty())
+        recent.lastUseId = ended.back().id;
+    return recent;
 }
 
 void UseHistory::jobRenamed(const QString &from, const QString &to)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/OutputCapture.h"
+#include "history/WalCheckpointer.h"
 #include "protocol/HistoryLimits.h"
 #include "protocol/HistoryQuery.h"
 #include "protocol/UseRecord.h"
@@ -67,6 +68,15 @@ public:
     // bore the name. With query.use, only that use, with its output.
     QList<UseRecord> uses(const HistoryQuery &query, bool current);
 
+    // How the newest count ended uses of the job named job ended, in the order they ended:
+    // '1' a success, '0' a failure; and the id of the one that ended last (0: none).
+    struct RecentUses
+    {
+        QString results;
+        qint64 lastUseId = 0;
+    };
+    RecentUses recentUses(const QString &job, int count);
+
     // A job was renamed: its uses follow it.
     void jobRenamed(const QString &from, const QString &to);
     // A job was removed: its uses stay until their age or the total size removes them, but
@@ -84,6 +94,8 @@ public:
     qint64 storedBytes() const { return m_totalBytes; }
     // How many uses are open (their program runs).
     int openUseCount() const { return int(m_open.size()); }
+    // Who copies the write-ahead log back into the database, off the event loop.
+    WalCheckpointer &checkpointer() { return m_checkpointer; }
 
 private:
     struct OpenUse
@@ -111,6 +123,7 @@ private:
 
     QString m_folder;
     sqlite3 *m_db = nullptr;
+    WalCheckpointer m_checkpointer;
     std::map<qint64, OpenUse> m_open;
     QTimer m_flushTimer;
     qint64 m_totalBytes = 0;

@@ -70,6 +70,8 @@ bool JobRegistry::replace(const QString &text, int *position)
     if (job->name() != oldName)
         job->setName(uniqueName(job->name()));
     adopt(job.get());
+    // The job's history stays attached through an edit or a rename; so does what it shows of it.
+    job->setRecentUses((*old)->recentResults(), (*old)->lastUseId());
     // An edit must not silently cancel an alarm that is to wake the machine: a wake-up task
     // of the new job that would set the same alarm takes it over.
     JobServer &previous = **old;

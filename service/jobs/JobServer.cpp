@@ -4,6 +4,7 @@
 #include "base/EventLog.h"
 #include "common/ValueEncoding.h"
 #include "protocol/JobListWriter.h"
+#include "protocol/JobStatus.h"
 #include "tasks/TaskBase.h"
 #include "tasks/TaskFactory.h"
 #include "triggers/EvaluationContext.h"
@@ -222,6 +223,8 @@ void JobServer::writeStatus(QString &out) const
         job.condition = fields[3];
         break;
     }
+    job.recentResults = m_recentResults;
+    job.lastUseId = m_lastUseId;
     JobListWriter::beginJob(out, job, hasTasks);
     for (const auto &task : m_tasks) {
         const QString path = task->storedField(QStringLiteral("Path"));
@@ -486,6 +489,7 @@ void JobServer::handleTaskFinished(TaskBase *source)
         ++m_failedCount;
     ++m_finishedCount;
     ++m_statusRevision;
+    noteRecentUse(*source);
     EventLog &log = EventLog::instance();
     const TaskBase::Cutoff cutoff = source->cutoff();
     if (cutoff != TaskBase::Cutoff::None) {
@@ -505,4 +509,22 @@ void JobServer::handleTaskFinished(TaskBase *source)
     if (m_runTasksInOrder && m_runPosition >= 0 && m_runPosition < taskCount() &&
         m_tasks[size_t(m_runPosition)].get() == source)
         advanceInOrder(m_runPosition + 1);
+}
+
+void JobServer::setRecentUses(const QString &results, qint64 lastUseId)
+{
+    m_recentResults = results.right(JobStatus::MaxRecentResults);
+    m_lastUseId = lastUseId;
+    ++m_statusRevision;
+}
+
+void JobServer::noteRecentUse(const TaskBase &task)
+{
+    const quint64 record = task.endedRecord();
+    if (record == 0)
+        return;
+    if (m_recentResults.size() >= JobStatus::MaxRecentResults)
+        m_recentResults.remove(0, m_recentResults.size() - JobStatus::MaxRecentResults + 1);
+    m_recentResults += task.lastUseSuccess() ? QLatin1Char('1') : QLatin1Char('0');
+    m_lastUseId = qint64(record);
 }

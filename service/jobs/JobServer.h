@@ -57,6 +57,13 @@ public:
     // is disabled or none has one.
     QDateTime nextRun() const;
 
+    // How the job's last recorded uses ended, oldest first ('1' a success, '0' a failure; at
+    // most JobStatus::MaxRecentResults), and the recorder's id of the one that ended last.
+    // Kept for the job list; the service seeds them from its history when it starts.
+    const QString &recentResults() const { return m_recentResults; }
+    qint64 lastUseId() const { return m_lastUseId; }
+    void setRecentUses(const QString &results, qint64 lastUseId);
+
     // Bookkeeping of the registry: when the job joined the list, and the last pass that
     // reached it.
     quint64 registrySerial() const { return m_registrySerial; }
@@ -120,6 +127,8 @@ private:
     bool nextRunMs(qint64 *earliest) const;
     QString nextRunText() const;
     void writeStatus(QString &out) const;
+    // A use of one of its tasks ended: its result joins the recent ones when it was recorded.
+    void noteRecentUse(const TaskBase &task);
     // Tells the task what its coming use is of and why it happens, then starts it.
     void startTask(TaskBase &task, int position, bool alone, const UseRecorder::Origin &cause);
 
@@ -150,6 +159,8 @@ private:
     mutable QString m_statusText;
     mutable std::vector<quint64> m_statusKey;
     mutable std::vector<quint64> m_statusKeyNow;
+    QString m_recentResults;
+    qint64 m_lastUseId = 0;
     // Changes whenever the trigger list is rebuilt, so a pass over it notices.
     quint64 m_triggerGeneration = 0;
     // Set by the destructor while a pass runs, so the pass learns that a firing ended the

@@ -175,12 +175,14 @@ void TaskBase::closeRecord(UseRecorder::End end)
     const quint64 record = std::exchange(m_record, 0);
     if (!record)
         return;
+    m_endedRecord = record;
     if (UseRecorder *recorder = UseRecorder::installed())
         recorder->useEnded(record, end);
 }
 
 void TaskBase::finish(int exitCode)
 {
+    m_endedRecord = 0;
     if (m_record) {
         UseRecorder::End end;
         end.endMs = Clock::current().now().toMSecsSinceEpoch();

@@ -79,6 +79,8 @@ public:
     QString storedField(const QString &name) const { return m_attributes.value(name); }
     bool unlimitedUse() const { return m_unlimitedUse; }
     bool inWindow() const { return m_inWindow; }
+    // The recorder's id of the use that finished() reports; 0 when it was not recorded.
+    quint64 endedRecord() const { return m_endedRecord; }
 
 signals:
     void finished(int exitCode);
@@ -144,4 +146,5 @@ private:
     UseRecorder::Origin m_origin;
     // The open record of the current use; 0 when none.
     quint64 m_record = 0;
+    quint64 m_endedRecord = 0;
 };

@@ -204,12 +204,19 @@ QStringList FakeService::answer(const QString &type, const QDomElement &request)
     }
     if (type == QLatin1String("Settings"))
         return {QStringLiteral("<Response Type='Settings'><Data><Bandwidth>%1</Bandwidth><AllowRemoteAccess>%2"
-                               "</AllowRemoteAccess><PortTCP>%3</PortTCP><PasswordSet>%4</PasswordSet></Data>"
+                               "</AllowRemoteAccess><PortTCP>%3</PortTCP><PasswordSet>%4</PasswordSet>%5</Data>"
                                "</Response>")
                     .arg(bandwidthKbit)
                     .arg(flag(remoteAccess))
                     .arg(port)
-                    .arg(flag(!accessHash.isEmpty()))};
+                    .arg(flag(!accessHash.isEmpty()))
+                    .arg(historyLimits ? QStringLiteral("<HistoryUsesPerJob>100</HistoryUsesPerJob><HistoryDays>90"
+                                                        "</HistoryDays><HistoryMegabytes>200</HistoryMegabytes>")
+                                       : QString())};
+    // A service that keeps history has none to tell of.
+    if (type == QLatin1String("History") && historyLimits)
+        return {QStringLiteral("<Response Type='History' Job='%1' Known='1'/>")
+                    .arg(XmlEscape::escape(request.attribute(QStringLiteral("Job"))))};
     if (type == QLatin1String("Edit"))
         return {QStringLiteral("<Response Type='Edit' Task='%1'>%2</Response>")
                     .arg(sub)

@@ -74,6 +74,10 @@ public:
     // Sent before every proper answer: text that is no Response at all.
     QStringList junkBeforeAnswers;
 
+    // The settings tell how much run history is kept, and History is answered (with no
+    // uses), as a service that keeps history does; off: as an older one, silent on History.
+    bool historyLimits = false;
+
     QList<Job> jobs;
     QStringList logLines;
     QStringList processes;

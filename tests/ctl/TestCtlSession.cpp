@@ -67,6 +67,8 @@ private slots:
     void findingsDecideTheExit();
     void settingsChange();
     void logAndProcesses();
+    void historyOfAnOlderService_data();
+    void historyOfAnOlderService();
     void statusTellsWhatCannotBeSaved_data();
     void statusTellsWhatCannotBeSaved();
     void splitAndLongAnswers();
@@ -550,6 +552,36 @@ void TestCtlSession::logAndProcesses()
     result = run({"processes"});
     QCOMPARE(result.code, int(ExitOk));
     QCOMPARE(result.out, QStringLiteral("init\nbash\nbash\n"));
+}
+
+void TestCtlSession::historyOfAnOlderService_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("keepsHistory");
+    QTest::addColumn<int>("code");
+    QTest::newRow("history, older service") << QStringList{"history", "Alpha"} << false << int(ExitNotSupported);
+    QTest::newRow("output, older service") << QStringList{"output", "Alpha", "3"} << false << int(ExitNotSupported);
+    QTest::newRow("history by position, older service")
+        << QStringList{"history", "0", "--json"} << false << int(ExitNotSupported);
+    QTest::newRow("history, service with history") << QStringList{"history", "Alpha"} << true << int(ExitOk);
+}
+
+void TestCtlSession::historyOfAnOlderService()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, keepsHistory);
+    QFETCH(int, code);
+    m_fake->historyLimits = keepsHistory;
+    // The older service never answers History: had it been asked, the answer would be a
+    // failure after the whole timeout.
+    const Result result = run(arguments);
+    QCOMPARE(result.code, code);
+    QCOMPARE(m_fake->requestTypes().contains(QStringLiteral("History")), keepsHistory);
+    if (!keepsHistory) {
+        QVERIFY2(result.err.contains(QStringLiteral("keeps no run history: it is older than this vestrelctl")),
+                 qPrintable(result.err));
+        QVERIFY(result.out.isEmpty());
+    }
 }
 
 void TestCtlSession::splitAndLongAnswers()

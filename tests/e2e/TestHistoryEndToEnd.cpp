@@ -2,6 +2,7 @@
 
 #include "ctl/ExitCode.h"
 
+#include <QDomDocument>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,23 @@ QJsonObject newest(const ServiceRig &rig, const QString &name)
     return result.code == ExitOk && !uses.isEmpty() ? uses.first().toObject() : QJsonObject();
 }
 
+// The job's Recent and LastUse attributes in the job list the service sends; empty when
+// the job is not in it.
+QStringList recentOf(const ServiceRig &rig, const QString &name)
+{
+    const ServiceRig::Result status = rig.ctl({"status", "--xml"});
+    QDomDocument answer;
+    if (status.code != ExitOk || !answer.setContent(status.out))
+        return {};
+    const QDomNodeList jobs = answer.elementsByTagName(QStringLiteral("Job"));
+    for (int i = 0; i < jobs.size(); ++i) {
+        const QDomElement job = jobs.at(i).toElement();
+        if (job.attribute(QStringLiteral("Name")) == name)
+            return {job.attribute(QStringLiteral("Recent")), job.attribute(QStringLiteral("LastUse"))};
+    }
+    return {};
+}
+
 } // namespace
 
 #define CTL_OK(command)                                                                                                \
@@ -47,6 +65,7 @@ class TestHistoryEndToEnd : public QObject
 
 private slots:
     void historySurvivesRestartAndCrash();
+    void jobListTellsHowTheLastUsesEnded();
 };
 
 void TestHistoryEndToEnd::historySurvivesRestartAndCrash()
@@ -97,6 +116,39 @@ void TestHistoryEndToEnd::historySurvivesRestartAndCrash()
     QCOMPARE(output.out, QStringLiteral("first line\nmore\n"));
     const ServiceRig::Result settings = rig.ctl({"settings"});
     QVERIFY2(settings.out.contains(QLatin1String("the newest 5 uses per job")), qPrintable(settings.out));
+}
+
+void TestHistoryEndToEnd::jobListTellsHowTheLastUsesEnded()
+{
+    ServiceRig rig;
+    QVERIFY(rig.start());
+    // Each use exits with the code the file holds at the time.
+    const QString code = rig.path("code");
+    rig.writeFile("flaky.xml", job("Flaky", QStringLiteral("exit $(cat %1)").arg(code)));
+    CTL_OK(rig.ctl({"create", rig.path("flaky.xml")}));
+    QCOMPARE(recentOf(rig, "Flaky"), (QStringList{QString(), QString()}));
+    qint64 newestId = 0;
+    for (const char *exitCode : {"0", "3", "0"}) {
+        QVERIFY(rig.writeFile("code", exitCode));
+        CTL_OK(rig.ctl({"start", "Flaky"}));
+        QTRY_VERIFY_WITH_TIMEOUT(newest(rig, "Flaky")[QLatin1String("use")].toInteger() > newestId &&
+                                     newest(rig, "Flaky")[QLatin1String("end")].isString(),
+                                 WaitMs);
+        newestId = newest(rig, "Flaky")[QLatin1String("use")].toInteger();
+    }
+    const QStringList expected{QStringLiteral("101"), QString::number(newestId)};
+    QTRY_COMPARE_WITH_TIMEOUT(recentOf(rig, "Flaky"), expected, WaitMs);
+
+    // A new start learns them from the history.
+    QVERIFY(rig.terminate());
+    QVERIFY2(rig.start(), qPrintable(rig.serviceOutput()));
+    QCOMPARE(recentOf(rig, "Flaky"), expected);
+
+    // Renamed, the job keeps them.
+    rig.writeFile("renamed.xml", job("Renamed", QStringLiteral("exit $(cat %1)").arg(code)));
+    CTL_OK(rig.ctl({"replace", rig.path("renamed.xml"), "--old-name", "Flaky"}));
+    QCOMPARE(recentOf(rig, "Renamed"), expected);
+    QVERIFY(recentOf(rig, "Flaky").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHistoryEndToEnd)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +66,9 @@ private slots:
     void unreadableDatabaseIsMovedAsideAndStartedAfresh_data();
     void unreadableDatabaseIsMovedAsideAndStartedAfresh();
     void usesFollowRenameAndOutliveRemoval();
+    void logIsCheckpointedOffTheWriter_data();
+    void logIsCheckpointedOffTheWriter();
+    void recentUsesInTheOrderTheyEnded();
 
 private:
     QTemporaryDir m_dir;
@@ -259,6 +263,8 @@ void TestUseHistory::unreadableDatabaseIsMovedAsideAndStartedAfresh()
         QVERIFY(planted.open(QIODevice::ReadOnly));
         QCOMPARE(planted.readAll(), QByteArray("not the service's"));
     }
+    // The log of the fresh database is checkpointed as the first one's would have been.
+    QVERIFY(history.checkpointer().isRunning());
 }
 
 void TestUseHistory::usesFollowRenameAndOutliveRemoval()
@@ -280,6 +286,80 @@ void TestUseHistory::usesFollowRenameAndOutliveRemoval()
     history.useEnded(second, endAt(now + 3000));
     QCOMPARE(ids(history.uses(queryOf(QStringLiteral("New")), true)), QList<qint64>{qint64(second)});
     QCOMPARE(ids(history.uses(queryOf(QStringLiteral("New")), false)), QList<qint64>{qint64(first)});
+}
+
+void TestUseHistory::logIsCheckpointedOffTheWriter_data()
+{
+    QTest::addColumn<bool>("threadPaused");
+    QTest::newRow("by the thread") << false;
+    // Fallen behind, or stuck on a slow disk: the writer keeps the log short itself.
+    QTest::newRow("by the writer when the thread does not") << true;
+}
+
+void TestUseHistory::logIsCheckpointedOffTheWriter()
+{
+    QFETCH(bool, threadPaused);
+    constexpr int FallbackPages = 24;
+    FakeClock clock;
+    const qint64 now = clock.now().toMSecsSinceEpoch();
+    const QString folder = m_dir.filePath(QStringLiteral("history"));
+    UseHistory history;
+    WalCheckpointer &checkpointer = history.checkpointer();
+    checkpointer.setThresholds(4, FallbackPages);
+    checkpointer.setThreadPaused(threadPaused);
+    QVERIFY(history.open(folder));
+    QVERIFY(checkpointer.isRunning());
+    // Each use writes a few pages: without checkpoints the log would pass a megabyte.
+    const QByteArray output(12 * 1024, 'o');
+    for (int i = 0; i < 100; ++i) {
+        const quint64 use = history.useStarted(startOf(QStringLiteral("Job %1").arg(i % 3), now + i));
+        QVERIFY(use > 0);
+        history.useOutput(use, UseRecorder::Stream::Output, output);
+        history.useEnded(use, endAt(now + i + 1));
+    }
+    if (threadPaused) {
+        QCOMPARE(checkpointer.threadCheckpoints(), qint64(0));
+        QVERIFY(checkpointer.writerCheckpoints() > 0);
+        // Started afresh whenever it passed the fallback length; one commit beyond at most.
+        const qint64 log = QFileInfo(UseHistory::databaseFile(folder) + QLatin1String("-wal")).size();
+        QVERIFY2(log < 2 * FallbackPages * 4096, qPrintable(QString::number(log)));
+    } else {
+        QTRY_VERIFY(checkpointer.threadCheckpoints() > 0);
+    }
+    QCOMPARE(history.uses(queryOf(QStringLiteral("Job 1")), true).size(), 33);
+    history.close();
+    QVERIFY(!checkpointer.isRunning());
+    // Every use reached the database itself.
+    UseHistory reopened;
+    QVERIFY(reopened.open(folder));
+    QCOMPARE(reopened.uses(queryOf(QStringLiteral("Job 0")), true).size(), 34);
+}
+
+void TestUseHistory::recentUsesInTheOrderTheyEnded()
+{
+    FakeClock clock;
+    const qint64 now = clock.now().toMSecsSinceEpoch();
+    UseHistory history;
+    QVERIFY(history.open(m_dir.filePath(QStringLiteral("history"))));
+    QCOMPARE(history.recentUses(QStringLiteral("A"), 30).lastUseId, qint64(0));
+    // Two uses side by side: the later one ends first and fails.
+    const quint64 first = history.useStarted(startOf(QStringLiteral("A"), now));
+    const quint64 second = history.useStarted(startOf(QStringLiteral("A"), now + 10));
+    const quint64 open = history.useStarted(startOf(QStringLiteral("A"), now + 20));
+    const quint64 other = history.useStarted(startOf(QStringLiteral("B"), now + 30));
+    history.useEnded(second, endAt(now + 100, 3));
+    history.useEnded(first, endAt(now + 200));
+    history.useEnded(other, endAt(now + 300, 1));
+    UseHistory::RecentUses recent = history.recentUses(QStringLiteral("A"), 30);
+    QCOMPARE(recent.results, QStringLiteral("01"));
+    QCOMPARE(recent.lastUseId, qint64(first));
+    QCOMPARE(history.recentUses(QStringLiteral("A"), 1).results, QStringLiteral("0"));
+    history.useEnded(open, endAt(now + 400));
+
+    // A removed job's uses are no longer the name's.
+    history.jobRemoved(QStringLiteral("A"));
+    QVERIFY(history.recentUses(QStringLiteral("A"), 30).results.isEmpty());
+    QCOMPARE(history.recentUses(QStringLiteral("B"), 30).results, QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestUseHistory)

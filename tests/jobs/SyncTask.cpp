@@ -50,6 +50,7 @@ void SyncTask::execute()
 {
     trace().append(field(QStringLiteral("Tag")));
     setLastUse(Clock::current().now());
+    beginRecord(QString());
     if (hook())
         hook()(this);
     if (ValueEncoding::readBool(field(QStringLiteral("Defer")))) {

@@ -10,7 +10,8 @@
 
 // A task kind for tests ("TestSync") that finishes inside its start, like the power
 // tasks, with the exit code of field Exit and the success of field Success (when
-// empty: exit code 0). Field Defer keeps the use open until finishDeferred().
+// empty: exit code 0). Field Defer keeps the use open until finishDeferred(). Each use is
+// told to the installed UseRecorder, if any.
 class SyncTask : public TaskBase
 {
     Q_OBJECT
