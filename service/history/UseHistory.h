@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 class SqliteStatement;
 struct sqlite3;
@@ -84,6 +85,8 @@ public:
     qint64 storedBytes() const { return m_totalBytes; }
     // How many uses are open (their program runs).
     int openUseCount() const { return int(m_open.size()); }
+    // The uses that the last open() found interrupted by a crash, handed over once.
+    QList<UseRecord> takeInterrupted() { return std::exchange(m_interrupted, {}); }
 
 private:
     struct OpenUse
@@ -118,6 +121,7 @@ private:
     int m_days = HistoryLimits::DefaultDays;
     int m_megabytes = HistoryLimits::DefaultMegabytes;
     qint64 m_maxBytes = qint64(HistoryLimits::DefaultMegabytes) * 1024 * 1024;
+    QList<UseRecord> m_interrupted;
     bool m_failureLogged = false;
     bool m_recovering = false;
 };
