@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,8 +72,6 @@ OnFailureRunner::~OnFailureRunner()
 
 void OnFailureRunner::onUseFailed(const FailedUse &use)
 {
-    if (m_interrupted)
-        return;
     const JobServer *job = nullptr;
     for (int i = 0; i < m_registry.count() && !job; ++i) {
         if (m_registry.job(i)->name() == use.job)
@@ -85,6 +84,11 @@ void OnFailureRunner::onUseFailed(const FailedUse &use)
         return;
     const QString head = QStringLiteral("On failure of %1: %2").arg(quoted(use.job), quoted(program));
     EventLog &log = EventLog::instance();
+    // Anything started now would be ended at once, and the stop would wait for it.
+    if (m_interrupted) {
+        log.addLine(head + QStringLiteral(" not run: the service is stopping"));
+        return;
+    }
     // As a RunProgram task without a folder of its own: a relative path would be looked
     // for wherever the service happens to run.
     if (program.contains(u'/') && !program.startsWith(u'/')) {
@@ -221,12 +225,16 @@ int OnFailureRunner::removeExpiredOutput()
     if (m_outputFolder.isEmpty())
         return 0;
     const QDateTime oldest = Clock::current().now().addMSecs(-OutputKeepMs);
+    QStringList inUse;
+    for (const OnFailureProgram *program : findChildren<OnFailureProgram *>(Qt::FindDirectChildrenOnly))
+        inUse << program->outputFile();
     int removed = 0;
     const QFileInfoList files =
         QDir(m_outputFolder)
             .entryInfoList({QLatin1String(OutputPrefix) + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
     for (const QFileInfo &file : files) {
-        if (!file.isSymLink() && file.lastModified() < oldest && QFile::remove(file.filePath()))
+        if (!file.isSymLink() && file.lastModified() < oldest && !inUse.contains(file.filePath()) &&
+            QFile::remove(file.filePath()))
             ++removed;
     }
     return removed;

@@ -1,4 +1,5 @@
 #include "CoreFixture.h"
+#include "FakeClock.h"
 
 #include "base/EventLog.h"
 #include "core/FailureWatch.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +75,8 @@ private slots:
     void programRunsForFailures();
     void crashInterruptedUseIsAFailure();
     void withoutHistoryThereIsNoOutputFile();
+    void programRunsAsTheTasksAccount();
+    void leftOverOutputGoesAfterADay();
 
 private:
     // The script the job names: writes its environment, arguments and output file to
@@ -266,6 +270,80 @@ void TestOnFailure::withoutHistoryThereIsNoOutputFile()
     QVERIFY(environment.contains(QStringLiteral("VSL_SIGNAL=9\nVSL_TASK=1\n")));
     QVERIFY(environment.contains(QStringLiteral("VSL_USE=\n")));
     QVERIFY(!QFile::exists(path("output")));
+}
+
+void TestOnFailure::programRunsAsTheTasksAccount()
+{
+    if (::geteuid() != 0)
+        QSKIP("switching accounts needs root");
+    const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(m_dir.path(), everyone));
+    QVERIFY(QDir().mkpath(path("marks")));
+    QVERIFY(QFile::setPermissions(path("marks"), everyone | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    const QString program = path("tell.sh");
+    QFile out(program);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("#!/bin/sh\n{ id -un; echo \"$VSL_JOB/$VSL_EXIT_CODE\"; stat -c '%U %a' \"$VSL_OUTPUT\"; "
+                             "cat \"$VSL_OUTPUT\"; } > '%1/marks/told'\n")
+                  .arg(m_dir.path())
+                  .toUtf8());
+    out.close();
+    QVERIFY(QFile::setPermissions(program, everyone));
+
+    // A failed use of the job's task, as the history keeps it.
+    UseHistory history;
+    QVERIFY(history.open(path("history")));
+    UseRecorder::Start start;
+    start.origin.job = JobName;
+    start.origin.task = 0;
+    start.taskKind = QStringLiteral("RunProgram");
+    start.startMs = QDateTime::currentMSecsSinceEpoch();
+    const quint64 id = history.useStarted(start);
+    history.useOutput(id, UseRecorder::Stream::Error, "only for nobody\n");
+    UseRecorder::End end;
+    end.endMs = start.startMs + 1;
+    end.exitCode = 3;
+    history.useEnded(id, end);
+
+    JobRegistry registry;
+    QVERIFY(registry.create(job(QStringLiteral("exit 3"), program)
+                                .replace(QStringLiteral("<Path>"), QStringLiteral("<RunAs>nobody</RunAs><Path>"))));
+    OnFailureRunner runner(registry);
+    runner.setHistory(&history);
+    runner.setOutputFolder(path("on-failure"));
+    QSignalSpy ended(&runner, &OnFailureRunner::programEnded);
+    FailedUse failed;
+    failed.job = JobName;
+    failed.task = 0;
+    failed.taskKind = QStringLiteral("RunProgram");
+    failed.exitCode = 3;
+    failed.use = qint64(id);
+    runner.onUseFailed(failed);
+    QVERIFY(ended.wait(EndTimeoutMs));
+    QCOMPARE(readText(path("marks/told")), QStringLiteral("nobody\n%1/3\nnobody 600\nonly for nobody\n").arg(JobName));
+    // Others may pass through the folder to their own file, but not see what else is there.
+    QCOMPARE(QFileInfo(path("on-failure")).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther),
+             QFileDevice::ExeOther);
+    QCOMPARE(QDir(path("on-failure")).entryList(QDir::Files).size(), 0);
+}
+
+void TestOnFailure::leftOverOutputGoesAfterADay()
+{
+    JobRegistry registry;
+    OnFailureRunner runner(registry);
+    runner.setOutputFolder(path("on-failure"));
+    QVERIFY(QDir().mkpath(path("on-failure")));
+    for (const char *name : {"use-1-abcdef", "kept-by-someone"}) {
+        QFile file(path("on-failure") + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    FakeClock clock(QDateTime::currentDateTime().addSecs(23 * 3600));
+    QCOMPARE(runner.removeExpiredOutput(), 0);
+    clock.advance(2 * 3600 * 1000);
+    QCOMPARE(runner.removeExpiredOutput(), 1);
+    QCOMPARE(QDir(path("on-failure")).entryList(QDir::Files), QStringList{QStringLiteral("kept-by-someone")});
 }
 
 QTEST_GUILESS_MAIN(TestOnFailure)
