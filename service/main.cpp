@@ -1,5 +1,7 @@
 #include "core/ConnectionServer.h"
 #include "core/Core.h"
+#include "core/FailureWatch.h"
+#include "host/FailureJournal.h"
 #include "host/JournalMessageHandler.h"
 #include "host/JournalStream.h"
 #include "host/ProcessCommandRunner.h"
@@ -12,8 +14,8 @@
 #include "platform/Platform.h"
 #include "platform/ProcProcessTable.h"
 #include "platform/SubreaperUseTracker.h"
-#include "platform/TimerfdWallClockWatch.h"
 #include "platform/TimerfdWakeTimer.h"
+#include "platform/TimerfdWallClockWatch.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -63,11 +65,17 @@ int runServer(QCoreApplication &app, ServiceNotifier &notifier)
     const std::unique_ptr<UseProcessTracker> useTracker = makeUseProcessTracker(out, err);
     Platform::setUseProcessTracker(useTracker.get());
 
+    // Every failed use once in the journal at warning priority: with fields of its own
+    // where the journal listens, as a line on stderr otherwise.
+    FailureJournal failures(err, JournalSender::isAvailable() ? std::make_unique<JournalSender>() : nullptr);
+
     int code = 0;
     {
         Core core;
         core.setWallClockWatch(&clockWatch);
         core.setSleepWatch(&sleepWatch);
+        QObject::connect(&core.failureWatch(), &FailureWatch::useFailed,
+                         [&failures](const FailedUse &use) { failures.report(use); });
         if (!core.startUp()) {
             err.write(Priority::Error, core.errorString());
             code = 1;

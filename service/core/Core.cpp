@@ -6,7 +6,9 @@
 #include "base/SafeFile.h"
 #include "core/ConnectionServer.h"
 #include "core/DataPaths.h"
+#include "core/FailureWatch.h"
 #include "core/FolderCheck.h"
+#include "core/OnFailureRunner.h"
 #include "core/RequestHandler.h"
 #include "history/UseHistory.h"
 #include "jobs/JobRegistry.h"
@@ -41,13 +43,15 @@ constexpr int EndProgramsMarginMs = 2000;
 
 Core::Core(QObject *parent)
     : QObject(parent), m_dataFolder(DataPaths::dataFolder()), m_runtimeFolder(DataPaths::runtimeFolder()),
-      m_history(std::make_unique<UseHistory>()), m_registry(std::make_unique<JobRegistry>()),
+      m_history(std::make_unique<UseHistory>()), m_failureWatch(std::make_unique<FailureWatch>()),
+      m_registry(std::make_unique<JobRegistry>()), m_onFailure(std::make_unique<OnFailureRunner>(*m_registry)),
       m_processes(std::make_unique<ProcessSnapshot>()),
       m_handler(std::make_unique<RequestHandler>(*m_registry, m_config)),
       m_server(std::make_unique<ConnectionServer>(m_config))
 {
     RequestHandler *handler = m_handler.get();
     handler->setHistory(m_history.get());
+    connect(m_failureWatch.get(), &FailureWatch::useFailed, m_onFailure.get(), &OnFailureRunner::onUseFailed);
     m_server->setRequestHandler(
         [handler](const Request &request, ClientIdentity &client) { return handler->handle(request, client); });
     connect(handler, &RequestHandler::settingsChanged, this, &Core::onSettingsChanged);
@@ -92,7 +96,10 @@ Core::~Core()
     log.addLine(QStringLiteral("Server Shutdown ++"));
     m_settingsDirty = m_jobsDirty = m_logDirty = true;
     saveNow();
+    m_onFailure.reset();
     m_registry.reset();
+    if (UseRecorder::installed() == m_failureWatch.get())
+        UseRecorder::install(nullptr);
     m_history->close();
     if (m_folderUsable)
         log.saveCurrentDay();
@@ -100,6 +107,8 @@ Core::~Core()
 
 void Core::endPrograms()
 {
+    // What a use cut off by the stop would start is never started.
+    m_onFailure->interrupt();
     m_registry->interruptPrograms();
     // A program that ignores SIGTERM gets SIGKILL after the grace; one stuck in the
     // kernel even then must not keep the service from saving.
@@ -109,7 +118,8 @@ void Core::endPrograms()
     // The programs report their ends through the event loop, and so does the ending of
     // what they started: nothing of theirs may outlive the service's exit. Not a loop of
     // its own: a second signal quits loops, and must not cut the wait short.
-    while ((m_registry->hasRunningTasks() || m_registry->hasProcessesLeft()) && deadline.isActive())
+    while ((m_registry->hasRunningTasks() || m_registry->hasProcessesLeft() || m_onFailure->hasProcessesLeft()) &&
+           deadline.isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -161,6 +171,11 @@ bool Core::startUp()
     log.addLine(QStringLiteral("Server Start up ++"));
     log.resetPending();
 
+    // Outside the data folder, which only the service may enter, when the runtime folder is
+    // the service's and checked: a program for a failure may run as another account.
+    m_onFailure->setOutputFolder(m_listen && !m_runtimeFolder.isEmpty() ? m_runtimeFolder + QLatin1String("/on-failure")
+                                 : m_dataFolder.isEmpty()               ? QString()
+                                                                        : m_dataFolder + QLatin1String("/on-failure"));
     if (m_folderUsable) {
         loadSettingsAndJobs();
         releaseFreedMemory();
@@ -170,6 +185,9 @@ bool Core::startUp()
         seedRecentUses();
     } else
         log.addLine(QStringLiteral("Server could not create data folder: ") + m_dataFolder);
+    // Failures are told of whether or not the history keeps the uses.
+    UseRecorder::install(m_failureWatch.get());
+    reportInterruptedUses();
 
     connect(m_registry.get(), &JobRegistry::modified, this, &Core::onJobsModified);
     connect(&log, &EventLog::changed, this, &Core::onLogChanged);
@@ -240,11 +258,29 @@ void Core::openHistory()
     UseHistory &history = *m_history;
     history.setLimits(m_config.historyUsesPerJob, m_config.historyDays, m_config.historyMegabytes);
     // Without a history the jobs run all the same, unrecorded.
-    if (history.open(DataPaths::historyFolder(m_dataFolder)))
-        UseRecorder::install(&history);
-    else
+    if (history.open(DataPaths::historyFolder(m_dataFolder))) {
+        m_failureWatch->setHistory(&history);
+        m_onFailure->setHistory(&history);
+    } else {
         EventLog::instance().addLine(QStringLiteral("Run history cannot be kept in ") +
                                      DataPaths::historyFolder(m_dataFolder));
+    }
+}
+
+void Core::reportInterruptedUses()
+{
+    for (const UseRecord &use : m_history->takeInterrupted()) {
+        FailedUse failed;
+        failed.job = use.job;
+        failed.task = use.task;
+        failed.taskKind = use.taskKind;
+        failed.account = use.account;
+        failed.reason = use.reason;
+        failed.use = use.id;
+        failed.startMs = use.startMs;
+        failed.endMs = use.endMs.value_or(use.startMs);
+        m_failureWatch->report(failed);
+    }
 }
 
 QString Core::checkFolders() const
@@ -297,6 +333,7 @@ void Core::removeExpiredLogs()
     m_logsKeptFrom = Clock::current().now().date();
     // Uses age out by the day as well, even when no use ends to make room.
     m_history->prune();
+    m_onFailure->removeExpiredOutput();
     const int removed = EventLog::instance().removeExpiredDays();
     if (removed > 0)
         qDebug().noquote() << QStringLiteral("Removed %1 event log files older than %2 days")

@@ -12,7 +12,9 @@
 #include <memory>
 
 class ConnectionServer;
+class FailureWatch;
 class JobRegistry;
+class OnFailureRunner;
 class ProcessSnapshot;
 class RequestHandler;
 class SleepWatch;
@@ -76,6 +78,11 @@ public:
     JobRegistry &jobRegistry() const { return *m_registry; }
     // The record of every use; closed when the data folder cannot be used.
     UseHistory &history() const { return *m_history; }
+    // What the tasks record into from startUp on; tells of every use that failed (those a
+    // crash interrupted among them, at startUp). Listeners connect before startUp.
+    FailureWatch &failureWatch() const { return *m_failureWatch; }
+    // Runs the programs jobs name for their failures.
+    OnFailureRunner &onFailureRunner() const { return *m_onFailure; }
     ConnectionServer &server() const { return *m_server; }
     // What the server's admitted requests reach (the fuzz harness feeds it directly).
     RequestHandler &requestHandler() const { return *m_handler; }
@@ -120,6 +127,7 @@ private:
     void openHistory();
     // Each job's list entry starts with how its last recorded uses ended.
     void seedRecentUses();
+    void reportInterruptedUses();
     void planNextPass(const EvaluationContext &context);
 
     QString m_dataFolder;
@@ -134,7 +142,10 @@ private:
     std::unique_ptr<JobStore> m_store;
     // Before the registry, so that it is gone after the tasks that record into it.
     std::unique_ptr<UseHistory> m_history;
+    std::unique_ptr<FailureWatch> m_failureWatch;
     std::unique_ptr<JobRegistry> m_registry;
+    // After the registry, so that it is gone before the jobs it looks up.
+    std::unique_ptr<OnFailureRunner> m_onFailure;
     std::unique_ptr<ProcessSnapshot> m_processes;
     std::unique_ptr<RequestHandler> m_handler;
     std::unique_ptr<ConnectionServer> m_server;

@@ -243,13 +243,34 @@ void UseHistory::closeInterrupted()
 {
     if (!m_db)
         return;
+    // Told to whoever asks, after the update below: these ended as failures too.
+    QList<UseRecord> interrupted;
+    {
+        SqliteStatement pending(m_db,
+                                "SELECT id, job, task, task_kind, start_ms, MAX(start_ms, COALESCE(seen_ms, start_ms)),"
+                                " account FROM uses WHERE end_ms IS NULL ORDER BY id");
+        while (pending.next()) {
+            UseRecord use;
+            use.id = pending.integer(0);
+            use.job = pending.text(1);
+            use.task = int(pending.integer(2));
+            use.taskKind = pending.text(3);
+            use.startMs = pending.integer(4);
+            use.endMs = pending.integer(5);
+            use.reason = QStringLiteral("interrupted by a crash");
+            use.account = pending.text(6);
+            interrupted.append(use);
+        }
+    }
     // Its row was last written when its output was: that is as late as it is known to have run.
     SqliteStatement close(m_db, "UPDATE uses SET end_ms = MAX(start_ms, COALESCE(seen_ms, start_ms)), success = 0,"
                                 " reason = 'interrupted by a crash' WHERE end_ms IS NULL");
     if (!close.run())
         checkFailure(close.result());
-    else if (const int closed = sqlite3_changes(m_db); closed > 0)
+    else if (const int closed = sqlite3_changes(m_db); closed > 0) {
         EventLog::instance().addLine(QStringLiteral("Run history: %1 uses interrupted by a crash").arg(closed));
+        m_interrupted = interrupted;
+    }
 }
 
 void UseHistory::setLimits(int usesPerJob, int days, int megabytes)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 class SqliteStatement;
 struct sqlite3;
@@ -96,6 +97,8 @@ public:
     int openUseCount() const { return int(m_open.size()); }
     // Who copies the write-ahead log back into the database, off the event loop.
     WalCheckpointer &checkpointer() { return m_checkpointer; }
+    // The uses that the last open() found interrupted by a crash, handed over once.
+    QList<UseRecord> takeInterrupted() { return std::exchange(m_interrupted, {}); }
 
 private:
     struct OpenUse
@@ -131,6 +134,7 @@ private:
     int m_days = HistoryLimits::DefaultDays;
     int m_megabytes = HistoryLimits::DefaultMegabytes;
     qint64 m_maxBytes = qint64(HistoryLimits::DefaultMegabytes) * 1024 * 1024;
+    QList<UseRecord> m_interrupted;
     bool m_failureLogged = false;
     bool m_recovering = false;
 };

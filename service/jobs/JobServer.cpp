@@ -21,6 +21,9 @@
 namespace {
 
 // Lower-case hexadecimal; a negative code as a minus sign and the digits of its magnitude.
+// The Main fields of what happens when a use fails; kept as written.
+const char *const FailureFields[] = {"NotifyOnFailure", "OnFailure", "OnFailureArgs"};
+
 QString exitCodeHex(int code)
 {
     const qint64 value = code;
@@ -70,6 +73,12 @@ void JobServer::fromDocument(const JobDocument &document)
     m_name = document.name;
     m_enabled = ValueEncoding::readBool(document.main.value(QStringLiteral("Enabled")));
     m_runTasksInOrder = ValueEncoding::readBool(document.main.value(QStringLiteral("RunTasksInOrder")));
+    m_failureFields.clear();
+    for (const char *name : FailureFields) {
+        const auto found = document.main.constFind(QLatin1String(name));
+        if (found != document.main.cend())
+            m_failureFields.insert(found.key(), found.value());
+    }
     m_lastRun = ValueEncoding::readDateTime(document.lastRun);
     // Only the failures of the last run were kept, not how many tasks finished.
     m_failedCount = std::max(0, ValueEncoding::readInt(document.lastResult));
@@ -111,6 +120,8 @@ QString JobServer::toXml()
     document.name = m_name;
     document.main.insert(QStringLiteral("Enabled"), ValueEncoding::writeBool(m_enabled));
     document.main.insert(QStringLiteral("RunTasksInOrder"), ValueEncoding::writeBool(m_runTasksInOrder));
+    for (auto it = m_failureFields.cbegin(); it != m_failureFields.cend(); ++it)
+        document.main.insert(it.key(), it.value());
     document.lastRun = ValueEncoding::writeDateTime(m_lastRun);
     document.triggers.reserve(qsizetype(m_triggers.size()));
     for (const auto &trigger : m_triggers)
@@ -119,6 +130,12 @@ QString JobServer::toXml()
     for (const auto &task : m_tasks)
         document.tasks.append({task->typeKey(), task->attributes()});
     return document.toXml();
+}
+
+bool JobServer::notifyOnFailure() const
+{
+    const auto found = m_failureFields.constFind(QStringLiteral("NotifyOnFailure"));
+    return found == m_failureFields.cend() || found.value().trimmed().isEmpty() || ValueEncoding::readBool(*found);
 }
 
 unsigned JobServer::triggerState() const

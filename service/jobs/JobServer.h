@@ -48,6 +48,12 @@ public:
     }
     bool isEnabled() const { return m_enabled; }
     bool runTasksInOrder() const { return m_runTasksInOrder; }
+    // What happens when a use of one of the job's tasks fails: whether a connected client
+    // tells its user (on unless the document says otherwise), and the program to run with
+    // its arguments (as a RunProgram task's Path and Args; empty: none).
+    bool notifyOnFailure() const;
+    QString onFailure() const { return m_failureFields.value(QStringLiteral("OnFailure")); }
+    QString onFailureArgs() const { return m_failureFields.value(QStringLiteral("OnFailureArgs")); }
     int failedCount() const { return m_failedCount; }
     int finishedCount() const { return m_finishedCount; }
     QDateTime lastRun() const { return m_lastRun; }
@@ -135,6 +141,9 @@ private:
     QString m_name = JobDocument::defaultName();
     bool m_enabled = true;
     bool m_runTasksInOrder = false;
+    // NotifyOnFailure, OnFailure and OnFailureArgs as the document gave them: a field it
+    // left out stays out of what is written back.
+    AttributeMap m_failureFields;
     int m_failedCount = 0;
     int m_finishedCount = 0;
     QDateTime m_lastRun;

@@ -220,7 +220,8 @@ void TaskRunProgram::execute()
     m_ending = nullptr;
     m_useProcesses = Platform::beginUse();
 
-    beginRecord(account);
+    if (recordsUses())
+        beginRecord(account);
 
     QString why;
     if (!prepareAccount(account, program, arguments, folder, why)) {
@@ -264,7 +265,14 @@ bool TaskRunProgram::prepareAccount(const QString &account, const QString &progr
         m_switchReport = -1;
     }
     if (account.isEmpty()) {
-        m_process->setProcessEnvironment(QProcessEnvironment(QProcessEnvironment::InheritFromParent));
+        QProcessEnvironment environment(QProcessEnvironment::InheritFromParent);
+        QProcessEnvironment added;
+        addToEnvironment(added);
+        if (!added.isEmpty()) {
+            environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(added);
+        }
+        m_process->setProcessEnvironment(environment);
         // The child joins the use's processes before anything else. No terminal of the
         // service's reaches the program, and its group is its own, so that even without a
         // tracker ending it also ends what it started itself (a script's children).
@@ -296,7 +304,8 @@ bool TaskRunProgram::prepareAccount(const QString &account, const QString &progr
     // As a login does: an account whose home is missing (nobody's /nonexistent) starts in /.
     if (withHome.home.isEmpty() || !QFileInfo(withHome.home).isDir())
         withHome.home = QStringLiteral("/");
-    const QProcessEnvironment environment = environmentFor(withHome);
+    QProcessEnvironment environment = environmentFor(withHome);
+    addToEnvironment(environment);
     m_process->setProcessEnvironment(environment);
     m_runAsFolder = folder.isEmpty() ? withHome.home : folder;
     m_runAsProgram = program;

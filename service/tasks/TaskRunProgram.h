@@ -88,6 +88,12 @@ protected:
     void execute() override;
     void describeEnd(UseRecorder::End &end) const override;
 
+    // For a program the service runs on its own behalf rather than as a use of a job's
+    // task: whether its uses are recorded, and what its environment holds beyond what the
+    // account's would.
+    virtual bool recordsUses() const { return true; }
+    virtual void addToEnvironment(QProcessEnvironment &environment) const { Q_UNUSED(environment); }
+
 private slots:
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onError(QProcess::ProcessError error);

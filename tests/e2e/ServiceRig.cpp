@@ -59,6 +59,8 @@ QProcessEnvironment ServiceRig::environment(const QString &runtimeDir) const
     env.insert(QStringLiteral("VSLPRO_DATA_DIR"), dataDir());
     env.insert(QStringLiteral("VSLPRO_RUNTIME_DIR"), runtimeDir);
     env.insert(QStringLiteral("USER"), user());
+    // Records for the journal go to a socket of the rig's, never to the machine's journal.
+    env.insert(QStringLiteral("VSLPRO_JOURNAL_SOCKET"), journalSocketPath());
     // Never taken for a service started by systemd.
     env.remove(QStringLiteral("INVOCATION_ID"));
     return env;

@@ -35,6 +35,8 @@ public:
     QString runtimeDir() const { return m_dir.filePath(QStringLiteral("run")); }
     QString socketPath() const { return runtimeDir() + QLatin1String("/vslpro_srv"); }
     QString path(const QString &name) const { return m_dir.filePath(name); }
+    // Where the service sends its records for the journal; nothing listens unless a test binds it.
+    QString journalSocketPath() const { return m_dir.filePath(QStringLiteral("journal")); }
     quint16 port() const { return m_port; }
 
     // A port nothing listens on just now.

@@ -32,6 +32,8 @@ private slots:
     void taskWindowFieldsGoWhenEmptyTriggerStartStays();
     void neverUsedTaskIsWrittenAsRead();
     void roundTripKeepsTheJob();
+    void failureFieldsAreKeptAsWritten_data();
+    void failureFieldsAreKeptAsWritten();
     void nightlyGolden_data();
     void nightlyGolden();
     void textIsEscapedAndReadsBack();
@@ -390,6 +392,55 @@ void TestJobDocument::roundTripKeepsTheJob()
     // Writing is byte-stable.
     QCOMPARE(second.toXml(), written);
     QCOMPARE(first.toXml(), written);
+}
+
+void TestJobDocument::failureFieldsAreKeptAsWritten_data()
+{
+    QTest::addColumn<QString>("main");        // the Main fields beyond Enabled
+    QTest::addColumn<QStringList>("written"); // Main's fields as written back
+    QTest::addColumn<bool>("notify");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("arguments");
+
+    const QStringList plain{QStringLiteral("Enabled"), QStringLiteral("RunTasksInOrder")};
+    QTest::newRow("none: nothing is added") << QString() << plain << true << QString() << QString();
+    QTest::newRow("all three") << QStringLiteral(
+                                      "<OnFailureArgs>--job &quot;a b&quot; -x</OnFailureArgs><NotifyOnFailure>false"
+                                      "</NotifyOnFailure><OnFailure>/usr/local/bin/tell me</OnFailure>")
+                               << QStringList{QStringLiteral("Enabled"), QStringLiteral("NotifyOnFailure"),
+                                              QStringLiteral("OnFailure"), QStringLiteral("OnFailureArgs"),
+                                              QStringLiteral("RunTasksInOrder")}
+                               << false << QStringLiteral("/usr/local/bin/tell me")
+                               << QStringLiteral("--job \"a b\" -x");
+    QTest::newRow("an empty switch is as none")
+        << QStringLiteral("<NotifyOnFailure/>")
+        << QStringList{QStringLiteral("Enabled"), QStringLiteral("NotifyOnFailure"), QStringLiteral("RunTasksInOrder")}
+        << true << QString() << QString();
+}
+
+void TestJobDocument::failureFieldsAreKeptAsWritten()
+{
+    QFETCH(QString, main);
+    QFETCH(QStringList, written);
+    QFETCH(bool, notify);
+    QFETCH(QString, program);
+    QFETCH(QString, arguments);
+
+    JobServer job;
+    QVERIFY(job.fromXml(QStringLiteral("<Job Name='F'><Main><Enabled>true</Enabled>%1</Main></Job>").arg(main)));
+    QCOMPARE(job.notifyOnFailure(), notify);
+    QCOMPARE(job.onFailure(), program);
+    QCOMPARE(job.onFailureArgs(), arguments);
+    const QString text = job.toXml();
+    QCOMPARE(childNames(text, {QStringLiteral("Main")}), written);
+
+    // What was written reads back the same, and is written again unchanged.
+    JobServer again;
+    QVERIFY(again.fromXml(text));
+    QCOMPARE(again.notifyOnFailure(), notify);
+    QCOMPARE(again.onFailure(), program);
+    QCOMPARE(again.onFailureArgs(), arguments);
+    QCOMPARE(again.toXml(), text);
 }
 
 void TestJobDocument::nightlyGolden_data()

@@ -1,0 +1,43 @@
+#include "core/FailureWatch.h"
+
+FailureWatch::FailureWatch(QObject *parent) : QObject(parent) {}
+
+quint64 FailureWatch::useStarted(const Start &start)
+{
+    const quint64 id = ++m_lastId;
+    m_open.emplace(id, Open{start, m_history ? m_history->useStarted(start) : 0});
+    return id;
+}
+
+void FailureWatch::useOutput(quint64 use, Stream stream, const QByteArray &bytes)
+{
+    const auto open = m_open.find(use);
+    if (open != m_open.end() && open->second.recorded && m_history)
+        m_history->useOutput(open->second.recorded, stream, bytes);
+}
+
+void FailureWatch::useEnded(quint64 use, const End &end)
+{
+    const auto found = m_open.find(use);
+    if (found == m_open.end())
+        return;
+    const Open open = std::move(found->second);
+    m_open.erase(found);
+    // The history first: whoever hears of the failure may want what it kept.
+    if (open.recorded && m_history)
+        m_history->useEnded(open.recorded, end);
+    if (end.success)
+        return;
+    FailedUse failed;
+    failed.job = open.start.origin.job;
+    failed.task = open.start.origin.task;
+    failed.taskKind = open.start.taskKind;
+    failed.account = open.start.account;
+    failed.exitCode = end.exitCode;
+    failed.signal = end.signal;
+    failed.reason = end.reason;
+    failed.use = qint64(open.recorded);
+    failed.startMs = open.start.startMs;
+    failed.endMs = end.endMs;
+    emit useFailed(failed);
+}
