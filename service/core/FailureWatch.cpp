@@ -4,8 +4,11 @@ FailureWatch::FailureWatch(QObject *parent) : QObject(parent) {}
 
 quint64 FailureWatch::useStarted(const Start &start)
 {
-    const quint64 id = ++m_lastId;
-    m_open.emplace(id, Open{start, m_history ? m_history->useStarted(start) : 0});
+    // The history's own number where it keeps the use, so that the tasks and their jobs
+    // speak of the use as the history does; otherwise one of ours that it never hands out.
+    const quint64 recorded = m_history ? m_history->useStarted(start) : 0;
+    const quint64 id = UseRecorder::isKept(recorded) ? recorded : UseRecorder::FirstUnkeptId + ++m_lastUnkept;
+    m_open.insert_or_assign(id, Open{start, recorded});
     return id;
 }
 

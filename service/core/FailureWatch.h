@@ -43,5 +43,5 @@ private:
 
     UseRecorder *m_history = nullptr;
     std::unordered_map<quint64, Open> m_open;
-    quint64 m_lastId = 0;
+    quint64 m_lastUnkept = 0;
 };

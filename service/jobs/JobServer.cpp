@@ -538,7 +538,7 @@ void JobServer::setRecentUses(const QString &results, qint64 lastUseId)
 void JobServer::noteRecentUse(const TaskBase &task)
 {
     const quint64 record = task.endedRecord();
-    if (record == 0)
+    if (!UseRecorder::isKept(record))
         return;
     if (m_recentResults.size() >= JobStatus::MaxRecentResults)
         m_recentResults.remove(0, m_recentResults.size() - JobStatus::MaxRecentResults + 1);

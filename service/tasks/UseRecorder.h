@@ -49,6 +49,11 @@ public:
 
     virtual ~UseRecorder() = default;
 
+    // Ids from here up are of uses that are followed but kept in no history: what a job
+    // tells of its newest use must be a number the history knows.
+    static constexpr quint64 FirstUnkeptId = quint64(1) << 62;
+    static bool isKept(quint64 use) { return use != 0 && use < FirstUnkeptId; }
+
     // An id for the calls below; 0 when the use is not recorded.
     virtual quint64 useStarted(const Start &start) = 0;
     virtual void useOutput(quint64 use, Stream stream, const QByteArray &bytes) = 0;

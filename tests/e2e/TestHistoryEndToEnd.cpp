@@ -149,6 +149,17 @@ void TestHistoryEndToEnd::jobListTellsHowTheLastUsesEnded()
     CTL_OK(rig.ctl({"replace", rig.path("renamed.xml"), "--old-name", "Flaky"}));
     QCOMPARE(recentOf(rig, "Renamed"), expected);
     QVERIFY(recentOf(rig, "Flaky").isEmpty());
+
+    // A use after the restart is told by the history's number for it, which goes on from
+    // before the restart, as a client that asks for that use needs it.
+    QVERIFY(rig.writeFile("code", "3"));
+    CTL_OK(rig.ctl({"start", "Renamed"}));
+    QTRY_VERIFY_WITH_TIMEOUT(newest(rig, "Renamed")[QLatin1String("use")].toInteger() > newestId &&
+                                 newest(rig, "Renamed")[QLatin1String("end")].isString(),
+                             WaitMs);
+    newestId = newest(rig, "Renamed")[QLatin1String("use")].toInteger();
+    QTRY_COMPARE_WITH_TIMEOUT(recentOf(rig, "Renamed"),
+                              (QStringList{QStringLiteral("1010"), QString::number(newestId)}), WaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryEndToEnd)
