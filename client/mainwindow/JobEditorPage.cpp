@@ -7,6 +7,7 @@
 #include "dialogs/DialogTrigger.h"
 #include "mainwindow/DiscardBox.h"
 #include "mainwindow/ItemListTab.h"
+#include "runhistory/HistoryTab.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -97,6 +98,10 @@ void JobEditorPage::buildWidgets()
         tree->installEventFilter(this);
     m_tabs->addTab(m_triggerTab, QIcon(QStringLiteral(":/img/triggers/countdown.svg")), QString());
     m_tabs->addTab(m_taskTab, QIcon(QStringLiteral(":/img/tasks/run-file.svg")), QString());
+    m_historyTab = new HistoryTab(m_tabs);
+    m_tabs->addTab(m_historyTab,
+                   ThemeIcon::get(QStringLiteral("document-open-recent"), QStringLiteral(":/img/server-log.svg")),
+                   QString());
     onLanguage([this, nameLabel] {
         nameLabel->setText(tr("Name"));
         ControlText::describe(m_name, tr("Name of the job"));
@@ -108,6 +113,8 @@ void JobEditorPage::buildWidgets()
         m_tabs->setTabText(0, tr("Main"));
         m_tabs->setTabText(1, tr("Triggers"));
         m_tabs->setTabText(2, tr("Tasks"));
+        m_tabs->setTabText(3, tr("History"));
+        m_tabs->setTabToolTip(3, tr("The job's runs: how each ended and what it wrote"));
     });
     layout->addWidget(m_tabs, 1);
 
@@ -230,6 +237,8 @@ void JobEditorPage::updateSubmit()
     }
     m_connectionNote->setText(note);
     m_connectionNote->setVisible(!note.isEmpty());
+    // The history is asked of the server the job came from, and of no other.
+    m_historyTab->setConnected(!m_server.isEmpty() && m_server == m_openedFrom);
     m_submit->setEnabled(m_editMode != Closed && note.isEmpty());
 }
 
@@ -314,6 +323,8 @@ void JobEditorPage::open(const JobData &job, EditMode mode)
     m_editedJob = job;
     m_editMode = mode;
     m_openedFrom = m_server;
+    // A job being made has no history yet; one being edited has it under its saved name.
+    m_historyTab->setJob(mode == Editing ? job.name() : QString());
     refill(JobData::Tasks);
     refill(JobData::Triggers);
     if (mode == Editing) {
@@ -337,6 +348,11 @@ void JobEditorPage::open(const JobData &job, EditMode mode)
     emit opened();
     // Only now is the page shown: the caret goes where the user starts.
     m_name->setFocus(Qt::OtherFocusReason);
+}
+
+void JobEditorPage::showHistory()
+{
+    m_tabs->setCurrentWidget(m_historyTab);
 }
 
 bool JobEditorPage::createJob()

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class HistoryTab;
 class ItemListTab;
 class QCheckBox;
 class QDialog;
@@ -68,6 +69,11 @@ public:
     bool cancel();
     // True when there is nothing unsaved or the user lets it go.
     bool confirmDiscard(const QString &text = QString());
+
+    // The open job's run history; the window answers what it asks.
+    HistoryTab *historyTab() const { return m_historyTab; }
+    // Brings the History tab to the front.
+    void showHistory();
 
 signals:
     void createRequested(const JobDocument &job);
@@ -142,6 +148,7 @@ private:
     QTreeWidget *m_tasks = nullptr;
     ItemListTab *m_triggerTab = nullptr;
     ItemListTab *m_taskTab = nullptr;
+    HistoryTab *m_historyTab = nullptr;
     QPushButton *m_submit = nullptr;
     QPushButton *m_cancel = nullptr;
     QLabel *m_connectionNote = nullptr;
