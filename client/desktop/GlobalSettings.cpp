@@ -26,6 +26,7 @@ GlobalSettings::GlobalSettings()
         {TrayIconHintShown, QStringLiteral("TrayIconHintShown")},
         {DisableSplashScreen, QStringLiteral("DisableSplashScreen")},
         {StartMinimized, QStringLiteral("StartMinimized")},
+        {NotifyOnFailure, QStringLiteral("Notifications/OnFailure")},
     };
 }
 

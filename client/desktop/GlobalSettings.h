@@ -37,6 +37,8 @@ public:
         TrayIconHintShown,
         DisableSplashScreen,
         StartMinimized,
+        // Whether a failed use of a job is told on the desktop (on when missing).
+        NotifyOnFailure,
     };
 
     QVariant value(Key key, const QVariant &defaultValue = {});
