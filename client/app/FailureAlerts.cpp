@@ -18,6 +18,8 @@ FailureAlerts::FailureAlerts(MainWindow *window, DesktopNotifier *notifier)
     : QObject(window), m_window(window), m_notifier(notifier ? notifier : new DesktopNotifier(this))
 {
     ServerSession *session = window->session();
+    const QStringList quiet = GlobalSettings::instance().value(GlobalSettings::NotifyQuietJobs).toStringList();
+    m_quiet = QSet<QString>(quiet.cbegin(), quiet.cend());
     m_notices.setWanted([this](const QString &job) { return wanted(job); });
     m_notices.setKindNames([](const QString &kind) {
         const QString name = TypeInfo().taskEntry(kind).name;
@@ -72,19 +74,31 @@ QString FailureAlerts::serverKey(const ServerSession *session)
 
 bool FailureAlerts::wanted(const QString &job) const
 {
-    return GlobalSettings::instance().value(GlobalSettings::NotifyOnFailure, true).toBool() && !m_quiet.contains(job);
+    return GlobalSettings::instance().value(GlobalSettings::NotifyOnFailure, true).toBool() &&
+           !m_quiet.contains(quietKey(job));
+}
+
+QString FailureAlerts::quietKey(const QString &job) const
+{
+    return m_window ? serverKey(m_window->session()) + QLatin1Char('\t') + job : job;
 }
 
 void FailureAlerts::noteChoice(const JobDocument &job, const QString &oldName)
 {
     JobData data;
     data.fromDocument(job);
+    const QSet<QString> before = m_quiet;
     if (!oldName.isEmpty())
-        m_quiet.remove(oldName);
+        m_quiet.remove(quietKey(oldName));
     if (data.notifiesOnFailure())
-        m_quiet.remove(data.name());
+        m_quiet.remove(quietKey(data.name()));
     else
-        m_quiet.insert(data.name());
+        m_quiet.insert(quietKey(data.name()));
+    if (m_quiet == before)
+        return;
+    QStringList stored(m_quiet.cbegin(), m_quiet.cend());
+    stored.sort();
+    GlobalSettings::instance().setValue(GlobalSettings::NotifyQuietJobs, stored);
 }
 
 void FailureAlerts::wireHistory(ServerSession *session)

@@ -16,7 +16,7 @@ class ServerSession;
 // decides what is news, the desktop's notifications show it, and where the desktop has no
 // notification service the tray icon does. Quiet when the client's switch is off, and for
 // each job whose own "Notify me when it fails" the client has seen off (in an Edit answer
-// or a job it submitted).
+// or a job it submitted), which it keeps in its settings per server.
 class FailureAlerts : public QObject
 {
     Q_OBJECT
@@ -39,12 +39,13 @@ signals:
 
 private:
     void noteChoice(const JobDocument &job, const QString &oldName = QString());
+    QString quietKey(const QString &job) const;
     // The run history's question and answer, on the session's own connection.
     void wireHistory(ServerSession *session);
 
     QPointer<MainWindow> m_window;
     FailureNotices m_notices;
     DesktopNotifier *m_notifier = nullptr;
-    // Jobs whose own choice is not to be told.
+    // Jobs whose own choice is not to be told, as "server TAB job".
     QSet<QString> m_quiet;
 };

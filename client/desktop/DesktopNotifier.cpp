@@ -12,11 +12,12 @@ DesktopNotifier::DesktopNotifier(const QDBusConnection &connection, QObject *par
 {
     if (!m_connection.isConnected())
         return;
-    // Signals come from whoever owns the name at the time: a desktop may restart its service.
+    // From any sender: naming the service would have the bus asked for its owner first, and
+    // wait for the answer. Only ids this notifier was given count.
     m_listening =
-        m_connection.connect(serviceName(), objectPath(), interfaceName(), QStringLiteral("ActionInvoked"), this,
+        m_connection.connect(QString(), objectPath(), interfaceName(), QStringLiteral("ActionInvoked"), this,
                              SLOT(onActionInvoked(uint, QString))) &&
-        m_connection.connect(serviceName(), objectPath(), interfaceName(), QStringLiteral("NotificationClosed"), this,
+        m_connection.connect(QString(), objectPath(), interfaceName(), QStringLiteral("NotificationClosed"), this,
                              SLOT(onClosed(uint, uint)));
 }
 

@@ -27,6 +27,7 @@ GlobalSettings::GlobalSettings()
         {DisableSplashScreen, QStringLiteral("DisableSplashScreen")},
         {StartMinimized, QStringLiteral("StartMinimized")},
         {NotifyOnFailure, QStringLiteral("Notifications/OnFailure")},
+        {NotifyQuietJobs, QStringLiteral("Notifications/QuietJobs")},
     };
 }
 

@@ -107,7 +107,9 @@ void TestFailureAlerts::failedUseBecomesANotice()
 void TestFailureAlerts::choicesKeepItQuiet_data()
 {
     QTest::addColumn<bool>("clientSwitch");
-    QTest::addColumn<QString>("steps"); // "edit" an Edit answer with notice off, "on" a submit with it on, "rename"
+    // "edit" an Edit answer with notice off, "on" a submit with it on, "rename" a submit of it
+    // renamed with notice off, "restart" the client's next run, "elsewhere" another server.
+    QTest::addColumn<QString>("steps");
     QTest::addColumn<QStringList>("told");
 
     const QStringList both{"Backup", "Backup 2"};
@@ -116,6 +118,8 @@ void TestFailureAlerts::choicesKeepItQuiet_data()
     QTest::newRow("job's own choice off") << true << "edit" << QStringList{"Backup 2"};
     QTest::newRow("turned on again") << true << "edit on" << both;
     QTest::newRow("renamed keeps the choice") << true << "edit rename" << QStringList{"Backup"};
+    QTest::newRow("kept for the next run") << true << "edit restart" << QStringList{"Backup 2"};
+    QTest::newRow("only on its server") << true << "edit elsewhere" << both;
 }
 
 void TestFailureAlerts::choicesKeepItQuiet()
@@ -130,6 +134,10 @@ void TestFailureAlerts::choicesKeepItQuiet()
     for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
         if (step == u"edit")
             emit session->editReceived({0, job("Backup", "<NotifyOnFailure>false</NotifyOnFailure>")});
+        else if (step == u"restart")
+            m_alerts = new FailureAlerts(m_window.get(), m_alerts->notifier());
+        else if (step == u"elsewhere")
+            session->client()->setHost(QStringLiteral("elsewhere.example"));
         else if (step == u"on")
             emit editor->replaceRequested(job("Backup", ""), QStringLiteral("Backup"));
         else
