@@ -5,6 +5,7 @@
 #include "dialogs/DialogParts.h"
 #include "dialogs/DialogTask.h"
 #include "dialogs/DialogTrigger.h"
+#include "dialogs/JobFailureFields.h"
 #include "mainwindow/DiscardBox.h"
 #include "mainwindow/ItemListTab.h"
 #include "runhistory/HistoryTab.h"
@@ -85,8 +86,10 @@ void JobEditorPage::buildWidgets()
     m_enabled->setStyleSheet(QStringLiteral("color:#733"));
     m_inOrder = new QCheckBox(main);
     m_inOrder->setObjectName(QStringLiteral("checkBoxDoTasksInOrder"));
+    m_failure = new JobFailureFields(main);
     mainLayout->addWidget(m_enabled);
     mainLayout->addWidget(m_inOrder);
+    mainLayout->addWidget(m_failure);
     mainLayout->addStretch(1);
     m_tabs->addTab(main, ThemeIcon::get(QStringLiteral("document-properties"), QStringLiteral(":/img/job.small.svg")),
                    QString());
@@ -214,6 +217,7 @@ void JobEditorPage::reset()
     m_name->clear();
     m_enabled->setChecked(true);
     m_inOrder->setChecked(false);
+    m_failure->clear();
     m_tabs->setCurrentIndex(0);
     m_history.clear();
 }
@@ -303,6 +307,19 @@ void JobEditorPage::writeSwitches(JobData &job) const
     job.setName(m_name->text().trimmed());
     job.setMainValue(QStringLiteral("RunTasksInOrder"), m_inOrder->isChecked());
     job.setMainValue(QStringLiteral("Enabled"), m_enabled->isChecked());
+    m_failure->write(job);
+}
+
+void JobEditorPage::readSwitches(const JobData &job)
+{
+    const auto truth = [&job](const char *key) {
+        const QVariant value = job.main().value(QLatin1String(key));
+        return !value.isValid() || JobData::truthOf(value);
+    };
+    m_name->setText(job.name());
+    m_enabled->setChecked(truth("Enabled"));
+    m_inOrder->setChecked(truth("RunTasksInOrder"));
+    m_failure->load(job);
 }
 
 JobData JobEditorPage::currentJob() const
@@ -327,16 +344,8 @@ void JobEditorPage::open(const JobData &job, EditMode mode)
     m_historyTab->setJob(mode == Editing ? job.name() : QString());
     refill(JobData::Tasks);
     refill(JobData::Triggers);
-    if (mode == Editing) {
-        const QVariantMap &main = job.main();
-        const auto truth = [&main](const char *key) {
-            const QVariant value = main.value(QLatin1String(key));
-            return !value.isValid() || JobData::truthOf(value);
-        };
-        m_enabled->setChecked(truth("Enabled"));
-        m_inOrder->setChecked(truth("RunTasksInOrder"));
-        m_name->setText(job.name());
-    }
+    if (mode == Editing)
+        readSwitches(job);
     updateHeading();
     m_baseline = currentJob().toXml();
     for (QTreeWidget *tree : {m_triggers, m_tasks}) {
@@ -398,13 +407,7 @@ bool JobEditorPage::openDraft(const JobData &job, const QString &oldName, const 
     if (!oldName.isNull())
         opened.setName(oldName);
     open(opened, oldName.isNull() ? Creating : Editing);
-    const auto truth = [&job](const char *key) {
-        const QVariant value = job.main().value(QLatin1String(key));
-        return !value.isValid() || JobData::truthOf(value);
-    };
-    m_name->setText(job.name());
-    m_enabled->setChecked(truth("Enabled"));
-    m_inOrder->setChecked(truth("RunTasksInOrder"));
+    readSwitches(job);
     if (!server.isEmpty())
         m_openedFrom = server;
     // Nothing of it was submitted: all of it counts as changed.

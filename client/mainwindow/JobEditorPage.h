@@ -12,6 +12,7 @@
 
 class HistoryTab;
 class ItemListTab;
+class JobFailureFields;
 class QCheckBox;
 class QDialog;
 class QLabel;
@@ -124,6 +125,8 @@ private:
     bool ask(const QString &title, const QString &text);
     int run(QDialog *dialog);
     void writeSwitches(JobData &job) const;
+    // The name and the main page's fields from job.
+    void readSwitches(const JobData &job);
 
     EditMode m_editMode = Closed;
     JobData m_editedJob;
@@ -144,6 +147,7 @@ private:
     QTabWidget *m_tabs = nullptr;
     QCheckBox *m_enabled = nullptr;
     QCheckBox *m_inOrder = nullptr;
+    JobFailureFields *m_failure = nullptr;
     QTreeWidget *m_triggers = nullptr;
     QTreeWidget *m_tasks = nullptr;
     ItemListTab *m_triggerTab = nullptr;

@@ -47,6 +47,7 @@ public:
     ServerSession *session() const { return m_session; }
     VersionCheck *versionCheck() const { return m_versionCheck; }
     SessionKeeper *sessionKeeper() const { return m_keeper; }
+    TrayIcon *trayIcon() const { return m_tray; }
     JobEditorPage *jobEditor() const { return m_jobEditor; }
     bool isConnectedToServer() const;
     bool isAdministrator() const { return m_administrator; }

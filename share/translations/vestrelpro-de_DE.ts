@@ -151,6 +151,21 @@
         <source>Start the client in the tray when you log in (an entry in your autostart folder). It takes effect at once.</source>
         <translation>Den Client bei Ihrer Anmeldung im Infobereich starten (ein Eintrag in Ihrem Autostart-Ordner). Das gilt sofort.</translation>
     </message>
+    <message>
+        <source>Show a notification when a job fails</source>
+        <translation>Benachrichtigen, wenn ein Auftrag fehlschlägt</translation>
+    </message>
+    <message>
+        <source>While connected, tell on the desktop when a use of a job fails, for every job whose own setting allows it.</source>
+        <translation>Solange verbunden, auf dem Desktop melden, wenn ein Lauf eines Auftrags fehlschlägt, für jeden Auftrag, dessen eigene Einstellung es erlaubt.</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopNotifier</name>
+    <message>
+        <source>Show history</source>
+        <translation>Verlauf anzeigen</translation>
+    </message>
 </context>
 <context>
     <name>DialogParts</name>
@@ -534,6 +549,37 @@ Läuft: wie oft der Auslöser auslösen darf, jedes Mal oder eine Anzahl; nach d
     <message>
         <source>Create a new job (Ctrl+N)</source>
         <translation>Neuen Auftrag anlegen (Strg+N)</translation>
+    </message>
+</context>
+<context>
+    <name>FailureNotices</name>
+    <message>
+        <source>ended by signal %1</source>
+        <translation>durch Signal %1 beendet</translation>
+    </message>
+    <message>
+        <source>exit code %1</source>
+        <translation>Exit-Code %1</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>%1 task, %2</source>
+        <translation>Aufgabe %1, %2</translation>
+    </message>
+    <message>
+        <source>…and 1 more failure</source>
+        <translation>…und 1 weiterer Fehlschlag</translation>
+    </message>
+    <message>
+        <source>…and %1 more failures</source>
+        <translation>…und %1 weitere Fehlschläge</translation>
+    </message>
+    <message>
+        <source>%1 failed</source>
+        <translation>%1 fehlgeschlagen</translation>
     </message>
 </context>
 <context>
@@ -963,6 +1009,53 @@ Läuft: wie oft der Auslöser auslösen darf, jedes Mal oder eine Anzahl; nach d
     <message>
         <source>The job&apos;s runs: how each ended and what it wrote</source>
         <translation>Die Läufe des Auftrags: wie jeder endete und was er ausgab</translation>
+    </message>
+</context>
+<context>
+    <name>JobFailureFields</name>
+    <message>
+        <source>Choose the program</source>
+        <translation>Programm auswählen</translation>
+    </message>
+    <message>
+        <source>Notify me when it fails</source>
+        <translation>Benachrichtigen, wenn er fehlschlägt</translation>
+    </message>
+    <message>
+        <source>Show a desktop notification while connected when a use of this job fails.</source>
+        <translation>Solange verbunden, eine Desktop-Benachrichtigung zeigen, wenn ein Lauf dieses Auftrags fehlschlägt.</translation>
+    </message>
+    <message>
+        <source>On failure, run:</source>
+        <translation>Bei Fehlschlag ausführen:</translation>
+    </message>
+    <message>
+        <source>Program to run on failure</source>
+        <translation>Bei Fehlschlag auszuführendes Programm</translation>
+    </message>
+    <message>
+        <source>Run by the service, as the job&apos;s account, when a use of one of the job&apos;s tasks fails; optional.</source>
+        <translation>Wird vom Dienst unter dem Konto des Auftrags ausgeführt, wenn ein Lauf einer seiner Aufgaben fehlschlägt; optional.</translation>
+    </message>
+    <message>
+        <source>Optional</source>
+        <translation>Optional</translation>
+    </message>
+    <message>
+        <source>Choose the program to run on failure</source>
+        <translation>Bei Fehlschlag auszuführendes Programm auswählen</translation>
+    </message>
+    <message>
+        <source>Arguments:</source>
+        <translation>Argumente:</translation>
+    </message>
+    <message>
+        <source>Arguments of the program to run on failure</source>
+        <translation>Argumente des bei Fehlschlag auszuführenden Programms</translation>
+    </message>
+    <message>
+        <source>Written as for a Run Program task.</source>
+        <translation>Geschrieben wie bei einer Aufgabe „Programm ausführen“.</translation>
     </message>
 </context>
 <context>
