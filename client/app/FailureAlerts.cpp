@@ -11,8 +11,6 @@
 #include "net/ServerSession.h"
 #include "net/SessionKeeper.h"
 #include "protocol/HistoryMessages.h"
-#include "protocol/MessageType.h"
-#include "protocol/ResponseReader.h"
 
 FailureAlerts::FailureAlerts(MainWindow *window, DesktopNotifier *notifier)
     : QObject(window), m_window(window), m_notifier(notifier ? notifier : new DesktopNotifier(this))
@@ -103,18 +101,17 @@ void FailureAlerts::noteChoice(const JobDocument &job, const QString &oldName)
 
 void FailureAlerts::wireHistory(ServerSession *session)
 {
-    connect(&m_notices, &FailureNotices::historyWanted, session, [session](const QString &job) {
-        emit session->sendRequest(HistoryMessages::request(FailureNotices::query(job)));
-    });
-    Client *client = session->client();
-    if (!client)
-        return;
-    connect(client, &Client::passMessage, this, [this](const QString &message) {
-        // Every answer passes here, the refresh four times a second: most are known for no
-        // history answer without being read.
-        if (!message.contains(MessageType::History) || ResponseReader::type(message) != MessageType::History)
-            return;
-        if (const std::optional<HistoryMessages::Answer> answer = HistoryMessages::readAnswer(message))
-            m_notices.historyArrived(*answer);
-    });
+    // Through the session's own queue of questions, so that the History tab's answers and
+    // these are each matched to what asked for them.
+    connect(&m_notices, &FailureNotices::historyWanted, session,
+            [session](const QString &job) { session->askHistory(FailureNotices::query(job)); });
+    connect(session, &ServerSession::historyReceived, this,
+            [this](const HistoryQuery &asked, const HistoryMessages::Answer &answer) {
+                // Only what was asked for the notices: the tab's lists may be cut to a
+                // range that leaves a new failure out.
+                const HistoryQuery own = FailureNotices::query(asked.job);
+                if (asked.failedOnly == own.failedOnly && asked.limit == own.limit && asked.use == 0 &&
+                    asked.sinceMs == 0 && asked.untilMs == 0)
+                    m_notices.historyArrived(answer);
+            });
 }

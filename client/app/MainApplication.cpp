@@ -148,6 +148,7 @@ void MainApplication::startUp()
     m_window->setUp();
     m_window->restoreSettings();
     m_alerts = new FailureAlerts(m_window.get());
+    connect(m_alerts, &FailureAlerts::historyRequested, m_window.get(), &MainWindow::showJobHistory);
 
     if (windowWishes)
         m_window->setWindowOpacity(0.0);
