@@ -83,7 +83,9 @@ void FailureNotices::jobListText(const QString &text)
 
 bool FailureNotices::hasNewFailure(const Known &before, const JobStatus &now)
 {
-    if (now.lastUseId <= before.lastUseId)
+    // The use that ended last: with tasks running side by side, one that started earlier
+    // may end later, so the number can go down as well as up.
+    if (now.lastUseId == before.lastUseId)
         return false;
     const QString &recent = now.recentResults;
     // A list that does not say how they ended: the history knows.
@@ -109,7 +111,8 @@ void FailureNotices::take(const QList<JobStatus> &jobs, bool tell)
         if (tell && before != m_known.cend() && hasNewFailure(*before, job) && (!m_wanted || m_wanted(job.name))) {
             Waiting &waiting = m_waiting[job.name];
             if (waiting.asked == 0)
-                waiting.afterUseId = before->lastUseId;
+                waiting.afterUseId = job.lastUseId > before->lastUseId ? before->lastUseId
+                                                                        : std::max<qint64>(0, job.lastUseId - 1);
             ++waiting.asked;
             emit historyWanted(job.name, waiting.afterUseId);
         }
@@ -137,11 +140,16 @@ void FailureNotices::historyArrived(const HistoryMessages::Answer &answer)
     if (waiting == m_waiting.end())
         return;
     const qint64 after = waiting->afterUseId;
+    Burst &burst = m_bursts[answer.job];
     QList<UseRecord> failed;
     for (const UseRecord &use : answer.uses) {
-        if (use.id > after && !use.success && !use.isRunning())
+        if (use.id > after && !use.success && !use.isRunning() && !burst.handled.contains(use.id))
             failed.append(use);
     }
+    if (burst.handled.size() > MaxHandled)
+        burst.handled.clear();
+    for (const UseRecord &use : std::as_const(failed))
+        burst.handled.insert(use.id);
     // Told oldest first, as they happened.
     std::sort(failed.begin(), failed.end(), [](const UseRecord &a, const UseRecord &b) { return a.id < b.id; });
     if (!failed.isEmpty())
@@ -151,7 +159,6 @@ void FailureNotices::historyArrived(const HistoryMessages::Answer &answer)
     if (failed.isEmpty())
         return;
 
-    Burst &burst = m_bursts[answer.job];
     const int free = room(burst);
     const int count = int(failed.size());
     if (free <= 0 || burst.held > 0) {

@@ -4,6 +4,7 @@
 #include "protocol/JobStatus.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -43,6 +44,8 @@ public:
     static constexpr qint64 BurstWindowMs = 60000;
     // The failed uses asked for at a time: more than a burst ever shows.
     static constexpr int HistoryLimit = 20;
+    // How many told uses a job remembers; more than one answer can hold.
+    static constexpr int MaxHandled = 1000;
 
     explicit FailureNotices(QObject *parent = nullptr);
 
@@ -91,6 +94,9 @@ private:
         QList<qint64> shownAt;
         int held = 0;
         UseRecord newestHeld;
+        // The failed uses already told or held, so that an answer that reaches back
+        // further than the newest known use tells none twice.
+        QSet<qint64> handled;
     };
 
     static bool hasNewFailure(const Known &before, const JobStatus &now);

@@ -78,6 +78,9 @@ void TestFailureNotices::historyIsWantedForNewFailures_data()
     QTest::newRow("first list is silent") << QStringList{"@s", "A:5:0"} << none << none;
     QTest::newRow("new failure") << QStringList{"@s", "A:5:1", "A:6:10"} << none << QStringList{"A>5"};
     QTest::newRow("new success") << QStringList{"@s", "A:5:0", "A:6:01"} << none << none;
+    // Tasks side by side: the one that started first ends last, with a smaller number.
+    QTest::newRow("an earlier use fails after a later one ended")
+        << QStringList{"@s", "A:21:1", "A:20:10"} << none << QStringList{"A>19"};
     QTest::newRow("unchanged list") << QStringList{"@s", "A:5:1", "A:6:10", "A:6:10"} << none << QStringList{"A>5"};
     QTest::newRow("two failures of one job in one step")
         << QStringList{"@s", "A:5:1", "A:8:100"} << none << QStringList{"A>5"};
@@ -196,6 +199,13 @@ void TestFailureNotices::onlyFailedUsesAfterTheKnownOneAreTold()
     // Only one answer was asked for.
     notices.historyArrived(answer(QStringLiteral("A"), {use(8, false, 2)}));
     QCOMPARE(told.size(), 2);
+
+    // A use that started before those ends last and fails: the answer reaches back to it
+    // and holds the two already told, which are not told again.
+    notices.jobList(jobs(QStringLiteral("A:6:00100")));
+    notices.historyArrived(answer(QStringLiteral("A"), {use(8, false, 2), use(7, false, 1), use(6, false, 4)}));
+    QCOMPARE(told.size(), 3);
+    QVERIFY(told.at(2).at(0).value<FailureNotice>().body.startsWith(QLatin1String("exit code 4\n")));
 }
 
 void TestFailureNotices::burstsAreToldAsOne()
