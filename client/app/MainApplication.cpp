@@ -1,6 +1,7 @@
 #include "app/MainApplication.h"
 
 #include "app/DraftRescue.h"
+#include "app/FailureAlerts.h"
 #include "app/QuitSignals.h"
 #include "app/Splash.h"
 #include "desktop/GlobalSettings.h"
@@ -146,6 +147,8 @@ void MainApplication::startUp()
     m_window->setWindowTitle(applicationName());
     m_window->setUp();
     m_window->restoreSettings();
+    m_alerts = new FailureAlerts(m_window.get());
+    connect(m_alerts, &FailureAlerts::historyRequested, m_window.get(), &MainWindow::showJobHistory);
 
     if (windowWishes)
         m_window->setWindowOpacity(0.0);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class FailureAlerts;
 class LanguageList;
 class MainWindow;
 
@@ -22,6 +23,8 @@ public:
 
     MainWindow *mainWindow() const { return m_window.get(); }
     LanguageList *languages() const { return m_languages.get(); }
+    // Owned by the window.
+    FailureAlerts *failureAlerts() const { return m_alerts; }
 
     // Identity and look, without any window: also used by the tests.
     static void setIdentity();
@@ -34,4 +37,5 @@ public:
 private:
     std::unique_ptr<LanguageList> m_languages;
     std::unique_ptr<MainWindow> m_window;
+    FailureAlerts *m_alerts = nullptr;
 };

@@ -26,6 +26,8 @@ GlobalSettings::GlobalSettings()
         {TrayIconHintShown, QStringLiteral("TrayIconHintShown")},
         {DisableSplashScreen, QStringLiteral("DisableSplashScreen")},
         {StartMinimized, QStringLiteral("StartMinimized")},
+        {NotifyOnFailure, QStringLiteral("Notifications/OnFailure")},
+        {NotifyQuietJobs, QStringLiteral("Notifications/QuietJobs")},
     };
 }
 

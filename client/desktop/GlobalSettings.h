@@ -37,6 +37,10 @@ public:
         TrayIconHintShown,
         DisableSplashScreen,
         StartMinimized,
+        // Whether a failed use of a job is told on the desktop (on when missing).
+        NotifyOnFailure,
+        // The jobs whose own choice is not to be told, as "server TAB job".
+        NotifyQuietJobs,
     };
 
     QVariant value(Key key, const QVariant &defaultValue = {});

@@ -67,13 +67,15 @@ void ClientSettings::build()
     m_restoreLayout = checkBox(general, "checkBoxRestoreLayout");
     m_restoreGeometry = checkBox(general, "checkBoxRestoreGeometry");
     m_minimizeToTray = checkBox(general, "checkBoxDisableTrayicon");
+    m_notifyOnFailure = checkBox(general, "checkBoxNotifyOnFailure");
     m_autoVersionCheck = checkBox(general, "checkBoxFinal");
     m_checkNow = new QPushButton(general);
     m_checkNow->setObjectName(QStringLiteral("pushButtonUpdate"));
     m_checkNow->setAutoDefault(false);
     auto *generalLayout = new QVBoxLayout(general);
     for (QCheckBox *box :
-         {m_autoStart, m_disableSplash, m_startMinimized, m_restoreLayout, m_restoreGeometry, m_minimizeToTray})
+         {m_autoStart, m_disableSplash, m_startMinimized, m_restoreLayout, m_restoreGeometry, m_minimizeToTray,
+          m_notifyOnFailure})
         generalLayout->addWidget(box);
     auto *updateRow = new QHBoxLayout;
     updateRow->addWidget(m_autoVersionCheck);
@@ -176,6 +178,7 @@ void ClientSettings::load()
     m_restoreGeometry->setChecked(settings.value(GlobalSettings::WindowRestoreGeometry, false).toBool());
     m_minimizeToTray->setChecked(settings.value(GlobalSettings::MinimizeToTray, false).toBool());
     m_autoVersionCheck->setChecked(settings.value(GlobalSettings::NetworkAutoVersionCheck, true).toBool());
+    m_notifyOnFailure->setChecked(settings.value(GlobalSettings::NotifyOnFailure, true).toBool());
     m_autoStart->setChecked(AutoStart::isEnabled(m_program));
 }
 
@@ -188,6 +191,7 @@ void ClientSettings::save()
     settings.setValue(GlobalSettings::WindowRestoreGeometry, m_restoreGeometry->isChecked());
     settings.setValue(GlobalSettings::MinimizeToTray, m_minimizeToTray->isChecked());
     settings.setValue(GlobalSettings::NetworkAutoVersionCheck, m_autoVersionCheck->isChecked());
+    settings.setValue(GlobalSettings::NotifyOnFailure, m_notifyOnFailure->isChecked());
 }
 
 void ClientSettings::checkBoxEnableAutoStart()
@@ -270,6 +274,10 @@ void ClientSettings::retranslateTexts()
     m_minimizeToTray->setText(tr("Minimize to tray icon"));
     ControlText::describe(m_minimizeToTray, tr("Minimize to tray icon"),
                           tr("Minimizing hides the window in the system tray."));
+    m_notifyOnFailure->setText(tr("Show a notification when a job fails"));
+    ControlText::describe(m_notifyOnFailure, tr("Show a notification when a job fails"),
+                          tr("While connected, tell on the desktop when a use of a job fails, for every job whose "
+                             "own setting allows it."));
     m_autoVersionCheck->setText(tr("Automatically check for new version"));
     ControlText::describe(m_autoVersionCheck, tr("Automatically check for new version"),
                           tr("Ask once a day whether a newer version exists."));

@@ -24,7 +24,7 @@ public:
     // check: the window's version check, for "Check now"; program: what starts at login.
     ClientSettings(QWidget *parent, VersionCheck *check, const QString &program);
 
-    // Writes the six options to the settings store.
+    // Writes the seven options to the settings store.
     void save();
     // Opens on the page about the program and its folders.
     void showInfoPage();
@@ -60,6 +60,7 @@ private:
     QCheckBox *m_restoreLayout = nullptr;
     QCheckBox *m_restoreGeometry = nullptr;
     QCheckBox *m_minimizeToTray = nullptr;
+    QCheckBox *m_notifyOnFailure = nullptr;
     QCheckBox *m_autoVersionCheck = nullptr;
     QPushButton *m_checkNow = nullptr;
     QTreeWidget *m_locale = nullptr;

@@ -1,6 +1,7 @@
 #include "dialogs/ServerSettings.h"
 
 #include "desktop/ControlText.h"
+#include "protocol/HistoryLimits.h"
 #include "protocol/LogRetention.h"
 #include "protocol/PasswordDigest.h"
 #include "protocol/TcpPort.h"
@@ -119,6 +120,39 @@ void ServerSettings::build()
     logging->addWidget(m_debug, 1, 1);
     logging->setColumnStretch(2, 1);
 
+    m_groupHistory = new QGroupBox(this);
+    m_groupHistory->setObjectName(QStringLiteral("groupBoxHistory"));
+    const auto limitBox = [this](const char *name, int maximum, int value, QLabel *&label) {
+        label = new QLabel(m_groupHistory);
+        auto *spin = new QSpinBox(m_groupHistory);
+        spin->setObjectName(QLatin1String(name));
+        // What the service accepts: zero would be no history at all, which it refuses.
+        spin->setRange(1, maximum);
+        spin->setValue(value);
+        spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+        spin->setEnabled(false);
+        label->setBuddy(spin);
+        return spin;
+    };
+    m_spinHistoryUses = limitBox("spinBoxHistoryUses", HistoryLimits::MaxUsesPerJob, HistoryLimits::DefaultUsesPerJob,
+                                 m_labelHistoryUses);
+    m_spinHistoryDays =
+        limitBox("spinBoxHistoryDays", HistoryLimits::MaxDays, HistoryLimits::DefaultDays, m_labelHistoryDays);
+    m_spinHistoryMegabytes = limitBox("spinBoxHistoryMegabytes", HistoryLimits::MaxMegabytes,
+                                      HistoryLimits::DefaultMegabytes, m_labelHistoryMegabytes);
+    m_labelHistoryNote = new QLabel(m_groupHistory);
+    m_labelHistoryNote->setObjectName(QStringLiteral("labelHistoryNote"));
+    m_labelHistoryNote->setWordWrap(true);
+    auto *history = new QGridLayout(m_groupHistory);
+    history->addWidget(m_labelHistoryUses, 0, 0);
+    history->addWidget(m_spinHistoryUses, 0, 1);
+    history->addWidget(m_labelHistoryDays, 1, 0);
+    history->addWidget(m_spinHistoryDays, 1, 1);
+    history->addWidget(m_labelHistoryMegabytes, 2, 0);
+    history->addWidget(m_spinHistoryMegabytes, 2, 1);
+    history->addWidget(m_labelHistoryNote, 3, 0, 1, 3);
+    history->setColumnStretch(2, 1);
+
     m_submit = new QPushButton(this);
     m_submit->setObjectName(QStringLiteral("pushButtonSubmit"));
     m_submit->setDefault(true);
@@ -133,6 +167,7 @@ void ServerSettings::build()
     layout->addWidget(m_groupRemote);
     layout->addWidget(m_groupNetwork);
     layout->addWidget(m_groupLogging);
+    layout->addWidget(m_groupHistory);
     layout->addLayout(buttons);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -191,6 +226,24 @@ void ServerSettings::retranslate()
                           tr("Empty today's event log of the service when submitting."));
     m_debug->setText(tr("Include debug info"));
     ControlText::describe(m_debug, tr("Include debug info"), tr("The service keeps no debug information."));
+    const bool keepsHistory = m_loadedHistoryUses || m_loadedHistoryDays || m_loadedHistoryMegabytes;
+    m_groupHistory->setTitle(tr("Run history"));
+    m_labelHistoryUses->setText(tr("Uses kept per job"));
+    ControlText::describe(
+        m_spinHistoryUses, tr("Uses kept per job"),
+        tr("How many of each job's newest uses the run history keeps, 1 to %1.").arg(HistoryLimits::MaxUsesPerJob));
+    m_labelHistoryDays->setText(tr("Keep uses for"));
+    m_spinHistoryDays->setSuffix(QStringLiteral(" ") + tr("days"));
+    ControlText::describe(m_spinHistoryDays, tr("Days the run history keeps"),
+                          tr("Uses older than this many days are removed, 1 to %1.").arg(HistoryLimits::MaxDays));
+    m_labelHistoryMegabytes->setText(tr("Largest size"));
+    m_spinHistoryMegabytes->setSuffix(QStringLiteral(" ") + tr("MB"));
+    ControlText::describe(
+        m_spinHistoryMegabytes, tr("Largest size of the run history"),
+        tr("Above this size the oldest uses are removed first, 1 to %1 MB.").arg(HistoryLimits::MaxMegabytes));
+    m_labelHistoryNote->setText(keepsHistory ? tr("Whichever bound is reached first removes the oldest uses.")
+                                             : tr("This service keeps no run history; a newer version of the "
+                                                  "service records every run."));
     m_submit->setText(tr("Submit"));
     ControlText::describe(m_submit, tr("Submit"), tr("Send the changed settings to the service."));
     m_cancel->setText(tr("Cancel"));
@@ -220,10 +273,25 @@ void ServerSettings::load(const SettingsResponse &loaded)
     m_spinKeepLogs->setEnabled(m_keepLogsKnown);
     m_spinKeepLogs->setValue(settings->keepLogDays.value_or(LogRetention::DefaultDays));
     m_loadedKeepLogs = m_spinKeepLogs->value();
+    loadHistoryLimits(loaded);
     m_passwordSet = settings->passwordSet;
     m_passwordRemoved = false;
     m_password->clear();
     retranslate();
+}
+
+void ServerSettings::loadHistoryLimits(const SettingsResponse &settings)
+{
+    const auto load = [](QSpinBox *spin, const std::optional<int> &value, std::optional<int> &loaded) {
+        spin->setEnabled(value.has_value());
+        if (value)
+            spin->setValue(*value);
+        // What the box shows, after its bounds: a figure out of them is sent only when changed.
+        loaded = value ? std::optional<int>(spin->value()) : std::nullopt;
+    };
+    load(m_spinHistoryUses, settings.historyUsesPerJob, m_loadedHistoryUses);
+    load(m_spinHistoryDays, settings.historyDays, m_loadedHistoryDays);
+    load(m_spinHistoryMegabytes, settings.historyMegabytes, m_loadedHistoryMegabytes);
 }
 
 SettingsChange ServerSettings::change() const
@@ -245,13 +313,20 @@ SettingsChange ServerSettings::change() const
         change.clearLogFile = true;
     if (m_keepLogsKnown && m_spinKeepLogs->value() != m_loadedKeepLogs)
         change.keepLogDays = m_spinKeepLogs->value();
+    const auto limit = [](const QSpinBox *spin, const std::optional<int> &loaded) {
+        return loaded && spin->value() != *loaded ? std::optional<int>(spin->value()) : std::nullopt;
+    };
+    change.historyUsesPerJob = limit(m_spinHistoryUses, m_loadedHistoryUses);
+    change.historyDays = limit(m_spinHistoryDays, m_loadedHistoryDays);
+    change.historyMegabytes = limit(m_spinHistoryMegabytes, m_loadedHistoryMegabytes);
     return change;
 }
 
 bool ServerSettings::isEmpty(const SettingsChange &change)
 {
     return !change.bandwidthKbit && !change.debug && !change.allowRemoteAccess && !change.portTcp &&
-           !change.accessHash && !change.clearLogFile && !change.keepLogDays;
+           !change.accessHash && !change.clearLogFile && !change.keepLogDays && !change.historyUsesPerJob &&
+           !change.historyDays && !change.historyMegabytes;
 }
 
 bool ServerSettings::leavesNoPassword() const

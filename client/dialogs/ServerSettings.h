@@ -16,7 +16,8 @@ class QSpinBox;
 class QToolButton;
 
 // The service's settings: remote access and its port, the password, the bandwidth that
-// counts as full network use, how long the log is kept, and clearing it. It is filled from a "Settings"
+// counts as full network use, how long the log is kept, and clearing it, and how much run
+// history is kept. It is filled from a "Settings"
 // answer and hands back only what the user changed, so that a setting the dialog cannot
 // show faithfully is never rewritten by opening and submitting it.
 class ServerSettings : public QDialog
@@ -52,6 +53,8 @@ private:
     void confirmClearLog(bool checked);
     void updatePasswordNote();
     void growToFit();
+    // What the run history boxes hold and whether they can be changed.
+    void loadHistoryLimits(const SettingsResponse &settings);
     // The password will be empty after submitting.
     bool leavesNoPassword() const;
 
@@ -63,6 +66,11 @@ private:
     // An older service has no such setting: the box stays disabled and sends nothing.
     bool m_keepLogsKnown = false;
     int m_loadedKeepLogs = 0;
+    // The three bounds of the run history, as loaded; an older service keeps no history and
+    // tells none, and then its boxes stay disabled and send nothing.
+    std::optional<int> m_loadedHistoryUses;
+    std::optional<int> m_loadedHistoryDays;
+    std::optional<int> m_loadedHistoryMegabytes;
     bool m_passwordSet = false;
     bool m_passwordRemoved = false;
 
@@ -85,6 +93,14 @@ private:
     QSpinBox *m_spinKeepLogs = nullptr;
     QPushButton *m_clearLog = nullptr;
     QCheckBox *m_debug = nullptr;
+    QGroupBox *m_groupHistory = nullptr;
+    QLabel *m_labelHistoryUses = nullptr;
+    QSpinBox *m_spinHistoryUses = nullptr;
+    QLabel *m_labelHistoryDays = nullptr;
+    QSpinBox *m_spinHistoryDays = nullptr;
+    QLabel *m_labelHistoryMegabytes = nullptr;
+    QSpinBox *m_spinHistoryMegabytes = nullptr;
+    QLabel *m_labelHistoryNote = nullptr;
     QPushButton *m_submit = nullptr;
     QPushButton *m_cancel = nullptr;
 };

@@ -114,6 +114,12 @@ QString JobData::toXml(const QString &oldName) const
     return document.toXml();
 }
 
+bool JobData::notifiesOnFailure() const
+{
+    const QVariant value = m_main.value(QStringLiteral("NotifyOnFailure"));
+    return !value.isValid() || truthOf(value);
+}
+
 QVariantMap JobData::itemAt(ItemList list, int index) const
 {
     const QList<QVariantMap> &source = items(list);

@@ -36,6 +36,9 @@ public:
 
     const QVariantMap &main() const { return m_main; }
     void setMainValue(const QString &key, const QVariant &value) { m_main.insert(key, value); }
+    void removeMainValue(const QString &key) { m_main.remove(key); }
+    // Whether the user wants to hear when a use fails: NotifyOnFailure, on when missing.
+    bool notifiesOnFailure() const;
 
     const QList<QVariantMap> &triggers() const { return m_triggers; }
     const QList<QVariantMap> &tasks() const { return m_tasks; }

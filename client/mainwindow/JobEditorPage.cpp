@@ -5,8 +5,10 @@
 #include "dialogs/DialogParts.h"
 #include "dialogs/DialogTask.h"
 #include "dialogs/DialogTrigger.h"
+#include "dialogs/JobFailureFields.h"
 #include "mainwindow/DiscardBox.h"
 #include "mainwindow/ItemListTab.h"
+#include "runhistory/HistoryTab.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -84,8 +86,10 @@ void JobEditorPage::buildWidgets()
     m_enabled->setStyleSheet(QStringLiteral("color:#733"));
     m_inOrder = new QCheckBox(main);
     m_inOrder->setObjectName(QStringLiteral("checkBoxDoTasksInOrder"));
+    m_failure = new JobFailureFields(main);
     mainLayout->addWidget(m_enabled);
     mainLayout->addWidget(m_inOrder);
+    mainLayout->addWidget(m_failure);
     mainLayout->addStretch(1);
     m_tabs->addTab(main, ThemeIcon::get(QStringLiteral("document-properties"), QStringLiteral(":/img/job.small.svg")),
                    QString());
@@ -97,6 +101,10 @@ void JobEditorPage::buildWidgets()
         tree->installEventFilter(this);
     m_tabs->addTab(m_triggerTab, QIcon(QStringLiteral(":/img/triggers/countdown.svg")), QString());
     m_tabs->addTab(m_taskTab, QIcon(QStringLiteral(":/img/tasks/run-file.svg")), QString());
+    m_historyTab = new HistoryTab(m_tabs);
+    m_tabs->addTab(m_historyTab,
+                   ThemeIcon::get(QStringLiteral("document-open-recent"), QStringLiteral(":/img/server-log.svg")),
+                   QString());
     onLanguage([this, nameLabel] {
         nameLabel->setText(tr("Name"));
         ControlText::describe(m_name, tr("Name of the job"));
@@ -108,6 +116,8 @@ void JobEditorPage::buildWidgets()
         m_tabs->setTabText(0, tr("Main"));
         m_tabs->setTabText(1, tr("Triggers"));
         m_tabs->setTabText(2, tr("Tasks"));
+        m_tabs->setTabText(3, tr("History"));
+        m_tabs->setTabToolTip(3, tr("The job's runs: how each ended and what it wrote"));
     });
     layout->addWidget(m_tabs, 1);
 
@@ -207,6 +217,7 @@ void JobEditorPage::reset()
     m_name->clear();
     m_enabled->setChecked(true);
     m_inOrder->setChecked(false);
+    m_failure->clear();
     m_tabs->setCurrentIndex(0);
     m_history.clear();
 }
@@ -230,6 +241,8 @@ void JobEditorPage::updateSubmit()
     }
     m_connectionNote->setText(note);
     m_connectionNote->setVisible(!note.isEmpty());
+    // The history is asked of the server the job came from, and of no other.
+    m_historyTab->setConnected(!m_server.isEmpty() && m_server == m_openedFrom);
     m_submit->setEnabled(m_editMode != Closed && note.isEmpty());
 }
 
@@ -294,6 +307,19 @@ void JobEditorPage::writeSwitches(JobData &job) const
     job.setName(m_name->text().trimmed());
     job.setMainValue(QStringLiteral("RunTasksInOrder"), m_inOrder->isChecked());
     job.setMainValue(QStringLiteral("Enabled"), m_enabled->isChecked());
+    m_failure->write(job);
+}
+
+void JobEditorPage::readSwitches(const JobData &job)
+{
+    const auto truth = [&job](const char *key) {
+        const QVariant value = job.main().value(QLatin1String(key));
+        return !value.isValid() || JobData::truthOf(value);
+    };
+    m_name->setText(job.name());
+    m_enabled->setChecked(truth("Enabled"));
+    m_inOrder->setChecked(truth("RunTasksInOrder"));
+    m_failure->load(job);
 }
 
 JobData JobEditorPage::currentJob() const
@@ -314,18 +340,12 @@ void JobEditorPage::open(const JobData &job, EditMode mode)
     m_editedJob = job;
     m_editMode = mode;
     m_openedFrom = m_server;
+    // A job being made has no history yet; one being edited has it under its saved name.
+    m_historyTab->setJob(mode == Editing ? job.name() : QString());
     refill(JobData::Tasks);
     refill(JobData::Triggers);
-    if (mode == Editing) {
-        const QVariantMap &main = job.main();
-        const auto truth = [&main](const char *key) {
-            const QVariant value = main.value(QLatin1String(key));
-            return !value.isValid() || JobData::truthOf(value);
-        };
-        m_enabled->setChecked(truth("Enabled"));
-        m_inOrder->setChecked(truth("RunTasksInOrder"));
-        m_name->setText(job.name());
-    }
+    if (mode == Editing)
+        readSwitches(job);
     updateHeading();
     m_baseline = currentJob().toXml();
     for (QTreeWidget *tree : {m_triggers, m_tasks}) {
@@ -337,6 +357,11 @@ void JobEditorPage::open(const JobData &job, EditMode mode)
     emit opened();
     // Only now is the page shown: the caret goes where the user starts.
     m_name->setFocus(Qt::OtherFocusReason);
+}
+
+void JobEditorPage::showHistory()
+{
+    m_tabs->setCurrentWidget(m_historyTab);
 }
 
 bool JobEditorPage::createJob()
@@ -382,13 +407,7 @@ bool JobEditorPage::openDraft(const JobData &job, const QString &oldName, const 
     if (!oldName.isNull())
         opened.setName(oldName);
     open(opened, oldName.isNull() ? Creating : Editing);
-    const auto truth = [&job](const char *key) {
-        const QVariant value = job.main().value(QLatin1String(key));
-        return !value.isValid() || JobData::truthOf(value);
-    };
-    m_name->setText(job.name());
-    m_enabled->setChecked(truth("Enabled"));
-    m_inOrder->setChecked(truth("RunTasksInOrder"));
+    readSwitches(job);
     if (!server.isEmpty())
         m_openedFrom = server;
     // Nothing of it was submitted: all of it counts as changed.

@@ -10,7 +10,9 @@
 
 #include <functional>
 
+class HistoryTab;
 class ItemListTab;
+class JobFailureFields;
 class QCheckBox;
 class QDialog;
 class QLabel;
@@ -69,6 +71,11 @@ public:
     // True when there is nothing unsaved or the user lets it go.
     bool confirmDiscard(const QString &text = QString());
 
+    // The open job's run history; the window answers what it asks.
+    HistoryTab *historyTab() const { return m_historyTab; }
+    // Brings the History tab to the front.
+    void showHistory();
+
 signals:
     void createRequested(const JobDocument &job);
     void replaceRequested(const JobDocument &job, const QString &oldName);
@@ -118,6 +125,8 @@ private:
     bool ask(const QString &title, const QString &text);
     int run(QDialog *dialog);
     void writeSwitches(JobData &job) const;
+    // The name and the main page's fields from job.
+    void readSwitches(const JobData &job);
 
     EditMode m_editMode = Closed;
     JobData m_editedJob;
@@ -138,10 +147,12 @@ private:
     QTabWidget *m_tabs = nullptr;
     QCheckBox *m_enabled = nullptr;
     QCheckBox *m_inOrder = nullptr;
+    JobFailureFields *m_failure = nullptr;
     QTreeWidget *m_triggers = nullptr;
     QTreeWidget *m_tasks = nullptr;
     ItemListTab *m_triggerTab = nullptr;
     ItemListTab *m_taskTab = nullptr;
+    HistoryTab *m_historyTab = nullptr;
     QPushButton *m_submit = nullptr;
     QPushButton *m_cancel = nullptr;
     QLabel *m_connectionNote = nullptr;

@@ -10,6 +10,7 @@
 #include "mainwindow/ConnectionSettings.h"
 #include "mainwindow/EmptyOverviewHint.h"
 #include "mainwindow/EventLogTable.h"
+#include "mainwindow/HistoryLink.h"
 #include "mainwindow/JobCopy.h"
 #include "mainwindow/JobEditorPage.h"
 #include "mainwindow/MainMenuBar.h"
@@ -76,6 +77,7 @@ void MainWindow::setUp()
     m_session = new ServerSession(this);
     setUpJobEditor();
     connectSession();
+    m_historyLink = new HistoryLink(m_session, m_jobEditor, m_ui->scheduleView, this);
     connect(m_ui->scheduleView, &ScheduleView::doubleClicked, this, &MainWindow::onScheduleViewDoubleClicked);
     connect(m_ui->scheduleView, &ScheduleView::menuRequested, this, &MainWindow::showOverviewMenu);
     m_emptyHint = new EmptyOverviewHint(m_ui->scheduleView, m_ui->pageOverview);
@@ -152,7 +154,7 @@ void MainWindow::on_pushButtonServerSettings_clicked()
 {
     m_portAsked.reset();
     if (isConnectedToServer())
-        emit m_session->sendRequest(RequestBuilder::settings());
+        m_session->askSettings();
 }
 
 void MainWindow::refuseUnreadableSettings()
@@ -186,7 +188,7 @@ void MainWindow::openServerSettings(const SettingsResponse &settings)
             EventLogTable::clear(m_ui->tableWidgetLog);
         if (change.portTcp && *change.portTcp != port) {
             m_portAsked = *change.portTcp;
-            emit m_session->sendRequest(RequestBuilder::settings());
+            m_session->askSettings();
         }
         return true;
     });
@@ -216,6 +218,17 @@ void MainWindow::setUpJobEditor()
             [this](const QString &text, int timeoutMs) { statusBar()->showMessage(text, timeoutMs); });
     m_ui->toolButtonCreateJob->setToolTip(tr("Create a new job (Ctrl+N)"));
     m_ui->toolButtonCreateJob->setAccessibleName(tr("Create job"));
+}
+
+void MainWindow::showJobHistory(const QString &jobName)
+{
+    if (isHidden())
+        m_tray->restoreWindow();
+    else if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+    m_historyLink->open(jobName);
 }
 
 void MainWindow::on_toolButtonCreateJob_clicked()

@@ -10,6 +10,7 @@
 #include <optional>
 
 class EmptyOverviewHint;
+class HistoryLink;
 class JobEditorPage;
 class QDialog;
 class QLabel;
@@ -46,6 +47,7 @@ public:
     ServerSession *session() const { return m_session; }
     VersionCheck *versionCheck() const { return m_versionCheck; }
     SessionKeeper *sessionKeeper() const { return m_keeper; }
+    TrayIcon *trayIcon() const { return m_tray; }
     JobEditorPage *jobEditor() const { return m_jobEditor; }
     bool isConnectedToServer() const;
     bool isAdministrator() const { return m_administrator; }
@@ -75,6 +77,9 @@ public slots:
     void quit();
     // Writes the window's layout and the client's settings now.
     void saveSettings();
+    // Brings the window forward with the job of this name open on its History tab; when the
+    // job is not open, once the overview shows it (a hidden window connects again first).
+    void showJobHistory(const QString &jobName);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -126,6 +131,7 @@ private:
     std::optional<int> m_portAsked;
     VersionCheck *m_versionCheck = nullptr;
     EmptyOverviewHint *m_emptyHint = nullptr;
+    HistoryLink *m_historyLink = nullptr;
     // A Duplicate asked for the job's document; its "Edit" answer makes the copy.
     bool m_copyAsked = false;
 };

@@ -149,6 +149,25 @@ QString OverviewText::running(bool running)
     return running ? tr("Running") : tr("Not running");
 }
 
+QString OverviewText::recentResults(const QString &marks)
+{
+    const qsizetype runs = marks.size();
+    if (runs == 0)
+        return tr("No runs recorded");
+    const bool newestFailed = marks.back() != QLatin1Char('1');
+    if (runs == 1)
+        return newestFailed ? tr("One run recorded: it failed.") : tr("One run recorded: it succeeded.");
+    const qsizetype succeeded = marks.count(QLatin1Char('1'));
+    const QString text = newestFailed ? tr("Last %1 runs: %2 succeeded, %3 failed; the newest failed.")
+                                      : tr("Last %1 runs: %2 succeeded, %3 failed; the newest succeeded.");
+    return text.arg(runs).arg(succeeded).arg(runs - succeeded);
+}
+
+QString OverviewText::recentResultsOfTask()
+{
+    return tr("The job's row shows how its last runs ended");
+}
+
 QString OverviewText::usedUp()
 {
     return tr("used up");

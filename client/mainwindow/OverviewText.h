@@ -58,6 +58,11 @@ public:
     static QString enabledState(bool enabled, bool usedUp);
     static QString enabledHint(bool enabled, bool usedUp);
     static QString running(bool running);
+    // The strip of a job's last results ('1' a success, '0' a failure, oldest first) in
+    // words: "Last 30 runs: 28 succeeded, 2 failed; the newest failed."
+    static QString recentResults(const QString &marks);
+    // What the strip's cell of a task row says: the strip is its job's.
+    static QString recentResultsOfTask();
     static QString usedUp();
     static QString neverRun();
     static QString job();

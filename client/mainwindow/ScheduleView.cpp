@@ -2,6 +2,7 @@
 
 #include "common/ValueEncoding.h"
 #include "mainwindow/OverviewText.h"
+#include "mainwindow/RecentResultsDelegate.h"
 #include "protocol/JobListReader.h"
 
 #include <QBrush>
@@ -21,6 +22,8 @@ namespace {
 constexpr int SourceRole = Qt::UserRole + 1;
 // What the enabled cell shows: 0 off, 1 on, 2 used up.
 constexpr int StateRole = Qt::UserRole + 2;
+// On the name cell of a job: the run history's number of its newest ended use.
+constexpr int LastUseRole = Qt::UserRole + 3;
 
 const QIcon &jobIcon()
 {
@@ -91,6 +94,7 @@ ScheduleView::ScheduleView(QWidget *parent) : QTreeWidget(parent)
     // Every row shows one line beside a 24-pixel icon; knowing that spares the view from
     // measuring thousands of rows on each layout.
     setUniformRowHeights(true);
+    setItemDelegateForColumn(ColumnRecent, new RecentResultsDelegate(this));
 
     // The name column takes what the others leave. The others fit their contents, but not
     // through the header's own fitting: that measures the rows again after every single
@@ -118,10 +122,13 @@ ScheduleView::ScheduleView(QWidget *parent) : QTreeWidget(parent)
 
 void ScheduleView::retranslate()
 {
-    setHeaderLabels({QString(), QString(), tr("Name"), tr("Next Run"), tr("Last Run"), tr("Last Result"), QString()});
+    setHeaderLabels(
+        {QString(), QString(), tr("Name"), tr("Next Run"), tr("Last Run"), tr("Last Result"), QString(), QString()});
     // The picture columns have no title to see; a screen reader still names them.
-    const std::pair<int, QString> unseen[] = {
-        {ColumnIcon, tr("Kind")}, {ColumnEnabled, tr("Enabled")}, {ColumnRunning, tr("Running")}};
+    const std::pair<int, QString> unseen[] = {{ColumnIcon, tr("Kind")},
+                                              {ColumnEnabled, tr("Enabled")},
+                                              {ColumnRecent, tr("Recent runs")},
+                                              {ColumnRunning, tr("Running")}};
     for (const auto &[column, name] : unseen) {
         headerItem()->setData(column, Qt::AccessibleTextRole, name);
         headerItem()->setData(column, Qt::ToolTipRole, name);
@@ -145,7 +152,7 @@ void ScheduleView::changeEvent(QEvent *event)
 void ScheduleView::forgetShownTexts()
 {
     const auto forget = [](QTreeWidgetItem *row) {
-        for (int column : {ColumnName, ColumnNextRun, ColumnLastRun, ColumnLastResult})
+        for (int column : {ColumnName, ColumnNextRun, ColumnLastRun, ColumnLastResult, ColumnRecent})
             row->setData(column, SourceRole, QVariant());
         row->setData(ColumnIcon, Qt::UserRole, QVariant());
     };
@@ -328,6 +335,13 @@ void ScheduleView::updateJob(QTreeWidgetItem *row, const JobStatus &job)
     const QString result = QString::number(job.succeededTasks) + QLatin1Char('/') + QString::number(job.finishedTasks);
     if (sourceChanged(row, ColumnLastResult, result))
         describe(row, ColumnLastResult, OverviewText::jobResult(job));
+    if (sourceChanged(row, ColumnRecent, job.recentResults)) {
+        row->setData(ColumnRecent, Qt::UserRole, job.recentResults);
+        describe(row, ColumnRecent, OverviewText::recentResults(job.recentResults));
+        m_fitPending = true;
+    }
+    if (row->data(ColumnName, LastUseRole).toLongLong() != job.lastUseId)
+        row->setData(ColumnName, LastUseRole, job.lastUseId);
 }
 
 void ScheduleView::showOutlook(QTreeWidgetItem *row, const JobStatus &job, const OverviewText::TaskCount &tasks)
@@ -370,6 +384,9 @@ void ScheduleView::updateTask(QTreeWidgetItem *row, const TaskStatus &task)
     }
 
     showEnabled(row, task.enabled, task.usedUp);
+    // The strip is its job's; a source no job's strip can have.
+    if (sourceChanged(row, ColumnRecent, QStringLiteral("task")))
+        describe(row, ColumnRecent, OverviewText::recentResultsOfTask());
     // A task runs when its job does; its own next-run cell only says when it never will again.
     if (sourceChanged(row, ColumnNextRun, task.usedUp ? QStringLiteral("1") : QStringLiteral("0"))) {
         showText(row, ColumnNextRun, task.usedUp ? OverviewText::usedUp() : QString());
@@ -518,6 +535,16 @@ QStringList ScheduleView::jobNames() const
     for (int n = 0; n < topLevelItemCount(); ++n)
         names << topLevelItem(n)->text(ColumnName);
     return names;
+}
+
+qint64 ScheduleView::lastUseOf(const QString &name) const
+{
+    for (int n = 0; n < topLevelItemCount(); ++n) {
+        const QTreeWidgetItem *job = topLevelItem(n);
+        if (job->text(ColumnName) == name)
+            return job->data(ColumnName, LastUseRole).toLongLong();
+    }
+    return -1;
 }
 
 bool ScheduleView::isJobRunning(const QString &name) const

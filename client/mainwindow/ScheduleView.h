@@ -28,6 +28,8 @@ public:
         ColumnNextRun,
         ColumnLastRun,
         ColumnLastResult,
+        // A job's last results as a strip of marks (RecentResultsDelegate).
+        ColumnRecent,
         ColumnRunning,
         ColumnCount
     };
@@ -55,6 +57,9 @@ public:
     QStringList jobNames() const;
     // Whether a task of the job of this name shows as running.
     bool isJobRunning(const QString &name) const;
+    // The run history's number of the newest ended use of the job of this name (0 when
+    // none is known); -1 when no job of that name shows.
+    qint64 lastUseOf(const QString &name) const;
 
 signals:
     // Every double click in the view. The event goes on to the parent as well.

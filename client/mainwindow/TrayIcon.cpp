@@ -87,7 +87,12 @@ void TrayIcon::onQuit()
 
 void TrayIcon::notify(const QString &text)
 {
-    m_icon->showMessage(QCoreApplication::applicationName(), text, QSystemTrayIcon::Warning, 20000);
+    showNotice(QCoreApplication::applicationName(), text);
+}
+
+void TrayIcon::showNotice(const QString &title, const QString &text)
+{
+    m_icon->showMessage(title, text, QSystemTrayIcon::Warning, 20000);
 }
 
 void TrayIcon::trayiconActivated(QSystemTrayIcon::ActivationReason reason)

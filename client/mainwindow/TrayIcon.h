@@ -34,6 +34,8 @@ public:
     void setQuitCheck(std::function<bool()> check) { m_quitCheck = std::move(check); }
     // A message from the icon, for what happened while the window was hidden.
     void notify(const QString &text);
+    // The same under a title of its own, for what the desktop's notifications could not show.
+    void showNotice(const QString &title, const QString &text);
 
 signals:
     // The user chose "Quit", and the quit check let it go on.

@@ -9,6 +9,28 @@
 
 #include <QHostInfo>
 
+#include <algorithm>
+
+namespace {
+
+// Requests a service left unanswered stay asked only this long, so that an older service,
+// which never answers a History request, cannot make the list grow.
+constexpr qsizetype kMaxUnanswered = 32;
+
+// Whether a History answer is the one to asked: about that job, and a list for a list or
+// the one use asked for (none when it is gone).
+bool answers(const HistoryMessages::Answer &answer, const HistoryQuery &asked)
+{
+    if (answer.job != asked.job)
+        return false;
+    if (asked.use == 0)
+        return std::none_of(answer.uses.cbegin(), answer.uses.cend(),
+                            [](const UseRecord &use) { return use.output || use.error; });
+    return answer.uses.isEmpty() || (answer.uses.size() == 1 && answer.uses.constFirst().id == asked.use);
+}
+
+} // namespace
+
 ServerSession::ServerSession(QObject *parent) : QObject(parent), m_client(new Client(this))
 {
     m_refreshTimer.setInterval(RefreshIntervalMs);
@@ -83,6 +105,17 @@ void ServerSession::authorize(const QString &password)
     emit sendRequest(RequestBuilder::authorization(m_digest));
     // The service dropped what came before the password, the hello among it.
     sendHello();
+    askAgain();
+}
+
+void ServerSession::askAgain()
+{
+    const QList<bool> settings = std::exchange(m_settingsAsked, {});
+    const QList<HistoryQuery> history = std::exchange(m_historyAsked, {});
+    for (const bool quiet : settings)
+        sendSettingsRequest(quiet);
+    for (const HistoryQuery &query : history)
+        askHistory(query);
 }
 
 void ServerSession::sendHello()
@@ -123,10 +156,43 @@ void ServerSession::replaceJob(const JobDocument &job, const QString &oldName)
     emit sendRequest(RequestBuilder::replace(job, oldName));
 }
 
+void ServerSession::askSettings()
+{
+    sendSettingsRequest(false);
+}
+
+void ServerSession::sendSettingsRequest(bool quiet)
+{
+    if (m_settingsAsked.size() >= kMaxUnanswered)
+        m_settingsAsked.removeFirst();
+    m_settingsAsked.append(quiet);
+    emit sendRequest(RequestBuilder::settings());
+}
+
+void ServerSession::askHistory(const HistoryQuery &query)
+{
+    if (!m_connected)
+        return;
+    if (m_keepsHistory == false) {
+        emit historyUnavailable(false);
+        return;
+    }
+    if (!m_keepsHistory && !m_settingsAsked.contains(true))
+        sendSettingsRequest(true);
+    if (m_historyAsked.size() >= kMaxUnanswered)
+        m_historyAsked.removeFirst();
+    m_historyAsked.append(query);
+    emit sendRequest(HistoryMessages::request(query));
+}
+
 void ServerSession::onConnectionChanged(bool connected)
 {
     m_connected = connected;
     m_jobListCache.forget();
+    // A new connection may lead to another service; what the last one was asked is lost.
+    m_settingsAsked.clear();
+    m_historyAsked.clear();
+    m_keepsHistory.reset();
     if (connected)
         sendHello();
     emit connectionChanged(connected);
@@ -199,12 +265,59 @@ bool ServerSession::dispatch(const QString &message, bool jobListKnown)
     } else if (*type == MessageType::ProcessList) {
         emit processListReceived(ResponseReader::processList(message).value_or(QStringList()));
     } else if (*type == MessageType::Settings) {
-        if (const std::optional<SettingsResponse> settings = ResponseReader::settings(message))
-            emit settingsReceived(*settings);
-        else
-            emit settingsUnreadable();
+        onSettings(message);
+    } else if (*type == MessageType::History) {
+        onHistory(message);
     }
     return true;
+}
+
+void ServerSession::onSettings(const QString &message)
+{
+    // An answer nobody here asked for (a test, another part of the program) is the user's.
+    const bool quiet = !m_settingsAsked.isEmpty() && m_settingsAsked.takeFirst();
+    const std::optional<SettingsResponse> settings = ResponseReader::settings(message);
+    if (settings) {
+        const bool keeps = settings->historyUsesPerJob || settings->historyDays || settings->historyMegabytes;
+        m_keepsHistory = keeps;
+        if (!keeps && !m_historyAsked.isEmpty()) {
+            // Those History requests will never be answered.
+            m_historyAsked.clear();
+            emit historyUnavailable(false);
+        }
+    }
+    if (quiet) {
+        if (!settings && !m_historyAsked.isEmpty()) {
+            m_historyAsked.clear();
+            emit historyUnavailable(true);
+        }
+        return;
+    }
+    if (settings)
+        emit settingsReceived(*settings);
+    else
+        emit settingsUnreadable();
+}
+
+void ServerSession::onHistory(const QString &message)
+{
+    const std::optional<HistoryMessages::Answer> answer = HistoryMessages::readAnswer(message);
+    if (!answer) {
+        // It answered the oldest question; which one cannot be read.
+        if (!m_historyAsked.isEmpty())
+            m_historyAsked.removeFirst();
+        emit historyUnavailable(true);
+        return;
+    }
+    // Answers come in the order asked; a question passed over was lost on the way.
+    for (qsizetype i = 0; i < m_historyAsked.size(); ++i) {
+        if (!answers(*answer, m_historyAsked.at(i)))
+            continue;
+        const HistoryQuery asked = m_historyAsked.at(i);
+        m_historyAsked.remove(0, i + 1);
+        emit historyReceived(asked, *answer);
+        return;
+    }
 }
 
 bool ServerSession::answerAutomatically(const QString &type)

@@ -5,12 +5,15 @@
 #include "net/JobAddress.h"
 #include "net/JobListCache.h"
 #include "protocol/EditResponse.h"
+#include "protocol/HistoryMessages.h"
 #include "protocol/SettingsResponse.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+
+#include <optional>
 
 // The client's conversation with the service over its one connection: the first
 // requests of each connection, the refresh four times a second while connected, the
@@ -55,6 +58,15 @@ public:
     void createJob(const JobDocument &job);
     // The job named oldName, replaced by job (which may carry a new name).
     void replaceJob(const JobDocument &job, const QString &oldName);
+    // The user's question for the service's settings; the answer comes as settingsReceived().
+    void askSettings();
+    // The uses of a job, newest first, or one use with what it wrote; the answer comes as
+    // historyReceived(). A service not known yet to keep a history is first asked for its
+    // settings, quietly: an older one never answers a History request, but its settings
+    // tell that it has no history to give.
+    void askHistory(const HistoryQuery &query);
+    // Whether the service keeps a run history; nothing until its settings said so.
+    std::optional<bool> keepsHistory() const { return m_keepsHistory; }
 
 signals:
     void sendRequest(const QString &request);
@@ -71,6 +83,11 @@ signals:
     void settingsReceived(const SettingsResponse &settings);
     // A "Settings" answer without a readable Data block.
     void settingsUnreadable();
+    // The answer to askHistory(asked). A list answers a query without a use; a query for
+    // one use gets that use with its output, or no use when it is gone.
+    void historyReceived(const HistoryQuery &asked, const HistoryMessages::Answer &answer);
+    // No history to be had: the service keeps none, or (unreadable) its answer cannot be read.
+    void historyUnavailable(bool unreadable);
     void serverOccupied(const QString &byWhom);
     void authorizationRequired();
     // The connection ends right after.
@@ -101,6 +118,11 @@ private:
     bool dispatch(const QString &message, bool jobListKnown);
     // On an attempt of reconnect(): answers what it can without the user. True when handled.
     bool answerAutomatically(const QString &type);
+    void sendSettingsRequest(bool quiet);
+    void onSettings(const QString &message);
+    void onHistory(const QString &message);
+    // What was asked and lost with the requests the service dropped before the password.
+    void askAgain();
 
     QPointer<Client> m_client;
     bool m_connected = false;
@@ -109,4 +131,9 @@ private:
     bool m_automatic = false;
     // The digest of the password the user gave last, for the client's own attempts.
     QString m_digest;
+    // The Settings and History requests in the order sent, since the service answers each
+    // in turn; a Settings entry is true when its answer is the session's own, not the user's.
+    QList<bool> m_settingsAsked;
+    QList<HistoryQuery> m_historyAsked;
+    std::optional<bool> m_keepsHistory;
 };

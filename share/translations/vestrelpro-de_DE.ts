@@ -151,6 +151,21 @@
         <source>Start the client in the tray when you log in (an entry in your autostart folder). It takes effect at once.</source>
         <translation>Den Client bei Ihrer Anmeldung im Infobereich starten (ein Eintrag in Ihrem Autostart-Ordner). Das gilt sofort.</translation>
     </message>
+    <message>
+        <source>Show a notification when a job fails</source>
+        <translation>Benachrichtigen, wenn ein Auftrag fehlschlägt</translation>
+    </message>
+    <message>
+        <source>While connected, tell on the desktop when a use of a job fails, for every job whose own setting allows it.</source>
+        <translation>Solange verbunden, auf dem Desktop melden, wenn ein Lauf eines Auftrags fehlschlägt, für jeden Auftrag, dessen eigene Einstellung es erlaubt.</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopNotifier</name>
+    <message>
+        <source>Show history</source>
+        <translation>Verlauf anzeigen</translation>
+    </message>
 </context>
 <context>
     <name>DialogParts</name>
@@ -537,10 +552,108 @@ Läuft: wie oft der Auslöser auslösen darf, jedes Mal oder eine Anzahl; nach d
     </message>
 </context>
 <context>
+    <name>FailureNotices</name>
+    <message>
+        <source>ended by signal %1</source>
+        <translation>durch Signal %1 beendet</translation>
+    </message>
+    <message>
+        <source>exit code %1</source>
+        <translation>Exit-Code %1</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>%1 task, %2</source>
+        <translation>Aufgabe %1, %2</translation>
+    </message>
+    <message>
+        <source>…and 1 more failure</source>
+        <translation>…und 1 weiterer Fehlschlag</translation>
+    </message>
+    <message>
+        <source>…and %1 more failures</source>
+        <translation>…und %1 weitere Fehlschläge</translation>
+    </message>
+    <message>
+        <source>%1 failed</source>
+        <translation>%1 fehlgeschlagen</translation>
+    </message>
+</context>
+<context>
     <name>FailureWatch</name>
     <message>
         <source>%1 failed (exit %2)</source>
         <translation>%1 fehlgeschlagen (Exit-Code %2)</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryTab</name>
+    <message>
+        <source>Failures only</source>
+        <translation>Nur Fehlschläge</translation>
+    </message>
+    <message>
+        <source>Show only the uses that failed or were interrupted</source>
+        <translation>Nur die Läufe zeigen, die fehlschlugen oder unterbrochen wurden</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Refresh the history</source>
+        <translation>Verlauf aktualisieren</translation>
+    </message>
+    <message>
+        <source>Ask the service for the job&apos;s uses again</source>
+        <translation>Den Dienst erneut nach den Läufen des Auftrags fragen</translation>
+    </message>
+    <message>
+        <source>Uses of the job</source>
+        <translation>Läufe des Auftrags</translation>
+    </message>
+    <message>
+        <source>The job&apos;s uses, newest first; choose one to see what it wrote</source>
+        <translation>Die Läufe des Auftrags, der neueste zuerst; wählen Sie einen, um zu sehen, was er ausgab</translation>
+    </message>
+    <message>
+        <source>This job has not been saved yet, so it has no run history. Once it is submitted, every run of its tasks is recorded here.</source>
+        <translation>Dieser Auftrag wurde noch nicht gespeichert und hat daher keinen Verlauf. Sobald er gesendet ist, wird hier jeder Lauf seiner Aufgaben festgehalten.</translation>
+    </message>
+    <message>
+        <source>Not connected: the run history shows once the connection to the service is back.</source>
+        <translation>Nicht verbunden: Der Verlauf erscheint, sobald die Verbindung zum Dienst wieder besteht.</translation>
+    </message>
+    <message>
+        <source>Asking the service for the run history…</source>
+        <translation>Der Dienst wird nach dem Verlauf gefragt …</translation>
+    </message>
+    <message>
+        <source>No failed use of this job is recorded.</source>
+        <translation>Kein fehlgeschlagener Lauf dieses Auftrags ist verzeichnet.</translation>
+    </message>
+    <message>
+        <source>No use of this job is recorded yet.</source>
+        <translation>Noch kein Lauf dieses Auftrags ist verzeichnet.</translation>
+    </message>
+    <message>
+        <source>This service keeps no run history. A newer version of the service records every run.</source>
+        <translation>Dieser Dienst führt keinen Verlauf. Eine neuere Version des Dienstes hält jeden Lauf fest.</translation>
+    </message>
+    <message>
+        <source>The service&apos;s answer about the run history cannot be read.</source>
+        <translation>Die Antwort des Dienstes zum Verlauf lässt sich nicht lesen.</translation>
+    </message>
+    <message>
+        <source>This use is no longer in the run history.</source>
+        <translation>Dieser Lauf ist nicht mehr im Verlauf.</translation>
+    </message>
+    <message>
+        <source>Asking the service for what the use wrote…</source>
+        <translation>Der Dienst wird nach der Ausgabe des Laufs gefragt …</translation>
     </message>
 </context>
 <context>
@@ -888,6 +1001,61 @@ Läuft: wie oft der Auslöser auslösen darf, jedes Mal oder eine Anzahl; nach d
     <message>
         <source>Task removed; Ctrl+Z brings it back.</source>
         <translation>Aufgabe entfernt; Strg+Z holt sie zurück.</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>The job&apos;s runs: how each ended and what it wrote</source>
+        <translation>Die Läufe des Auftrags: wie jeder endete und was er ausgab</translation>
+    </message>
+</context>
+<context>
+    <name>JobFailureFields</name>
+    <message>
+        <source>Choose the program</source>
+        <translation>Programm auswählen</translation>
+    </message>
+    <message>
+        <source>Notify me when it fails</source>
+        <translation>Benachrichtigen, wenn er fehlschlägt</translation>
+    </message>
+    <message>
+        <source>Show a desktop notification while connected when a use of this job fails.</source>
+        <translation>Solange verbunden, eine Desktop-Benachrichtigung zeigen, wenn ein Lauf dieses Auftrags fehlschlägt.</translation>
+    </message>
+    <message>
+        <source>On failure, run:</source>
+        <translation>Bei Fehlschlag ausführen:</translation>
+    </message>
+    <message>
+        <source>Program to run on failure</source>
+        <translation>Bei Fehlschlag auszuführendes Programm</translation>
+    </message>
+    <message>
+        <source>Run by the service, as the job&apos;s account, when a use of one of the job&apos;s tasks fails; optional.</source>
+        <translation>Wird vom Dienst unter dem Konto des Auftrags ausgeführt, wenn ein Lauf einer seiner Aufgaben fehlschlägt; optional.</translation>
+    </message>
+    <message>
+        <source>Optional</source>
+        <translation>Optional</translation>
+    </message>
+    <message>
+        <source>Choose the program to run on failure</source>
+        <translation>Bei Fehlschlag auszuführendes Programm auswählen</translation>
+    </message>
+    <message>
+        <source>Arguments:</source>
+        <translation>Argumente:</translation>
+    </message>
+    <message>
+        <source>Arguments of the program to run on failure</source>
+        <translation>Argumente des bei Fehlschlag auszuführenden Programms</translation>
+    </message>
+    <message>
+        <source>Written as for a Run Program task.</source>
+        <translation>Geschrieben wie bei einer Aufgabe „Programm ausführen“.</translation>
     </message>
 </context>
 <context>
@@ -1409,6 +1577,61 @@ Läuft: wie oft der Auslöser auslösen darf, jedes Mal oder eine Anzahl; nach d
     </message>
 </context>
 <context>
+    <name>OutputViewer</name>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Find in the output</source>
+        <translation>In der Ausgabe suchen</translation>
+    </message>
+    <message>
+        <source>Text to find in the output (Ctrl+F); Enter finds the next, Shift+Enter the previous</source>
+        <translation>Text, der in der Ausgabe gesucht wird (Strg+F); Eingabe findet den nächsten, Umschalt+Eingabe den vorigen</translation>
+    </message>
+    <message>
+        <source>Find previous</source>
+        <translation>Vorigen finden</translation>
+    </message>
+    <message>
+        <source>Find the text further up (Shift+Enter)</source>
+        <translation>Den Text weiter oben finden (Umschalt+Eingabe)</translation>
+    </message>
+    <message>
+        <source>Find next</source>
+        <translation>Nächsten finden</translation>
+    </message>
+    <message>
+        <source>Find the text further down (Enter)</source>
+        <translation>Den Text weiter unten finden (Eingabe)</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Output of the chosen use</source>
+        <translation>Ausgabe des gewählten Laufs</translation>
+    </message>
+    <message>
+        <source>What the chosen use wrote: its standard output, then its standard error</source>
+        <translation>Was der gewählte Lauf ausgab: seine Standardausgabe, dann seine Standardfehlerausgabe</translation>
+    </message>
+    <message>
+        <source>The use wrote nothing.</source>
+        <translation>Der Lauf gab nichts aus.</translation>
+    </message>
+    <message>
+        <source>Standard output</source>
+        <translation>Standardausgabe</translation>
+    </message>
+    <message>
+        <source>Standard error</source>
+        <translation>Standardfehlerausgabe</translation>
+    </message>
+</context>
+<context>
     <name>OverviewMenu</name>
     <message>
         <source>Job actions</source>
@@ -1629,6 +1852,30 @@ Läuft: wie oft der Auslöser auslösen darf, jedes Mal oder eine Anzahl; nach d
         <source>The service has not shown when it runs next yet; it shows here once the service has worked it out.</source>
         <translation>Der Dienst hat noch nicht gemeldet, wann der Auftrag als Nächstes läuft; das erscheint hier, sobald der Dienst es ermittelt hat.</translation>
     </message>
+    <message>
+        <source>No runs recorded</source>
+        <translation>Keine Läufe verzeichnet</translation>
+    </message>
+    <message>
+        <source>One run recorded: it failed.</source>
+        <translation>Ein Lauf verzeichnet: Er schlug fehl.</translation>
+    </message>
+    <message>
+        <source>One run recorded: it succeeded.</source>
+        <translation>Ein Lauf verzeichnet: Er war erfolgreich.</translation>
+    </message>
+    <message>
+        <source>Last %1 runs: %2 succeeded, %3 failed; the newest failed.</source>
+        <translation>Letzte %1 Läufe: %2 erfolgreich, %3 fehlgeschlagen; der neueste schlug fehl.</translation>
+    </message>
+    <message>
+        <source>Last %1 runs: %2 succeeded, %3 failed; the newest succeeded.</source>
+        <translation>Letzte %1 Läufe: %2 erfolgreich, %3 fehlgeschlagen; der neueste war erfolgreich.</translation>
+    </message>
+    <message>
+        <source>The job&apos;s row shows how its last runs ended</source>
+        <translation>Die Zeile des Auftrags zeigt, wie seine letzten Läufe endeten</translation>
+    </message>
 </context>
 <context>
     <name>ReconnectBar</name>
@@ -1725,6 +1972,10 @@ Läuft: wie oft der Auslöser auslösen darf, jedes Mal oder eine Anzahl; nach d
     <message>
         <source>Running</source>
         <translation>Läuft</translation>
+    </message>
+    <message>
+        <source>Recent runs</source>
+        <translation>Letzte Läufe</translation>
     </message>
 </context>
 <context>
@@ -1917,6 +2168,54 @@ Läuft: wie oft der Auslöser auslösen darf, jedes Mal oder eine Anzahl; nach d
         <source>Without a password the service refuses every TCP/IP client, this computer&apos;s own included, even with remote access allowed. Only the local socket of this computer still connects.</source>
         <translation>Ohne Passwort weist der Dienst jeden TCP/IP-Client ab, auch den dieses Rechners, selbst wenn der Fernzugriff erlaubt ist. Nur der lokale Socket dieses Rechners verbindet noch.</translation>
     </message>
+    <message>
+        <source>Run history</source>
+        <translation>Verlauf der Läufe</translation>
+    </message>
+    <message>
+        <source>Uses kept per job</source>
+        <translation>Behaltene Läufe je Auftrag</translation>
+    </message>
+    <message>
+        <source>How many of each job&apos;s newest uses the run history keeps, 1 to %1.</source>
+        <translation>Wie viele der neuesten Läufe jedes Auftrags der Verlauf behält, 1 bis %1.</translation>
+    </message>
+    <message>
+        <source>Keep uses for</source>
+        <translation>Läufe behalten für</translation>
+    </message>
+    <message>
+        <source>Days the run history keeps</source>
+        <translation>Tage, die der Verlauf behält</translation>
+    </message>
+    <message>
+        <source>Uses older than this many days are removed, 1 to %1.</source>
+        <translation>Läufe, die älter als so viele Tage sind, werden entfernt, 1 bis %1.</translation>
+    </message>
+    <message>
+        <source>Largest size</source>
+        <translation>Höchste Größe</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>Largest size of the run history</source>
+        <translation>Höchste Größe des Verlaufs</translation>
+    </message>
+    <message>
+        <source>Above this size the oldest uses are removed first, 1 to %1 MB.</source>
+        <translation>Über dieser Größe werden die ältesten Läufe zuerst entfernt, 1 bis %1 MB.</translation>
+    </message>
+    <message>
+        <source>Whichever bound is reached first removes the oldest uses.</source>
+        <translation>Welche Grenze zuerst erreicht ist, entfernt die ältesten Läufe.</translation>
+    </message>
+    <message>
+        <source>This service keeps no run history; a newer version of the service records every run.</source>
+        <translation>Dieser Dienst führt keinen Verlauf; eine neuere Version des Dienstes hält jeden Lauf fest.</translation>
+    </message>
 </context>
 <context>
     <name>SessionCare</name>
@@ -2089,6 +2388,128 @@ Läuft: wie oft der Auslöser auslösen darf, jedes Mal oder eine Anzahl; nach d
     <message>
         <source>%1 was loaded as %2 and is shown as 1.</source>
         <translation>%1 wurde als %2 geladen und wird als 1 angezeigt.</translation>
+    </message>
+</context>
+<context>
+    <name>UseTableModel</name>
+    <message>
+        <source>Start</source>
+        <translation>Beginn</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>The exit code, or the signal that ended the program</source>
+        <translation>Der Exit-Code oder das Signal, das das Programm beendete</translation>
+    </message>
+    <message>
+        <source>Exit code</source>
+        <translation>Exit-Code</translation>
+    </message>
+    <message>
+        <source>Why the use ended, when it was no normal end</source>
+        <translation>Warum der Lauf endete, wenn es kein normales Ende war</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Grund</translation>
+    </message>
+    <message>
+        <source>Started by</source>
+        <translation>Gestartet durch</translation>
+    </message>
+    <message>
+        <source>The first line the use wrote</source>
+        <translation>Die erste Zeile, die der Lauf ausgab</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Ausgabe</translation>
+    </message>
+</context>
+<context>
+    <name>UseText</name>
+    <message>
+        <source>running</source>
+        <translation>läuft</translation>
+    </message>
+    <message>
+        <source>succeeded</source>
+        <translation>erfolgreich</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>unterbrochen</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>signal %1 (%2)</source>
+        <translation>Signal %1 (%2)</translation>
+    </message>
+    <message>
+        <source>signal %1</source>
+        <translation>Signal %1</translation>
+    </message>
+    <message>
+        <source>time limit</source>
+        <translation>Zeitgrenze</translation>
+    </message>
+    <message>
+        <source>service stopped</source>
+        <translation>Dienst beendet</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>angehalten</translation>
+    </message>
+    <message>
+        <source>interrupted by a crash</source>
+        <translation>durch einen Absturz unterbrochen</translation>
+    </message>
+    <message>
+        <source>task removed while running</source>
+        <translation>Aufgabe während des Laufs entfernt</translation>
+    </message>
+    <message>
+        <source>could not start: %1</source>
+        <translation>konnte nicht starten: %1</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 #%2</source>
+        <translation>%1 Nr. %2</translation>
+    </message>
+    <message>
+        <source>Start by %1</source>
+        <translation>Start durch %1</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>… %1 bytes left out …</source>
+        <translation>… %1 Bytes ausgelassen …</translation>
     </message>
 </context>
 <context>

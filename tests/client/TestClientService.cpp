@@ -9,9 +9,13 @@
 #include "net/SessionClock.h"
 #include "net/SessionKeeper.h"
 #include "protocol/PasswordDigest.h"
+#include "runhistory/HistoryTab.h"
+#include "runhistory/OutputViewer.h"
+#include "runhistory/UseTableModel.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -35,6 +39,13 @@ const char *const kPassword = "s3cret pass";
 const char *const kFailingJob =
     "<Job Name=\"Backup\"><Main><Enabled>true</Enabled><RunTasksInOrder>false</RunTasksInOrder></Main>"
     "<TriggerList/><TaskList><Task Type=\"RunProgram\"><Path>/bin/sh</Path><Args>-c 'exit 3'</Args>"
+    "<Enabled>true</Enabled><UnlimitedUse>true</UnlimitedUse></Task></TaskList></Job>\n";
+
+// A job that writes to both its streams and fails.
+const char *const kChattyJob =
+    "<Job Name=\"Chatty\"><Main><Enabled>true</Enabled><RunTasksInOrder>false</RunTasksInOrder></Main>"
+    "<TriggerList/><TaskList><Task Type=\"RunProgram\"><Path>/bin/sh</Path>"
+    "<Args>-c 'echo hello from the job; echo trouble &gt;&amp;2; exit 3'</Args>"
     "<Enabled>true</Enabled><UnlimitedUse>true</UnlimitedUse></Task></TaskList></Job>\n";
 
 // Time the test moves on by hand.
@@ -61,6 +72,7 @@ private slots:
     void serverSettingsReadChangedAndReadBack();
     void jobMadeInTheEditorIsReplacedInPlace();
     void hiddenClientLeavesTheServiceToOthers();
+    void historyTabShowsWhatRealUsesWrote();
 
 private:
     QTemporaryDir m_config;
@@ -307,6 +319,54 @@ void TestClientService::hiddenClientLeavesTheServiceToOthers()
     QTRY_COMPARE_WITH_TIMEOUT(keeper->plan().phase(), ReconnectPlan::Phase::Up, 30000);
     QVERIFY(window.isConnectedToServer());
     QCOMPARE(m_rig.ctl({"status"}).code, 4);
+    QVERIFY(window.boxes.isEmpty());
+    window.on_pushButtonDisconnect_clicked();
+}
+
+void TestClientService::historyTabShowsWhatRealUsesWrote()
+{
+    // One client at a time: the command line makes the first use before the window connects.
+    QVERIFY(m_rig.writeFile(QStringLiteral("chatty.xml"), kChattyJob));
+    ServiceRig::Result result = m_rig.ctl({"create", m_rig.path(QStringLiteral("chatty.xml"))});
+    QVERIFY2(result.code == 0, qPrintable(result.err));
+    // Started once: a retrying wait would start it again.
+    result = m_rig.ctl({"start", "Chatty"});
+    QVERIFY2(result.code == 0, qPrintable(result.err));
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig.ctl({"history", "Chatty"}).out.contains(QStringLiteral("FAILED")), 10000);
+
+    QuietWindow window;
+    window.setUp();
+    window.restoreSettings();
+    const WindowWidgets ui(&window);
+    ui.radioButtonLNP()->setChecked(true);
+    ui.comboBoxServerHost()->setEditText(QStringLiteral("localhost"));
+    window.startRefresh();
+    window.show();
+    window.on_pushButtonConnect_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isConnectedToServer(), 10000);
+    ScheduleView *view = ui.scheduleView();
+    QTRY_VERIFY_WITH_TIMEOUT(rowNamed(view, QStringLiteral("Chatty")) >= 0, 10000);
+    view->setCurrentItem(view->topLevelItem(rowNamed(view, QStringLiteral("Chatty"))), ScheduleView::ColumnName);
+
+    window.showJobHistory(QStringLiteral("Chatty"));
+    HistoryTab *tab = window.jobEditor()->historyTab();
+    QTRY_COMPARE_WITH_TIMEOUT(tab->model()->rowCount(), 1, 10000);
+    QVERIFY(tab->isVisible());
+    const auto cell = [tab](int row, int column) { return tab->model()->index(row, column).data().toString(); };
+    QCOMPARE(cell(0, UseTableModel::ColumnResult), QStringLiteral("failed"));
+    QCOMPARE(cell(0, UseTableModel::ColumnCode), QStringLiteral("3"));
+    QCOMPARE(cell(0, UseTableModel::ColumnOutput), QStringLiteral("hello from the job"));
+    QVERIFY2(cell(0, UseTableModel::ColumnCause).startsWith(QStringLiteral("Start by ")),
+             qPrintable(cell(0, UseTableModel::ColumnCause)));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->viewer()->textView()->toPlainText().contains(QStringLiteral("trouble")), 10000);
+    QVERIFY(tab->viewer()->textView()->toPlainText().contains(QStringLiteral("hello from the job")));
+
+    // Started from the window, the new use shows on top once it has ended (by itself where the
+    // job list tells of its newest use, else on Refresh).
+    window.on_toolButtonStart_clicked();
+    auto *refresh = tab->findChild<QPushButton *>(QStringLiteral("pushButtonRefreshHistory"));
+    QTRY_VERIFY_WITH_TIMEOUT((refresh->click(), tab->model()->rowCount() == 2), 15000);
+    QVERIFY(tab->model()->uses().at(0).id > tab->model()->uses().at(1).id);
     QVERIFY(window.boxes.isEmpty());
     window.on_pushButtonDisconnect_clicked();
 }

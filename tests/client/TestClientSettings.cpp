@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <iterator>
+
 namespace {
 
 class QuietClientSettings : public ClientSettings
@@ -34,10 +36,14 @@ protected:
 };
 
 const char *const kBoxes[] = {"checkBoxDisableSplash",   "checkBoxStartMinimized",  "checkBoxRestoreLayout",
-                              "checkBoxRestoreGeometry", "checkBoxDisableTrayicon", "checkBoxFinal"};
+                              "checkBoxRestoreGeometry", "checkBoxDisableTrayicon", "checkBoxFinal",
+                              "checkBoxNotifyOnFailure"};
 const GlobalSettings::Key kKeys[] = {GlobalSettings::DisableSplashScreen, GlobalSettings::StartMinimized,
                                      GlobalSettings::WindowRestoreLayout, GlobalSettings::WindowRestoreGeometry,
-                                     GlobalSettings::MinimizeToTray,      GlobalSettings::NetworkAutoVersionCheck};
+                                     GlobalSettings::MinimizeToTray,      GlobalSettings::NetworkAutoVersionCheck,
+                                     GlobalSettings::NotifyOnFailure};
+constexpr int kOptions = int(std::size(kKeys));
+static_assert(std::size(kBoxes) == std::size(kKeys));
 
 } // namespace
 
@@ -95,15 +101,17 @@ void TestClientSettings::optionsLoadAndSave_data()
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QList<bool>>("saved");
 
-    const QVariantList absent(6);
-    const QList<bool> defaults{false, false, true, false, false, true};
+    const QVariantList absent(kOptions);
+    const QList<bool> defaults{false, false, true, false, false, true, true};
     QTest::newRow("defaults, saved") << absent << defaults << -1 << true << defaults;
     QTest::newRow("layout off, saved") << absent << defaults << 2 << true
-                                       << QList<bool>{false, false, false, false, false, true};
-    const QVariantList stored{true, true, false, true, true, false};
-    const QList<bool> storedBools{true, true, false, true, true, false};
+                                       << QList<bool>{false, false, false, false, false, true, true};
+    QTest::newRow("failure notices off, saved") << absent << defaults << 6 << true
+                                                << QList<bool>{false, false, true, false, false, true, false};
+    const QVariantList stored{true, true, false, true, true, false, false};
+    const QList<bool> storedBools{true, true, false, true, true, false, false};
     QTest::newRow("stored, minimized off, saved")
-        << stored << storedBools << 1 << true << QList<bool>{true, false, false, true, true, false};
+        << stored << storedBools << 1 << true << QList<bool>{true, false, false, true, true, false, false};
     QTest::newRow("stored, minimized off, cancelled") << stored << storedBools << 1 << false << storedBools;
 }
 
@@ -116,13 +124,13 @@ void TestClientSettings::optionsLoadAndSave()
     QFETCH(QList<bool>, saved);
 
     GlobalSettings &settings = GlobalSettings::instance();
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kOptions; ++i) {
         if (stored.at(i).isValid())
             settings.setValue(kKeys[i], stored.at(i));
     }
     {
         QuietClientSettings dialog(nullptr, nullptr, m_program);
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < kOptions; ++i)
             QCOMPARE(dialog.findChild<QCheckBox *>(kBoxes[i])->isChecked(), shown.at(i));
         if (clicked >= 0)
             dialog.findChild<QCheckBox *>(kBoxes[clicked])->click();
@@ -130,7 +138,7 @@ void TestClientSettings::optionsLoadAndSave()
         if (dialog.result() == QDialog::Accepted)
             dialog.save();
     }
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kOptions; ++i) {
         if (!accepted && !stored.at(i).isValid())
             QVERIFY(!settings.contains(kKeys[i]));
         else

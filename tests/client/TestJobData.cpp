@@ -75,6 +75,8 @@ private slots:
     void fillTreeKeepsTheCurrentRow_data();
     void fillTreeKeepsTheCurrentRow();
     void statusTextsUseTheVariousContext();
+    void failureFieldsRoundTrip_data();
+    void failureFieldsRoundTrip();
 };
 
 void TestJobData::readsTheServicesDocument()
@@ -487,6 +489,39 @@ void TestJobData::statusTextsUseTheVariousContext()
     QCOMPARE(view.topLevelItem(0)->text(0), QStringLiteral("Various:Enabled"));
     QCOMPARE(view.topLevelItem(1)->text(0), QStringLiteral("Various:Disabled"));
     QCOMPARE(view.topLevelItem(0)->text(1), QStringLiteral("TypeInfo:Countdown"));
+}
+
+void TestJobData::failureFieldsRoundTrip_data()
+{
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<bool>("notifies");
+
+    QTest::newRow("none: told") << QString() << true;
+    QTest::newRow("told, with a program")
+        << "<NotifyOnFailure>true</NotifyOnFailure><OnFailure>/usr/bin/tell me</OnFailure>"
+           "<OnFailureArgs>--job \"a &amp; b\" &lt;x&gt;</OnFailureArgs>"
+        << true;
+    QTest::newRow("not told") << "<NotifyOnFailure>false</NotifyOnFailure>" << false;
+    QTest::newRow("not told, as a number") << "<NotifyOnFailure>0</NotifyOnFailure>" << false;
+}
+
+void TestJobData::failureFieldsRoundTrip()
+{
+    QFETCH(QString, main);
+    QFETCH(bool, notifies);
+
+    JobData job;
+    QVERIFY(job.fromXml(QStringLiteral("<Job Name='Backup'><Main>%1</Main></Job>").arg(main)));
+    QCOMPARE(job.notifiesOnFailure(), notifies);
+    const std::optional<JobDocument> sent = JobDocument::parse(job.toXml(QStringLiteral("Old")));
+    QVERIFY(sent);
+    const std::optional<JobDocument> original =
+        JobDocument::parse(QStringLiteral("<Job Name='Backup'><Main>%1</Main></Job>").arg(main));
+    for (const char *key : {"NotifyOnFailure", "OnFailure", "OnFailureArgs"})
+        QCOMPARE(sent->main.value(QLatin1String(key)), original->main.value(QLatin1String(key)));
+    JobData back;
+    back.fromDocument(*sent);
+    QCOMPARE(back.notifiesOnFailure(), notifies);
 }
 
 QTEST_MAIN(TestJobData)

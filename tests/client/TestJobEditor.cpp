@@ -77,6 +77,8 @@ private slots:
     void removalIsUndoneUntilSubmit();
     void discardBoxKeepsEditingByDefault();
     void buttonsFollowTheLists();
+    void failureSettings_data();
+    void failureSettings();
     void keysWorkAnywhereInTheWindow_data();
     void keysWorkAnywhereInTheWindow();
 
@@ -505,6 +507,69 @@ void TestJobEditor::discardBoxKeepsEditingByDefault()
     });
     QVERIFY(m_page->cancel());
     QCOMPARE(m_page->editMode(), int(JobEditorPage::Closed));
+}
+
+void TestJobEditor::failureSettings_data()
+{
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<QStringList>("shown");  // notify box, program, arguments
+    QTest::addColumn<QStringList>("change"); // the same, to set; empty: unchanged
+    QTest::addColumn<QStringList>("sent");   // the same as sent; "-": left out
+
+    const QString stored = QStringLiteral(
+        "<NotifyOnFailure>false</NotifyOnFailure><OnFailure>/usr/bin/mail</OnFailure><OnFailureArgs>-s 'x'</OnFailureArgs>");
+    const QStringList storedShown{"false", "/usr/bin/mail", "-s 'x'"};
+    const QStringList none;
+    QTest::newRow("absent: told, nothing added") << QString() << QStringList{"true", "", ""} << none
+                                                 << QStringList{"-", "-", "-"};
+    QTest::newRow("stored: shown and sent back") << stored << storedShown << none
+                                                 << QStringList{"false", "/usr/bin/mail", "-s 'x'"};
+    QTest::newRow("turned off") << QString() << QStringList{"true", "", ""} << QStringList{"false", "", ""}
+                                << QStringList{"false", "-", "-"};
+    QTest::newRow("program given") << QString() << QStringList{"true", "", ""}
+                                   << QStringList{"true", "/bin/tell", "--job \"Backup\""}
+                                   << QStringList{"-", "/bin/tell", "--job \"Backup\""};
+    QTest::newRow("program cleared, turned on") << stored << storedShown << QStringList{"true", " ", ""}
+                                                << QStringList{"true", "-", "-"};
+}
+
+void TestJobEditor::failureSettings()
+{
+    QFETCH(QString, main);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, change);
+    QFETCH(QStringList, sent);
+
+    const QString text = QStringLiteral("<Job Name='Backup'><Main>%1</Main><TaskList><Task Type='Standby'/></TaskList>"
+                                        "</Job>")
+                             .arg(main);
+    EditResponse answer;
+    answer.job = JobDocument::parse(text);
+    QVERIFY(answer.job);
+    QVERIFY(m_page->beginEditJob(answer));
+    auto *notify = part<QCheckBox>("checkBoxNotifyOnFailure");
+    auto *program = part<QLineEdit>("lineEditOnFailure");
+    auto *arguments = part<QLineEdit>("lineEditOnFailureArgs");
+    for (QWidget *control : {static_cast<QWidget *>(notify), static_cast<QWidget *>(program),
+                             static_cast<QWidget *>(arguments), part<QWidget>("toolButtonBrowseOnFailure")}) {
+        QVERIFY(!control->accessibleName().isEmpty());
+        QVERIFY(!control->toolTip().isEmpty());
+    }
+    QCOMPARE((QStringList{notify->isChecked() ? "true" : "false", program->text(), arguments->text()}), shown);
+    QVERIFY(!m_page->isModified());
+    if (!change.isEmpty()) {
+        notify->setChecked(change.at(0) == u"true");
+        program->setText(change.at(1));
+        arguments->setText(change.at(2));
+        QVERIFY(m_page->isModified());
+    }
+    m_page->on_pushButtonSubmitJob_clicked();
+    QCOMPARE(m_replaced->size(), 1);
+    const auto job = m_replaced->at(0).at(0).value<JobDocument>();
+    QStringList got;
+    for (const char *key : {"NotifyOnFailure", "OnFailure", "OnFailureArgs"})
+        got << job.main.value(QLatin1String(key), QStringLiteral("-"));
+    QCOMPARE(got, sent);
 }
 
 void TestJobEditor::buttonsFollowTheLists()

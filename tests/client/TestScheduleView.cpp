@@ -1,3 +1,4 @@
+#include "mainwindow/RecentResultsDelegate.h"
 #include "mainwindow/ScheduleView.h"
 
 #include "common/ValueEncoding.h"
@@ -106,6 +107,8 @@ private slots:
     void resultGoesBackToEmpty();
     void taskKind();
     void runningIcon();
+    void recentResultsStrip_data();
+    void recentResultsStrip();
     void unchangedListTouchesNothing();
     void oneChangeTouchesOneCell();
     void languageChangeRemakesTexts();
@@ -511,6 +514,62 @@ void TestScheduleView::runningIcon()
     update(view, {job("Name='A'", {task("Type='RunProgram' Running='0'"), task("Type='RunProgram' Running='1'")})});
     QVERIFY(running->icon(ScheduleView::ColumnRunning).isNull());
     QVERIFY(!idle->icon(ScheduleView::ColumnRunning).isNull());
+}
+
+void TestScheduleView::recentResultsStrip_data()
+{
+    QTest::addColumn<QString>("recent");
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<QString>("words");
+
+    const QString mostly = QString(13, '1') + '0' + QString(15, '1') + '0';
+    QTest::newRow("none said") << QString() << QString() << "No runs recorded";
+    QTest::newRow("one failure") << "0"
+                                 << "0"
+                                 << "One run recorded: it failed.";
+    QTest::newRow("28 of 30") << mostly << mostly << "Last 30 runs: 28 succeeded, 2 failed; the newest failed.";
+    QTest::newRow("newest succeeded") << "001"
+                                      << "001"
+                                      << "Last 3 runs: 1 succeeded, 2 failed; the newest succeeded.";
+    QTest::newRow("more than 30: the newest 30")
+        << "00000" + mostly << mostly << "Last 30 runs: 28 succeeded, 2 failed; the newest failed.";
+}
+
+void TestScheduleView::recentResultsStrip()
+{
+    QFETCH(QString, recent);
+    QFETCH(QString, marks);
+    QFETCH(QString, words);
+
+    ScheduleView view;
+    view.resize(700, 200);
+    const QString attribute = recent.isNull() ? QString() : QStringLiteral(" Recent='%1'").arg(recent);
+    update(view, {job("Name='A'" + attribute, {task("Type='Standby'")})});
+    const QTreeWidgetItem *row = view.topLevelItem(0);
+    QCOMPARE(row->data(ScheduleView::ColumnRecent, Qt::UserRole).toString(), marks);
+    QCOMPARE(row->toolTip(ScheduleView::ColumnRecent), words);
+    QCOMPARE(row->data(ScheduleView::ColumnRecent, Qt::AccessibleTextRole).toString(), words);
+
+    // The marks as drawn: red where a run failed, green where one succeeded, nothing else.
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QRect cell = view.visualRect(view.model()->index(0, ScheduleView::ColumnRecent));
+    QVERIFY(cell.width() >= RecentResultsDelegate::stripWidth(marks.size()));
+    const QImage image = view.viewport()->grab(cell).toImage();
+    int red = 0;
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            red += pixel.red() > 150 && pixel.green() < 80;
+            green += pixel.green() > 120 && pixel.red() < 80;
+        }
+    }
+    QCOMPARE(red > 0, marks.contains('0'));
+    QCOMPARE(green > 0, marks.contains('1'));
+    // A failure stands taller than a success, so the strip does not rest on colour alone.
+    if (marks.contains('0') && marks.contains('1'))
+        QVERIFY(red / marks.count('0') > green / marks.count('1'));
 }
 
 void TestScheduleView::unchangedListTouchesNothing()

@@ -1,5 +1,6 @@
 #include "net/ServerSession.h"
 #include "net/UserName.h"
+#include "protocol/HistoryMessages.h"
 #include "protocol/PasswordDigest.h"
 
 #include <QDomDocument>
@@ -104,6 +105,8 @@ private slots:
     void answersBecomeSignals();
     void jobListGoesOnOnlyWhenChanged();
     void failedAuthorizationDisconnects();
+    void historyAnswersGoToTheirQuestion();
+    void olderServiceIsAskedNoHistory();
     void userName_data();
     void userName();
     void passwordDigest_data();
@@ -316,6 +319,106 @@ void TestServerSession::failedAuthorizationDisconnects()
     m_session->authorize(QStringLiteral("abc"));
     QCOMPARE(m_requests->constFirst().at(0).toString(),
              QStringLiteral("<Request Type='Authorization' Hash='a9993e364706816aba3e25717850c26c9cd0d89d'/>"));
+}
+
+namespace {
+
+QString settingsAnswer(bool withHistory)
+{
+    return QStringLiteral("<Response Type='Settings'><Data><Bandwidth>1</Bandwidth><PortTCP>54210</PortTCP>%1"
+                          "</Data></Response>")
+        .arg(withHistory ? QStringLiteral("<HistoryUsesPerJob>100</HistoryUsesPerJob><HistoryDays>90</HistoryDays>"
+                                          "<HistoryMegabytes>200</HistoryMegabytes>")
+                         : QString());
+}
+
+QString historyAnswer(const QString &job, qint64 use, bool withOutput)
+{
+    HistoryMessages::Answer answer;
+    answer.job = job;
+    UseRecord record;
+    record.id = use;
+    record.endMs = 1;
+    if (withOutput)
+        record.output = UseRecord::Output{QByteArray("hello\n"), QByteArray(), 0};
+    answer.uses = {record};
+    return HistoryMessages::answer(answer);
+}
+
+} // namespace
+
+void TestServerSession::historyAnswersGoToTheirQuestion()
+{
+    m_session->onConnectionChanged(true);
+    m_requests->clear();
+    QSignalSpy received(m_session.get(), &ServerSession::historyReceived);
+    QSignalSpy unavailable(m_session.get(), &ServerSession::historyUnavailable);
+    QSignalSpy userSettings(m_session.get(), &ServerSession::settingsReceived);
+    HistoryQuery list;
+    list.job = QStringLiteral("Backup");
+    HistoryQuery lost;
+    lost.job = QStringLiteral("Lost");
+    HistoryQuery one = list;
+    one.use = 17;
+    for (const HistoryQuery &query : {list, lost, one})
+        m_session->askHistory(query);
+    // Whether the service keeps a history is asked once, before the first question.
+    QCOMPARE(m_requests->size(), 4);
+    QCOMPARE(m_requests->at(0).at(0).toString(), QStringLiteral("<Request Type='Settings'/>"));
+    QCOMPARE(m_requests->at(3).at(0).toString(), HistoryMessages::request(one));
+    m_session->onHandleResponse(settingsAnswer(true));
+    QCOMPARE(userSettings.size(), 0);
+    QCOMPARE(m_session->keepsHistory(), std::optional<bool>(true));
+
+    // A list answers the list; the one use with its output answers the question for it, and
+    // the question passed over is given up.
+    m_session->onHandleResponse(historyAnswer(QStringLiteral("Backup"), 17, false));
+    m_session->onHandleResponse(historyAnswer(QStringLiteral("Backup"), 17, true));
+    QCOMPARE(received.size(), 2);
+    QCOMPARE(received.at(0).at(0).value<HistoryQuery>().use, qint64(0));
+    QCOMPARE(received.at(1).at(0).value<HistoryQuery>().use, qint64(17));
+    QCOMPARE(received.at(1).at(1).value<HistoryMessages::Answer>().uses.constFirst().output->head,
+             QByteArray("hello\n"));
+    m_session->onHandleResponse(historyAnswer(QStringLiteral("Lost"), 3, false));
+    QCOMPARE(received.size(), 2);
+
+    // What the last connection asked is not answered on the next one.
+    m_session->askHistory(list);
+    m_session->onConnectionChanged(false);
+    m_session->onConnectionChanged(true);
+    QCOMPARE(m_session->keepsHistory(), std::nullopt);
+    m_session->onHandleResponse(historyAnswer(QStringLiteral("Backup"), 17, false));
+    QCOMPARE(received.size(), 2);
+
+    // Settings that cannot be read tell of no history either; the user hears nothing of them.
+    QSignalSpy userUnreadable(m_session.get(), &ServerSession::settingsUnreadable);
+    m_session->askHistory(list);
+    m_session->onHandleResponse(QStringLiteral("<Response Type='Settings'/>"));
+    QCOMPARE(unavailable.size(), 1);
+    QCOMPARE(unavailable.at(0).at(0).toBool(), true);
+    QCOMPARE(userUnreadable.size(), 0);
+
+    // The user's own settings question still opens the dialog.
+    m_session->askSettings();
+    m_session->onHandleResponse(settingsAnswer(true));
+    QCOMPARE(userSettings.size(), 1);
+}
+
+void TestServerSession::olderServiceIsAskedNoHistory()
+{
+    m_session->onConnectionChanged(true);
+    QSignalSpy unavailable(m_session.get(), &ServerSession::historyUnavailable);
+    HistoryQuery list;
+    list.job = QStringLiteral("Backup");
+    m_session->askHistory(list);
+    m_session->onHandleResponse(settingsAnswer(false));
+    QCOMPARE(unavailable.size(), 1);
+    QCOMPARE(unavailable.at(0).at(0).toBool(), false);
+    QCOMPARE(m_session->keepsHistory(), std::optional<bool>(false));
+    m_requests->clear();
+    m_session->askHistory(list);
+    QCOMPARE(m_requests->size(), 0);
+    QCOMPARE(unavailable.size(), 2);
 }
 
 void TestServerSession::userName_data()

@@ -86,6 +86,7 @@ private slots:
     void everyControlHasANameAndTip();
     void passwordIsMaskedWithAShowToggle();
     void warningMakesRoomForItself();
+    void historyLimitsOnlyWhereTheServiceKeepsThem();
 };
 
 void TestServerSettings::submitSendsOnlyChanges_data()
@@ -138,6 +139,21 @@ void TestServerSettings::submitSendsOnlyChanges_data()
                                        << "<KeepLogDays>0</KeepLogDays>";
     QTest::newRow("older service keeps no such setting") << normal << "keeplogs=30"
                                                          << "";
+    const QString history =
+        QString(normal).replace("</Data>", "<HistoryUsesPerJob>100</HistoryUsesPerJob><HistoryDays>90</HistoryDays>"
+                                           "<HistoryMegabytes>200</HistoryMegabytes></Data>");
+    QTest::newRow("history limits untouched") << history << ""
+                                              << "";
+    QTest::newRow("history uses") << history << "historyuses=500"
+                                  << "<HistoryUsesPerJob>500</HistoryUsesPerJob>";
+    QTest::newRow("history days and size") << history << "historydays=30;historymb=1"
+                                           << "<HistoryDays>30</HistoryDays><HistoryMegabytes>1</HistoryMegabytes>";
+    QTest::newRow("history limits held to what the service takes")
+        << history << "historyuses=200000;historydays=0;historymb=2000000"
+        << "<HistoryUsesPerJob>100000</HistoryUsesPerJob><HistoryDays>1</HistoryDays>"
+           "<HistoryMegabytes>1048576</HistoryMegabytes>";
+    QTest::newRow("older service keeps no history") << normal << "historyuses=500;historydays=30"
+                                                    << "";
 }
 
 void TestServerSettings::submitSendsOnlyChanges()
@@ -160,6 +176,11 @@ void TestServerSettings::submitSendsOnlyChanges()
             spin->interpretText();
         } else if (name == "portvalue") {
             dialog->findChild<QSpinBox *>("spinBoxPort")->setValue(value.toInt());
+        } else if (name.startsWith("history")) {
+            const char *box = name == "historyuses"   ? "spinBoxHistoryUses"
+                              : name == "historydays" ? "spinBoxHistoryDays"
+                                                      : "spinBoxHistoryMegabytes";
+            dialog->findChild<QSpinBox *>(box)->setValue(value.toInt());
         } else if (name == "keeplogs") {
             dialog->findChild<QSpinBox *>("spinBoxKeepLogs")->setValue(value.toInt());
         } else if (name == "bandwidth") {
@@ -334,6 +355,27 @@ void TestServerSettings::warningMakesRoomForItself()
         QVERIFY2(inDialog(stacked.at(i - 1)).bottom() < inDialog(stacked.at(i)).top(),
                  qPrintable(stacked.at(i)->objectName()));
     QVERIFY(dialog.rect().contains(inDialog(stacked.last())));
+}
+
+void TestServerSettings::historyLimitsOnlyWhereTheServiceKeepsThem()
+{
+    QuietServerSettings dialog(nullptr, {});
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    const char *const boxes[] = {"spinBoxHistoryUses", "spinBoxHistoryDays", "spinBoxHistoryMegabytes"};
+    QVERIFY(loadData(dialog, data("100", "1", "54210", "1")));
+    for (const char *box : boxes)
+        QVERIFY(!dialog.findChild<QSpinBox *>(box)->isEnabled());
+    QVERIFY(dialog.findChild<QLabel *>("labelHistoryNote")->text().contains("keeps no run history"));
+
+    QVERIFY(loadData(dialog, "<Data><PortTCP>54210</PortTCP><HistoryUsesPerJob>30</HistoryUsesPerJob>"
+                             "<HistoryDays>7</HistoryDays><HistoryMegabytes>64</HistoryMegabytes></Data>"));
+    QList<int> shown;
+    for (const char *box : boxes) {
+        QVERIFY(dialog.findChild<QSpinBox *>(box)->isEnabled());
+        shown << dialog.findChild<QSpinBox *>(box)->value();
+    }
+    QCOMPARE(shown, (QList<int>{30, 7, 64}));
+    QVERIFY(!dialog.findChild<QLabel *>("labelHistoryNote")->text().contains("keeps no run history"));
 }
 
 QTEST_MAIN(TestServerSettings)

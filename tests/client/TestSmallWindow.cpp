@@ -7,6 +7,8 @@
 #include "dialogs/DialogTrigger.h"
 #include "mainwindow/JobEditorPage.h"
 #include "net/ServerSession.h"
+#include "runhistory/HistoryTab.h"
+#include "runhistory/OutputViewer.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
@@ -174,7 +177,8 @@ void TestSmallWindow::overviewAndDock()
         emit m_window->session()->client()->connectionChanged(true);
         m_window->session()->onHandleResponse(QStringLiteral(
             "<Response Type='Refresh'><Cpu Value='12'/><Ram Value='34'/><Hdd Value='5'/><Net Value='1'/><JobList>"
-            "<Job Name='Nightly backup of the home folders' Enabled='1' NextRun='2026-12-14T22:00:00'>"
+            "<Job Name='Nightly backup of the home folders' Enabled='1' NextRun='2026-12-14T22:00:00' "
+            "Recent='111011111111111111111111111110' LastUse='30'>"
             "<Task Type='RunProgram' Enabled='1' Running='0' Performed='1' LastRes='1' ExitCode='0'/></Job>"
             "</JobList></Response>"));
     }
@@ -195,13 +199,47 @@ void TestSmallWindow::editor_data()
     QTest::newRow("main") << 0;
     QTest::newRow("triggers") << 1;
     QTest::newRow("tasks") << 2;
+    QTest::newRow("history") << 3;
 }
 
 void TestSmallWindow::editor()
 {
     QFETCH(int, tab);
     emit m_window->session()->client()->connectionChanged(true);
-    m_window->jobEditor()->createJob();
+    if (tab == 3) {
+        // A saved job's history: its uses, and what the newest wrote.
+        m_window->session()->onHandleResponse(QStringLiteral(
+            "<Response Type='Edit' Task='-1'><Job Name='Nightly backup'><Main/><TriggerList/><TaskList/></Job>"
+            "</Response>"));
+        HistoryTab *history = m_window->jobEditor()->historyTab();
+        HistoryMessages::Answer answer;
+        answer.job = QStringLiteral("Nightly backup");
+        for (int id = 1; id <= 12; ++id) {
+            UseRecord use;
+            use.id = id;
+            use.startMs = 1765000000000 + id * 86400000LL;
+            use.endMs = use.startMs + 754000;
+            use.exitCode = id % 5 == 0 ? 23 : 0;
+            use.success = use.exitCode == 0;
+            use.triggerKind = QStringLiteral("ScheduleTime");
+            use.triggerIndex = 0;
+            use.firstLine = QStringLiteral("sending incremental file list for /home/everybody/with/a/long/path");
+            answer.uses.append(use);
+        }
+        HistoryQuery list;
+        list.job = answer.job;
+        m_window->jobEditor()->showHistory();
+        history->showAnswer(list, answer);
+        UseRecord newest = answer.uses.last();
+        newest.output = UseRecord::Output{QByteArray("sending incremental file list\n"),
+                                          QByteArray("sent 1,234 bytes  received 56 bytes\n"), 4096};
+        HistoryQuery one = list;
+        one.use = newest.id;
+        QTRY_COMPARE(history->viewer()->textView()->toPlainText().isEmpty(), false);
+        history->showAnswer(one, {answer.job, true, {newest}});
+    } else {
+        m_window->jobEditor()->createJob();
+    }
     m_window->jobEditor()->findChild<QTabWidget *>(QStringLiteral("tabWidgetJob"))->setCurrentIndex(tab);
     showSmall();
     if (qEnvironmentVariableIsSet("VSL_SHOT"))
