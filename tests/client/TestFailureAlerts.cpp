@@ -88,8 +88,13 @@ void TestFailureAlerts::failedUseBecomesANotice()
     session->onHandleResponse(refresh("<Job Name='Backup' Recent='1' LastUse='5'/>"));
     requests.clear();
     session->onHandleResponse(refresh("<Job Name='Backup' Recent='10' LastUse='6'/>"));
-    QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests.at(0).at(0).toString(), HistoryMessages::request(FailureNotices::query(QStringLiteral("Backup"))));
+    // Asked once, through the session's questions (which may first ask whether the service
+    // keeps a history at all).
+    QStringList sent;
+    for (const QList<QVariant> &request : std::as_const(requests))
+        sent << request.at(0).toString();
+    QCOMPARE(sent.count(HistoryMessages::request(FailureNotices::query(QStringLiteral("Backup")))), 1);
+    QCOMPARE(sent.filter(QStringLiteral("Type='History'")).size(), 1);
 
     UseRecord use;
     use.id = 6;

@@ -107,7 +107,7 @@ QString TestOnFailure::script(const QString &tail) const
     if (!out.open(QIODevice::WriteOnly))
         return {};
     out.write(QStringLiteral("#!/bin/sh\n"
-                             "env | grep '^VSL_' | sort > '%1/env'\n"
+                             "env | grep -E '^VSL_(JOB|TASK|TASK_KIND|EXIT_CODE|SIGNAL|REASON|USE|OUTPUT)=' | sort > '%1/env'\n"
                              "printf '%s|' \"$@\" > '%1/args'\n"
                              "[ -n \"$VSL_OUTPUT\" ] && cat \"$VSL_OUTPUT\" > '%1/output'\n"
                              "[ -n \"$VSL_OUTPUT\" ] && stat -c %a \"$VSL_OUTPUT\" > '%1/mode'\n"
