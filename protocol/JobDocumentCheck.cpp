@@ -411,6 +411,18 @@ private:
         return runs;
     }
 
+    // A program this machine does not have may still be on the one the job is meant for:
+    // a warning, for either field that names one.
+    void warnIfMissing(int line, const QString &path, const QString &field, const QString &program)
+    {
+        if (!m_options.programExists || m_options.programExists(program))
+            return;
+        const QString where = program.contains(u'/') ? QStringLiteral("on this machine")
+                                                     : QStringLiteral("on the PATH of this machine");
+        add(line, Severity::Warning, path,
+            QStringLiteral("%1 %2: no such program %3").arg(code(field), shown(program), where));
+    }
+
     // The program a job runs when a use fails follows a RunProgram task's rules, without a
     // folder of its own to be relative to.
     void checkFailureProgram(const Item &main)
@@ -430,12 +442,7 @@ private:
                 QStringLiteral("`OnFailure` %1: a relative path; the service needs the full path").arg(shown(program)));
             return;
         }
-        if (m_options.programExists && !m_options.programExists(program))
-            add(line, Severity::Warning, path,
-                program.contains(u'/')
-                    ? QStringLiteral("`OnFailure` %1: no such program on this machine").arg(shown(program))
-                    : QStringLiteral("`OnFailure` %1: no such program on the PATH of this machine")
-                          .arg(shown(program)));
+        warnIfMissing(line, path, QStringLiteral("OnFailure"), program);
     }
 
     bool checkProgram(const Item &item)
@@ -468,10 +475,7 @@ private:
             }
             return runs;
         }
-        if (m_options.programExists && !m_options.programExists(program))
-            add(pathLine, Severity::Warning, pathField,
-                bare ? QStringLiteral("`Path` %1: no such program on the PATH of this machine").arg(shown(program))
-                     : QStringLiteral("`Path` %1: no such program on this machine").arg(shown(program)));
+        warnIfMissing(pathLine, pathField, QStringLiteral("Path"), program);
         return runs;
     }
 
