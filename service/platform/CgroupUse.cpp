@@ -32,8 +32,9 @@ void CgroupUse::enterFromChild() const noexcept
         const ssize_t written = ::write(m_procsFd, "0", 1);
 }
 
-void CgroupUse::setLeader(qint64)
+void CgroupUse::setLeader(qint64 pid)
 {
+    m_leader = pid;
     // The child has its copy, and exec has closed that.
     if (m_procsFd >= 0) {
         ::close(m_procsFd);
@@ -68,7 +69,6 @@ int CgroupUse::signalAll(int signal)
                 return int(alive.size());
         }
     }
-    for (const ProcessStat &stat : alive)
-        ProcessStat::signalExactly(stat.pid, stat.startTime, signal);
+    ProcessStat::signalInOrder(alive, m_leader, signal);
     return int(alive.size());
 }

@@ -27,4 +27,5 @@ private:
     QString m_folder;
     QByteArray m_encodedFolder;
     int m_procsFd = -1;
+    qint64 m_leader = 0;
 };

@@ -1,7 +1,9 @@
 #include "platform/ProcessStat.h"
 
 #include <QByteArrayView>
+#include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -175,4 +177,44 @@ bool ProcessStat::signalExactly(qint64 pid, quint64 startTime, int signal)
     if (pidfd >= 0)
         ::close(pidfd);
     return sent;
+}
+
+QList<ProcessStat> ProcessStat::endingOrder(QList<ProcessStat> processes, qint64 program)
+{
+    QHash<qint64, qint64> parents;
+    for (const ProcessStat &process : std::as_const(processes))
+        parents.insert(process.pid, process.ppid);
+    // Counted within the list only, and bounded by its size: a number taken again by a
+    // newcomer must not make a cycle of it.
+    QHash<qint64, int> depths;
+    for (const ProcessStat &process : std::as_const(processes)) {
+        int depth = 0;
+        for (qint64 up = process.ppid; depth < processes.size() && up != process.pid; ++depth) {
+            const auto parent = parents.constFind(up);
+            if (parent == parents.cend())
+                break;
+            up = parent.value();
+        }
+        depths.insert(process.pid, depth);
+    }
+    std::stable_sort(processes.begin(), processes.end(), [&](const ProcessStat &a, const ProcessStat &b) {
+        const bool aFirst = a.pid == program;
+        const bool bFirst = b.pid == program;
+        if (aFirst != bFirst)
+            return aFirst;
+        const int aDepth = depths.value(a.pid);
+        const int bDepth = depths.value(b.pid);
+        if (aDepth != bDepth)
+            return aDepth < bDepth;
+        if (a.startTime != b.startTime)
+            return a.startTime < b.startTime;
+        return a.pid < b.pid;
+    });
+    return processes;
+}
+
+void ProcessStat::signalInOrder(const QList<ProcessStat> &processes, qint64 program, int signal)
+{
+    for (const ProcessStat &process : endingOrder(processes, program))
+        signalExactly(process.pid, process.startTime, signal);
 }

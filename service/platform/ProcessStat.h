@@ -36,4 +36,13 @@ struct ProcessStat
     // Sends signal to pid only while pid is still the process that started at startTime.
     // Never to the service itself, to pid 1 or to anything that is not one process id.
     static bool signalExactly(qint64 pid, quint64 startTime, int signal);
+
+    // The order in which to ask processes of one use to end: the program first, then
+    // every process before what it started (fewer forebears among them first, then by
+    // start). A shell that sees its child die before its own signal arrives ends as if
+    // nothing had happened - a bare "wait" then gives 0 - and never runs its trap, so the
+    // status it leaves would depend on which of two signals happened to come first.
+    static QList<ProcessStat> endingOrder(QList<ProcessStat> processes, qint64 program);
+    // signalExactly for each, in endingOrder.
+    static void signalInOrder(const QList<ProcessStat> &processes, qint64 program, int signal);
 };

@@ -95,18 +95,17 @@ void SubreaperUseTracker::release(quint64 use)
 int SubreaperUseTracker::signalUse(quint64 use, int signal)
 {
     scan();
-    int found = 0;
+    QList<ProcessStat> alive;
     for (auto it = m_known.cbegin(); it != m_known.cend(); ++it) {
         if (it->use != use)
             continue;
         const auto last = m_last.constFind(it.key());
-        if (last == m_last.cend() || last->isZombie())
-            continue;
-        ++found;
-        if (signal != 0)
-            ProcessStat::signalExactly(it.key(), it->startTime, signal);
+        if (last != m_last.cend() && !last->isZombie())
+            alive << *last;
     }
-    return found;
+    if (signal != 0)
+        ProcessStat::signalInOrder(alive, m_uses.value(use).leader, signal);
+    return int(alive.size());
 }
 
 bool SubreaperUseTracker::attribute(const ProcessStat &process, qint64 self, quint64 &use) const

@@ -16,6 +16,7 @@ public:
     // The program has started with this process id.
     virtual void setLeader(qint64 pid) = 0;
     // Looks again for the use's processes and sends signal to each that has not ended
-    // (0 only looks). Returns how many it found.
+    // (0 only looks): the program first and every process before what it started, so that
+    // none learns of its end by seeing its children die first. Returns how many it found.
     virtual int signalAll(int signal) = 0;
 };

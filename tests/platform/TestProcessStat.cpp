@@ -14,6 +14,8 @@ private slots:
     void parse_data();
     void parse();
     void signalReachesOnlyThatProcess();
+    void endingOrder_data();
+    void endingOrder();
 };
 
 void TestProcessStat::parse_data()
@@ -75,6 +77,48 @@ void TestProcessStat::signalReachesOnlyThatProcess()
     QVERIFY(ProcessStat::signalExactly(stat->pid, stat->startTime, SIGKILL));
     QVERIFY(child.waitForFinished(5000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+}
+
+void TestProcessStat::endingOrder_data()
+{
+    // Each process as "pid:ppid:start", listed in the order they were found.
+    QTest::addColumn<QStringList>("processes");
+    QTest::addColumn<qint64>("program");
+    QTest::addColumn<QList<qint64>>("expected");
+    QTest::newRow("the program before its child found first")
+        << QStringList{"11:10:101", "10:1:100"} << qint64(10) << QList<qint64>{10, 11};
+    QTest::newRow("numbers that wrapped do not put a child first")
+        << QStringList{"5:10:101", "10:1:100"} << qint64(10) << QList<qint64>{10, 5};
+    // Started in the same tick, with a lower number: the grandchild still comes after
+    // both children.
+    QTest::newRow("parents before what they started")
+        << QStringList{"20:30:101", "40:10:102", "30:10:101", "10:1:100"} << qint64(10)
+        << QList<qint64>{10, 30, 40, 20};
+    QTest::newRow("the program before what started earlier and came to the service")
+        << QStringList{"12:1:99", "10:1:100", "13:10:101"} << qint64(10) << QList<qint64>{10, 12, 13};
+    QTest::newRow("the program has gone: what it left, oldest first")
+        << QStringList{"12:1:103", "11:1:102", "14:12:104"} << qint64(10) << QList<qint64>{11, 12, 14};
+    QTest::newRow("numbers taken again that point at each other")
+        << QStringList{"8:7:100", "7:8:100"} << qint64(0) << QList<qint64>{7, 8};
+}
+
+void TestProcessStat::endingOrder()
+{
+    QFETCH(QStringList, processes);
+    QFETCH(qint64, program);
+    QList<ProcessStat> found;
+    for (const QString &text : processes) {
+        const QStringList parts = text.split(':');
+        ProcessStat process;
+        process.pid = parts.at(0).toLongLong();
+        process.ppid = parts.at(1).toLongLong();
+        process.startTime = parts.at(2).toULongLong();
+        found << process;
+    }
+    QList<qint64> order;
+    for (const ProcessStat &process : ProcessStat::endingOrder(found, program))
+        order << process.pid;
+    QTEST(order, "expected");
 }
 
 QTEST_GUILESS_MAIN(TestProcessStat)
