@@ -24,7 +24,10 @@ public:
         QString err;
     };
 
-    static constexpr int StartTimeoutMs = 20000;
+    // Only a bound for a start that went wrong: a start takes about a second, but writes
+    // and syncs files, which on a machine busy writing (builds beside the tests) can take
+    // many seconds.
+    static constexpr int StartTimeoutMs = 60000;
     static constexpr int CommandTimeoutMs = 30000;
 
     ServiceRig();
