@@ -91,9 +91,8 @@ void TestProcessStat::endingOrder_data()
         << QStringList{"5:10:101", "10:1:100"} << qint64(10) << QList<qint64>{10, 5};
     // Started in the same tick, with a lower number: the grandchild still comes after
     // both children.
-    QTest::newRow("parents before what they started")
-        << QStringList{"20:30:101", "40:10:102", "30:10:101", "10:1:100"} << qint64(10)
-        << QList<qint64>{10, 30, 40, 20};
+    QTest::newRow("parents before what they started") << QStringList{"20:30:101", "40:10:102", "30:10:101", "10:1:100"}
+                                                      << qint64(10) << QList<qint64>{10, 30, 40, 20};
     QTest::newRow("the program before what started earlier and came to the service")
         << QStringList{"12:1:99", "10:1:100", "13:10:101"} << qint64(10) << QList<qint64>{10, 12, 13};
     QTest::newRow("the program has gone: what it left, oldest first")
