@@ -115,6 +115,8 @@ QString RequestFuzzer::check(QByteArrayView input)
             continue;
         if (request->type == MessageType::Create)
             ++creates;
+        if (request->type == MessageType::Apply)
+            creates += int(request->apply.creates.size());
         const QStringList answers = handler.handle(*request, client);
         FuzzEnvironment::drainPostedEvents();
         for (const QString &answer : answers) {
@@ -123,7 +125,7 @@ QString RequestFuzzer::check(QByteArrayView input)
                 break;
         }
         if (problem.isEmpty() && core.jobRegistry().count() > creates)
-            problem = QStringLiteral("%1 jobs after %2 Create requests").arg(core.jobRegistry().count()).arg(creates);
+            problem = QStringLiteral("%1 jobs after %2 Create requests and creates in change sets").arg(core.jobRegistry().count()).arg(creates);
         if (!problem.isEmpty())
             break;
     }
