@@ -21,6 +21,9 @@ void MetricsExporter::setPath(const QString &path)
 {
     if (path == m_path)
         return;
+    if (m_wrote)
+        MetricsFileWriter::remove(m_path);
+    m_wrote = false;
     m_path = path;
     m_lastWriteMs = -1;
     m_pending = false;
@@ -65,7 +68,9 @@ bool MetricsExporter::write(bool up)
     m_lastWriteMs = Clock::current().monotonicMs();
     m_pending = false;
     ++m_writes;
-    return m_writer.write(m_path, MetricsText::render(data));
+    const bool written = m_writer.write(m_path, MetricsText::render(data));
+    m_wrote = m_wrote || written;
+    return written;
 }
 
 void MetricsExporter::plan()

@@ -27,7 +27,8 @@ public:
     // history: nullptr or closed when there is none; the totals are then zero.
     MetricsExporter(const JobRegistry &registry, const UseHistory *history, QObject *parent = nullptr);
 
-    // Empty stops the writing; the file last written stays. A new path is written at once.
+    // Empty stops the writing. A new path is written at once; the file written at the old
+    // one is removed, so that a collector does not go on reading it.
     void setPath(const QString &path);
     QString path() const { return m_path; }
     // What only the core knows; asked at every write.
@@ -62,5 +63,7 @@ private:
     // Clock::monotonicMs() of the last write; none yet: due at once.
     qint64 m_lastWriteMs = -1;
     bool m_pending = false;
+    // Whether a file was put in place at m_path.
+    bool m_wrote = false;
     int m_writes = 0;
 };

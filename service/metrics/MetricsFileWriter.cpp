@@ -43,6 +43,11 @@ QString MetricsFileWriter::temporaryPath(const QString &path)
     return info.path() + QLatin1String("/.") + info.fileName() + QLatin1String(".tmp");
 }
 
+void MetricsFileWriter::remove(const QString &path)
+{
+    ::unlink(QFile::encodeName(path).constData());
+}
+
 bool MetricsFileWriter::write(const QString &path, const QByteArray &text)
 {
     QString why;

@@ -20,6 +20,10 @@ class MetricsFileWriter
 public:
     // False when the file could not be written; problem() says why.
     bool write(const QString &path, const QByteArray &text);
+    // Removes a file this writer put in place, when the metrics go elsewhere or stop: a file
+    // left behind would go on telling its last state as if it were current. A link in its
+    // place is removed itself.
+    static void remove(const QString &path);
     // What went wrong with the last write; empty after a success.
     QString problem() const { return m_problem; }
     // Where the temporary file for path is made.

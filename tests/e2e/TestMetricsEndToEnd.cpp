@@ -126,9 +126,9 @@ void TestMetricsEndToEnd::metricsFileOfARealService()
     QCOMPARE(value(read(metrics), badUses.arg("failure")), 1.0);
     QCOMPARE(value(read(metrics), goodUses.arg("success")), 1.0);
 
-    // Off: the service leaves the file alone.
+    // Off: the file goes, and no use brings it back.
     CTL_OK(rig.ctl({"settings", "--metrics-file", ""}));
-    QVERIFY(QFile::remove(metrics));
+    QVERIFY(!QFile::exists(metrics));
     CTL_OK(rig.ctl({"start", "Good"}));
     // The history has the use's end before the file would have been written for it.
     const auto endedUses = [&rig] {

@@ -5,6 +5,7 @@
 
 #include "FakeClock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,22 +99,38 @@ void TestMetricsExporter::burstsOfEndsMakeOneWriteAndTheMinuteAnother()
     exporter.writeIfDue();
     QCOMPARE(exporter.writeCount(), 4);
 
-    // Off: nothing is written, and the file stays as it was.
+    // Off: the file goes, so that no collector takes its last state for the current one,
+    // and nothing is written any more.
     exporter.setPath(QString());
+    QVERIFY(!QFile::exists(path));
     QCOMPARE(exporter.nextCheckMs(), -1);
     m_clock->advance(10 * MetricsExporter::IntervalMs);
     exporter.useEnded();
     exporter.writeIfDue();
     exporter.writeStopped();
     QCOMPARE(exporter.writeCount(), 4);
-    QVERIFY(read(path).contains(QLatin1String("vestrel_up 1\n")));
+    QVERIFY(!QFile::exists(path));
 
-    // A new path is written at once; a stop says so in the file.
+    // A new path is written at once and the old file removed; a stop says so in the file.
     exporter.setPath(path);
-    QCOMPARE(exporter.writeCount(), 5);
+    const QString moved = m_dir->filePath(QStringLiteral("moved.prom"));
+    exporter.setPath(moved);
+    QCOMPARE(exporter.writeCount(), 6);
+    QVERIFY(!QFile::exists(path));
     exporter.writeStopped();
     QCOMPARE(exporter.nextCheckMs(), -1);
-    QVERIFY(read(path).contains(QLatin1String("vestrel_up 0\n")));
+    QVERIFY(read(moved).contains(QLatin1String("vestrel_up 0\n")));
+
+    // A file it never wrote (the folder is missing) is not removed for it elsewhere.
+    const QString missing = m_dir->filePath(QStringLiteral("missing/vestrel.prom"));
+    exporter.setPath(missing);
+    QVERIFY(!QFile::exists(moved));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("missing"))));
+    QFile foreign(missing);
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.close();
+    exporter.setPath(QString());
+    QVERIFY(QFile::exists(missing));
 }
 
 void TestMetricsExporter::fileTellsTheJobsAndTheirTallies()
