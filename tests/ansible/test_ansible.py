@@ -18,6 +18,7 @@ import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -97,6 +98,37 @@ class Service:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait(STOP_TIMEOUT_S)
+
+    def hold_slot(self):
+        """Connects as a client that has said who it is and been taken in, as an open desktop
+        client is: the service is busy for everyone else until the socket is closed."""
+        def frame(message):
+            body = message.encode('utf-16-be')
+            return struct.pack('>HI', 4 + len(body), len(body)) + body
+
+        taken = "Type='Settings'".encode('utf-16-be')
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            holder = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            holder.settimeout(5)
+            answer = b''
+            try:
+                holder.connect(os.path.join(self.runtime_dir, 'vslpro_srv'))
+                holder.sendall(frame("<Request Type='ClientInfo' User='holder' Host='desk' Program='Holder'/>")
+                               + frame("<Request Type='Settings'/>"))
+                while taken not in answer:
+                    chunk = holder.recv(65536)
+                    if not chunk:
+                        break
+                    answer += chunk
+            except OSError:
+                pass
+            if taken in answer:
+                return holder
+            # The client before was still on its way out, and the service said it is busy.
+            holder.close()
+            time.sleep(0.1)
+        raise Failure('%s: could not take the client slot' % self.name)
 
     def ctl(self, *args):
         env = self.environment()
@@ -182,6 +214,12 @@ def text_of(job, path):
     return None if element is None else (element.text or '').strip()
 
 
+def history_days(service):
+    """The days of run history the service keeps, as vestrelctl settings words it for people."""
+    found = re.search(r'^Run history:.*, (\d+) days,', service.settings_text(), re.MULTILINE)
+    return int(found.group(1)) if found else None
+
+
 def test_doc(ansible, modules):
     """ansible-doc shows each module's documentation, examples and return values."""
     out = ansible.run('ansible-doc', '-M', modules, 'vestrel_job', 'vestrel_settings')
@@ -205,8 +243,8 @@ def test_converge(ansible, services, inventory):
         check(text_of(backup, 'TaskList/Task/Args') == 'first', 'Backup is not the first version')
         check(text_of(backup, 'Main/Enabled') == 'true', 'Backup is not enabled')
         check(text_of(service.job('Clean temp'), 'Main/Enabled') == 'false', 'Clean temp is enabled')
-        settings = service.settings_text()
-        check(re.search(r'\b7 days\b', settings) or '7' in settings, settings)
+        check(history_days(service) == 7 and re.search(r'^Logs kept:\s+30 days$', service.settings_text(), re.M),
+              '%s: settings not taken:\n%s' % (service.name, service.settings_text()))
 
     # The same play again changes nothing.
     out, recap = ansible.playbook(inventory, playbook)
@@ -234,6 +272,29 @@ def test_converge(ansible, services, inventory):
         backup = service.job('Backup')
         check(text_of(backup, 'TaskList/Task/Args') == 'second', 'Backup was not replaced')
         check(text_of(backup, 'Main/Enabled') == 'false', 'Backup was not disabled')
+        check(history_days(service) == 9, '%s: history days not taken' % service.name)
+
+
+def test_occupied(ansible, services, inventory, root):
+    """While another client holds the service, wait=0 fails at once and a longer wait gets through."""
+    service = services[0]
+    marker = os.path.join(root, 'let-go')
+    holder = service.hold_slot()
+    try:
+        run = subprocess.Popen(['ansible-playbook', '-i', inventory, os.path.join(HERE, 'playbooks', 'occupied.yml'),
+                                '-e', 'marker=' + marker], env=ansible.env, cwd=root, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        deadline = time.monotonic() + PLAYBOOK_TIMEOUT_S
+        while not os.path.exists(marker) and run.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.1)
+        # Time for the waiting task to start and be turned away at least once.
+        time.sleep(2)
+    finally:
+        holder.close()
+    out, _ = run.communicate(timeout=PLAYBOOK_TIMEOUT_S)
+    print('$ ansible-playbook occupied.yml  (exit %d)' % run.returncode)
+    check(run.returncode == 0, 'occupied.yml failed:\n' + out)
+    check(service.job('Backup') is None, 'Backup was not removed after the wait')
 
 
 def test_example(ansible, services, root):
@@ -266,6 +327,8 @@ def main():
     parser.add_argument('--ctl', required=True)
     parser.add_argument('--collection', required=True, help='the collection source folder (ansible/)')
     options = parser.parse_args()
+    for name in ('service', 'ctl', 'collection'):
+        setattr(options, name, os.path.abspath(getattr(options, name)))
 
     missing = [tool for tool in ('ansible-playbook', 'ansible-doc', 'ansible-galaxy') if not shutil.which(tool)]
     if missing:
@@ -277,7 +340,7 @@ def main():
     try:
         collections = os.path.join(root, 'collections')
         modules = os.path.join(options.collection, 'plugins', 'modules')
-        ansible = Ansible(root, collections, modules, os.path.dirname(os.path.abspath(options.ctl)))
+        ansible = Ansible(root, collections, modules, os.path.dirname(options.ctl))
         ansible.collection_source = options.collection
         # Built and installed as a user would, which also checks galaxy.yml.
         ansible.run('ansible-galaxy', 'collection', 'build', options.collection, '--output-path',
@@ -295,11 +358,12 @@ def main():
         with open(inventory, 'w') as handle:
             handle.write('all:\n  vars:\n    ansible_connection: local\n'
                          '    ansible_python_interpreter: "{{ ansible_playbook_python }}"\n'
-                         '    vestrelctl: %s\n  hosts:\n' % os.path.abspath(options.ctl))
+                         '    vestrelctl: %s\n  hosts:\n' % options.ctl)
             for service in services:
                 handle.write('    %s:\n      runtime_dir: %s\n' % (service.name, service.runtime_dir))
 
         test_converge(ansible, services, inventory)
+        test_occupied(ansible, services, inventory, root)
         test_example(ansible, services, root)
         print('ok: %d runs of ansible tools' % ansible.runs)
         return 0
