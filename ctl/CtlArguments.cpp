@@ -82,6 +82,14 @@ QString apply(CtlArguments &args, const QString &name, const QString &value, boo
             args.force = true;
         } else if (name == QLatin1String("--strict")) {
             args.strict = true;
+        } else if (name == QLatin1String("--prune")) {
+            args.prune = true;
+        } else if (name == QLatin1String("--check")) {
+            args.checkOnly = true;
+        } else if (name == QLatin1String("--diff")) {
+            args.diff = true;
+        } else if (name == QLatin1String("--all-fields")) {
+            args.allFields = true;
         } else if (name == QLatin1String("--old-name")) {
             if (value.isEmpty())
                 return QStringLiteral("--old-name needs the name of the job to replace");

@@ -82,6 +82,12 @@ struct CtlArguments
     std::optional<int> historyCount;
     bool failedOnly = false;
     std::optional<QString> since;
+    // apply: remove the jobs no document names; change nothing; show the change
+    bool prune = false;
+    bool checkOnly = false;
+    bool diff = false;
+    // export: keep the fields the service writes as jobs run
+    bool allFields = false;
 
     bool changesSettings() const
     {

@@ -1,9 +1,11 @@
 #include "ctl/CtlCommand.h"
 
+#include "ctl/ApplyCommand.h"
 #include "ctl/CheckCommand.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlSession.h"
 #include "ctl/ExitCode.h"
+#include "ctl/ExportCommand.h"
 #include "ctl/HistoryCommands.h"
 #include "ctl/JobCommands.h"
 #include "ctl/JobTemplate.h"
@@ -51,6 +53,16 @@ bool checkFiles(CtlSession &session, const CtlArguments &args, QTextStream &out,
 }
 
 constexpr CtlCommand::Option kForce{"--force", false};
+
+bool exportJobs(CtlSession &session, const CtlArguments &args, QTextStream &out, QTextStream &err)
+{
+    return ExportCommand(session, args, out, err).run();
+}
+
+bool applyFiles(CtlSession &session, const CtlArguments &args, QTextStream &out, QTextStream &err)
+{
+    return ApplyCommand(session, args, out, err).run();
+}
 
 const CtlCommand kCommands[] = {
     {.name = "status",
@@ -225,6 +237,77 @@ Removes JOB, or only its task TASK. The jobs after a removed job move up by one
 position. A program the removed job or task is running is ended.
 )",
      .handler = jobCommand<&JobCommands::act>},
+    {.name = "export",
+     .synopsis = "export DIR",
+     .summary = "writes every job to a job document file in DIR",
+     .minArguments = 1,
+     .maxArguments = 1,
+     .options = {{{"--all-fields", false}}},
+     .help = R"(Usage: vestrelctl export DIR [--all-fields] [--wait SECONDS]
+
+Writes the job document of every job into the folder DIR (made when missing), one
+file per job, each what 'vestrelctl create' and 'vestrelctl apply' take. A file is
+named after its job and ends in .xml: '/', '\' and control characters become '_',
+a name that is empty or only dots gets a '_' in front, and where two names come
+out alike (letter case does not count) the later ones get "NAME (2).xml", "NAME (3).xml" and so
+on. Files already in DIR with other names are left alone.
+
+Without --all-fields the fields the service writes as a job runs are left out:
+the last run and its result, when each trigger last fired, the last use, exit
+code and success of each task; each trigger's and task's uses left are written
+as -1, "as many as NumUsesSet". A job created from such a file starts afresh.
+
+Exits 0 when every job was written, 1 on any error, 4 when another client holds
+the service (--wait SECONDS waits for it).
+
+  --all-fields   keep those fields, to copy the jobs as they stand now
+)",
+     .handler = exportJobs,
+     .convergent = true},
+    {.name = "apply",
+     .synopsis = "apply PATH...",
+     .summary = "makes the jobs match job document files",
+     .minArguments = 1,
+     .maxArguments = 10000,
+     .options = {{{"--prune", false}, {"--check", false}, {"--diff", false}, {"--json", false}}},
+     .help = R"(Usage: vestrelctl apply PATH... [--prune] [--check] [--diff] [--json] [--wait SECONDS]
+
+Makes the service's jobs match the job documents in PATH: files, or folders of
+which every *.xml (not in folders below) is read, in the order of their names.
+Jobs are matched by name (the Name of each document's Job):
+  create      the service has no job of that name: it is added at the end
+  replace     the job differs from the document: it is replaced at its position
+              and starts afresh, as 'vestrelctl replace' does
+  unchanged   the job is left alone: its countdowns and counters keep running
+  remove      with --prune, a job that no document names is removed
+Documents and jobs are compared without the fields the service writes as a job
+runs (last run and result, last trigger event, uses left, a task's last use,
+exit code and success), and without regard to layout.
+
+Every document is checked first, as 'vestrelctl check' does (the findings go to
+standard error). A document with errors, one that cannot be read, or two
+documents with one job name: nothing is applied. The changes go to the service
+as one set over one connection; it checks them all and applies all or none,
+and its event log names them in one line with who made them.
+
+Exit codes: 0 nothing changed (with --check: nothing would), 2 something changed
+(with --check: would change), 1 any error, nothing applied (bad arguments too),
+4 another client holds the service (--wait SECONDS waits for it), 10 the service
+is older than this vestrelctl and cannot apply a set of changes.
+
+  --prune   remove the jobs that no document names
+  --check   change nothing; say what would change
+  --diff    show each change as a unified diff (--- service/NAME, +++ FILE) of
+            the documents as they are compared
+  --json    one JSON object on standard output, for scripts:
+            {"changed": true, "check": false, "jobs": [{"name": "Backup",
+            "action": "create"|"replace"|"unchanged"|"remove", "file": "PATH"
+            or null, "diff": "..." (with --diff, not for unchanged)}],
+            "errors": [{"file": "PATH" or null, "job": "NAME" or null,
+            "message": "...", "line": N (for a finding of the checks)}]}
+)",
+     .handler = applyFiles,
+     .convergent = true},
     {.name = "history",
      .synopsis = "history JOB",
      .summary = "what each recent use of a job's tasks did, newest first",

@@ -37,6 +37,10 @@ struct CtlCommand
     const char *help = nullptr;
     // None for "help", which needs no service.
     Handler handler = nullptr;
+    // Exit codes for scripts that converge: any failure, bad arguments included, is 1,
+    // except "occupied" (4, worth waiting for) and "not supported" (10); and a handler may
+    // end with a code of its own (2: something changed).
+    bool convergent = false;
 
     // In the order the general help lists them.
     static std::span<const CtlCommand> table();

@@ -57,7 +57,9 @@ Exit codes:
   9  too many attempts: after wrong passwords from this address the service does
      not check one for a while; try again after the seconds it names
  10  the service is older than this vestrelctl and cannot do what was asked
-     (history, output: it keeps no run history)
+     (history, output: it keeps no run history; apply)
+apply and export exit 1 for every error but 4 and 10; apply exits 2 when it
+changed something (see 'vestrelctl help apply').
 )";
 
 // Where the summaries start, so that they stand in one column.

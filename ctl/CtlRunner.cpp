@@ -31,12 +31,14 @@ void CtlRunner::setIdentity(const QString &user, const QString &host)
 int CtlRunner::run(const QStringList &arguments)
 {
     const CtlArguments args = CtlArguments::parse(arguments);
+    const CtlCommand *command = CtlCommand::find(args.command);
+    const bool convergent = command && command->convergent;
     if (!args.isValid()) {
         m_err << "vestrelctl: " << args.error << '\n';
         m_err << "Try 'vestrelctl " << (args.command.isEmpty() ? QString() : args.command + QLatin1Char(' '))
               << "--help'.\n";
         m_err.flush();
-        return ExitUsage;
+        return convergent ? ExitFailed : ExitUsage;
     }
     if (args.help) {
         m_out << CtlHelp::command(args.command);
@@ -64,7 +66,6 @@ int CtlRunner::run(const QStringList &arguments)
     if (!m_user.isEmpty() || !m_host.isEmpty())
         session.setIdentity(m_user, m_host);
 
-    const CtlCommand *command = CtlCommand::find(args.command);
     const bool done = command && command->handler && command->handler(session, args, m_out, m_err);
     m_out.flush();
     session.close();
@@ -73,8 +74,11 @@ int CtlRunner::run(const QStringList &arguments)
               << (session.errorMessage().isEmpty() ? QStringLiteral("the command failed") : session.errorMessage())
               << '\n';
         m_err.flush();
-        return session.failed() ? session.exitCode() : int(ExitFailed);
+        const int code = session.failed() ? session.exitCode() : int(ExitFailed);
+        if (convergent && code != ExitOccupied && code != ExitNotSupported)
+            return ExitFailed;
+        return code;
     }
     m_err.flush();
-    return ExitOk;
+    return session.resultCode();
 }

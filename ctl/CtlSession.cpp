@@ -294,7 +294,7 @@ bool CtlSession::failFromConnection(bool opening, bool afterPassword)
     }
 }
 
-std::optional<ServerMessage> CtlSession::waitFor(QLatin1String type, QStringList *logLines)
+std::optional<ServerMessage> CtlSession::waitFor(QLatin1String type, QStringList *logLines, QLatin1String orType)
 {
     if (failed() || !m_open)
         return std::nullopt;
@@ -305,7 +305,7 @@ std::optional<ServerMessage> CtlSession::waitFor(QLatin1String type, QStringList
             failFromConnection(false, false);
             return std::nullopt;
         }
-        if (message->type == type)
+        if (message->type == type || (!orType.isEmpty() && message->type == orType))
             return message;
         if (logLines && message->type == MessageType::Log) {
             logLines->append(ResponseReader::logLine(message->text).value_or(QString()));
@@ -398,6 +398,40 @@ std::optional<HistoryMessages::Answer> CtlSession::history(const HistoryQuery &w
     return query<HistoryMessages::Answer>(HistoryMessages::request(wanted), MessageType::History,
                                           &HistoryMessages::readAnswer,
                                           "the service sent a history that cannot be read");
+}
+
+std::optional<ApplyMessages::Answer> CtlSession::apply(const ApplyMessages::Change &change)
+{
+    if (failed())
+        return std::nullopt;
+    const QString request = ApplyMessages::request(change);
+    if (request.size() > FrameCodec::MaxMessageLength) {
+        fail(ExitFailed, QStringLiteral("the change set is %1 characters long; one message to the service carries "
+                                        "at most %2: apply the documents in smaller sets")
+                             .arg(request.size())
+                             .arg(FrameCodec::MaxMessageLength));
+        return std::nullopt;
+    }
+    // A service that does not know the request ignores it: the answer to the "Settings"
+    // behind it then comes first.
+    send(request);
+    send(RequestBuilder::settings());
+    const std::optional<ServerMessage> message = waitFor(MessageType::Apply, nullptr, MessageType::Settings);
+    if (!message)
+        return std::nullopt;
+    if (message->type == MessageType::Settings) {
+        fail(ExitNotSupported,
+             QStringLiteral("this service cannot apply a set of changes at once: it is older than this vestrelctl"));
+        return std::nullopt;
+    }
+    std::optional<ApplyMessages::Answer> answer = ApplyMessages::readAnswer(message->text);
+    if (!answer) {
+        fail(ExitFailed, QStringLiteral("the service sent an answer to the change set that cannot be read"));
+        return std::nullopt;
+    }
+    if (!waitFor(MessageType::Settings))
+        return std::nullopt;
+    return answer;
 }
 
 std::optional<ServerSettings> CtlSession::sendAndSync(const QString &request)

@@ -4,6 +4,7 @@
 #include "ctl/LocalSocketSearch.h"
 #include "ctl/ServerSettings.h"
 #include "ctl/StatusReport.h"
+#include "protocol/ApplyMessages.h"
 #include "protocol/EditResponse.h"
 #include "protocol/HistoryMessages.h"
 
@@ -63,12 +64,19 @@ public:
     std::optional<EditResponse> jobDocument(int position);
     std::optional<QStringList> processes();
     std::optional<HistoryMessages::Answer> history(const HistoryQuery &wanted);
+    // Sends the change set whole; the answer says whether the service applied it. Fails
+    // with ExitNotSupported when the service does not know the request.
+    std::optional<ApplyMessages::Answer> apply(const ApplyMessages::Change &change);
     // For requests without an answer: sends it and returns once the service has
     // handled it (a "Settings" round trip follows it), with the settings after it.
     std::optional<ServerSettings> sendAndSync(const QString &request);
 
     // Hangs up and waits (bounded) until the service is free for the next client.
     void close();
+
+    // The exit code of a command that did what it was asked, when 0 does not say enough.
+    void setResultCode(int code) { m_resultCode = code; }
+    int resultCode() const { return m_resultCode; }
 
     bool failed() const { return m_exitCode != 0; }
     int exitCode() const { return m_exitCode; }
@@ -84,7 +92,9 @@ private:
     void send(const QString &request);
     void sendHello();
     bool authorize();
-    std::optional<ServerMessage> waitFor(QLatin1String type, QStringList *logLines = nullptr);
+    // orType: another answer that ends the wait as well.
+    std::optional<ServerMessage> waitFor(QLatin1String type, QStringList *logLines = nullptr,
+                                         QLatin1String orType = QLatin1String());
     // Sends request, waits for the answer of answerType and reads it with read. Nothing when
     // the session has failed before or fails now; an answer read cannot read fails it
     // with unreadable.
@@ -107,5 +117,6 @@ private:
     ServerSettings m_settings;
     bool m_open = false;
     int m_exitCode = 0;
+    int m_resultCode = 0;
     QString m_error;
 };

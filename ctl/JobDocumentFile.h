@@ -28,6 +28,7 @@ public:
 
     // As the service reads it: "Unknown Job Name" when the attribute is missing.
     QString name() const { return m_document.name; }
+    const JobDocument &document() const { return m_document; }
     bool hasName() const { return m_document.hasName; }
     QString oldName() const { return m_document.oldName; }
     bool hasOldName() const { return m_document.hasOldName; }

@@ -24,6 +24,9 @@ public:
     static constexpr QLatin1String UpdateSettings{"UpdateSettings"};
     // The recorded uses of a job's tasks; answered by a "History" (HistoryMessages).
     static constexpr QLatin1String History{"History"};
+    // A set of creates, replaces and removes taken whole or not at all; answered by an
+    // "Apply" (ApplyMessages).
+    static constexpr QLatin1String Apply{"Apply"};
 
     // Answers, besides Refresh, Edit and Settings.
     static constexpr QLatin1String Occupied{"Occupied"};

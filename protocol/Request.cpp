@@ -46,7 +46,9 @@ std::optional<Request> Request::read(const QString &message)
     if (request.type == MessageType::History)
         request.history = HistoryMessages::readQuery(attributes);
 
-    if (request.type == MessageType::Create || request.type == MessageType::Replace) {
+    if (request.type == MessageType::Apply) {
+        request.apply = ApplyMessages::readRequest(xml);
+    } else if (request.type == MessageType::Create || request.type == MessageType::Replace) {
         bool found = false;
         while (xml.readNextStartElement()) {
             if (!found && xml.qualifiedName() == u"Job") {

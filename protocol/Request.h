@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/ApplyMessages.h"
 #include "protocol/HistoryQuery.h"
 #include "protocol/SettingsChange.h"
 
@@ -37,6 +38,8 @@ public:
     int windowMs = 0;
     // History: what is asked for.
     HistoryQuery history;
+    // Apply: the changes, as they came.
+    ApplyMessages::Received apply;
 
     // Nothing when the message is to be ignored: null, beyond XmlLimits, not well-formed,
     // another root than Request, or no Type.

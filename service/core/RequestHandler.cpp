@@ -1,6 +1,7 @@
 #include "core/RequestHandler.h"
 
 #include "base/EventLog.h"
+#include "core/ChangeSet.h"
 #include "core/ClientIdentity.h"
 #include "core/ServerConfig.h"
 #include "history/UseHistory.h"
@@ -86,6 +87,8 @@ QStringList RequestHandler::handle(const Request &request, ClientIdentity &clien
         updateSettings(request, client);
     } else if (type == MessageType::History) {
         return {history(request)};
+    } else if (type == MessageType::Apply) {
+        return {ApplyMessages::answer(ChangeSet(registry, m_history).apply(request.apply, client.changedBy()))};
     }
     return {};
 }
