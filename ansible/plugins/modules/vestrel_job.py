@@ -276,12 +276,12 @@ def read_target_file(module, path):
 
 
 def error_text(error):
-    """One of apply's errors as a line that names the document it is about."""
+    """One of apply's errors worded as vestrelctl check words its findings: FILE:LINE: error: MESSAGE."""
     message = to_text(error.get('message') or '')
     where = to_text(error.get('file') or '')
-    if where and where not in message:
-        message = '%s: %s' % (where, message)
-    return message
+    if error.get('line') is not None:
+        where = '%s:%s' % (where, error['line'])
+    return '%s: error: %s' % (where, message) if where else message
 
 
 def apply_document(module, ctl, text, shown_name):
