@@ -301,6 +301,18 @@ def test_example(ansible, services, root):
     """The collection's example playbook, as the README shows it, with vestrelctl from PATH and
     each service found through VSLPRO_RUNTIME_DIR of the module's environment."""
     examples = os.path.join(ansible.collection_source, 'examples')
+    with open(os.path.join(examples, 'site.yml')) as handle:
+        playbook = handle.read()
+    with open(os.path.join(ansible.collection_source, os.pardir, 'README.md')) as handle:
+        readme = handle.read()
+    section = re.search(r'^## Many machines$(.*?)(?=^## |\Z)', readme, re.MULTILINE | re.DOTALL)
+    if section:
+        # The README quotes the playbook as a code block: this run is the README's too.
+        quoted = ''.join('    ' + line if line.strip() else line for line in playbook.splitlines(True))
+        check(quoted in section.group(1), "README.md's Many machines section does not quote "
+              'ansible/examples/site.yml as it is:\n' + playbook)
+    else:
+        print('note: README.md has no Many machines section yet')
     hosts = []
     for service in services:
         # The managed machine's environment, as a login there would set it.
