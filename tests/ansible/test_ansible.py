@@ -237,13 +237,15 @@ def test_converge(ansible, services, inventory):
     # Everything new on both: two jobs and the settings.
     out, recap = ansible.playbook(inventory, playbook)
     expect_recap(recap, out, changed=3)
+    check('Pass phrase' not in out, 'the password is in the output:\n' + out)
     for service in services:
         check(service.job_names() == ['Backup', 'Clean temp'], '%s holds %s' % (service.name, service.job_names()))
         backup = service.job('Backup')
         check(text_of(backup, 'TaskList/Task/Args') == 'first', 'Backup is not the first version')
         check(text_of(backup, 'Main/Enabled') == 'true', 'Backup is not enabled')
         check(text_of(service.job('Clean temp'), 'Main/Enabled') == 'false', 'Clean temp is enabled')
-        check(history_days(service) == 7 and re.search(r'^Logs kept:\s+30 days$', service.settings_text(), re.M),
+        check(history_days(service) == 7 and re.search(r'^Logs kept:\s+30 days$', service.settings_text(), re.M)
+              and re.search(r'^Password:\s+set$', service.settings_text(), re.M),
               '%s: settings not taken:\n%s' % (service.name, service.settings_text()))
 
     # The same play again changes nothing.
@@ -251,7 +253,7 @@ def test_converge(ansible, services, inventory):
     expect_recap(recap, out, changed=0)
 
     # A changed document, a job to remove and a new setting in check mode: reported, not done.
-    changes = ['-e', 'backup_version=2', '-e', 'clean_state=absent', '-e', 'history_days=9']
+    changes = ['-e', 'backup_version=2', '-e', 'clean_state=absent', '-e', 'history_days=9', '-e', 'password=']
     before = {service.name: (service.job_names(), service.settings_text()) for service in services}
     out, recap = ansible.playbook(inventory, playbook, '--check', '--diff', *changes)
     expect_recap(recap, out, changed=3)
@@ -272,7 +274,8 @@ def test_converge(ansible, services, inventory):
         backup = service.job('Backup')
         check(text_of(backup, 'TaskList/Task/Args') == 'second', 'Backup was not replaced')
         check(text_of(backup, 'Main/Enabled') == 'false', 'Backup was not disabled')
-        check(history_days(service) == 9, '%s: history days not taken' % service.name)
+        check(history_days(service) == 9 and re.search(r'^Password:\s+not set$', service.settings_text(), re.M),
+              '%s: settings not taken:\n%s' % (service.name, service.settings_text()))
 
 
 def test_occupied(ansible, services, inventory, root):
