@@ -5,6 +5,7 @@
 #include "protocol/HistoryLimits.h"
 #include "protocol/HistoryQuery.h"
 #include "protocol/LogRetention.h"
+#include "protocol/MetricsFilePath.h"
 #include "protocol/TcpPort.h"
 
 #include <QRegularExpression>
@@ -148,6 +149,12 @@ QString apply(CtlArguments &args, const QString &name, const QString &value, boo
                     .arg(HistoryLimits::MaxMegabytes)
                     .arg(value);
             args.historyMegabytes = int(*megabytes);
+        } else if (name == QLatin1String("--metrics-file")) {
+            if (!MetricsFilePath::isSettable(value))
+                return QStringLiteral("--metrics-file takes an absolute path to a file (or '' to stop writing "
+                                      "metrics), not '%1'")
+                    .arg(value);
+            args.metricsFile = value;
         } else if (name == QLatin1String("-n")) {
             const auto count = integerIn(value, 1, HistoryQuery::MaxLimit);
             if (!count)

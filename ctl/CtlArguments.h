@@ -78,6 +78,7 @@ struct CtlArguments
     std::optional<int> historyUses;
     std::optional<int> historyDays;
     std::optional<int> historyMegabytes;
+    std::optional<QString> metricsFile;
     // history
     std::optional<int> historyCount;
     bool failedOnly = false;
@@ -92,6 +93,6 @@ struct CtlArguments
     bool changesSettings() const
     {
         return newPort || remoteAccess || bandwidthKbit || newPasswordFile || clearLog || keepLogDays || historyUses ||
-               historyDays || historyMegabytes;
+               historyDays || historyMegabytes || metricsFile;
     }
 };

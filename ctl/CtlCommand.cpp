@@ -362,10 +362,13 @@ where it left bytes out between them, a line says how many.
                   {"--keep-logs", true},
                   {"--history-uses", true},
                   {"--history-days", true},
-                  {"--history-mb", true}}},
+                  {"--history-mb", true},
+                  {"--metrics-file", true},
+                  {"--json", false}}},
      .help = R"(Usage: vestrelctl settings [--port PORT] [--remote on|off] [--bandwidth KBITS]
                            [--password-file FILE] [--clear-log] [--keep-logs DAYS]
                            [--history-uses N] [--history-days DAYS] [--history-mb MB]
+                           [--metrics-file PATH] [--json]
 
 Without options shows the service's settings. With options changes them and shows
 the result; settings not named stay as they are. The service keeps them on disk.
@@ -384,6 +387,14 @@ the result; settings not named stay as they are. The service keeps them on disk.
   --history-days DAYS    keeps uses in the run history DAYS days (default 90)
   --history-mb MB        keeps the run history within MB megabytes (default 200),
                          removing the oldest uses first
+  --metrics-file PATH    writes metrics in the Prometheus text format to PATH (an
+                         absolute path, e.g. in node_exporter's textfile folder)
+                         after every use and once a minute; '' stops writing them
+  --json                 shows the settings as one JSON object: port, remote,
+                         bandwidth (null without a network probe), passwordSet,
+                         keepLogs, historyUses, historyDays, historyMb,
+                         metricsFile ("" when off); null for what an older
+                         service does not report
 
 Here --port and --password-file are the new settings; to reach a service over TCP,
 give --host, --port and --password-file before the word 'settings'.

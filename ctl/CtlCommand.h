@@ -31,8 +31,8 @@ struct CtlCommand
     int maxArguments = 0;
     // The first argument is a JOB, and a second one a TASK.
     bool takesJob = false;
-    // Up to nine options of its own; unused places have no name.
-    std::array<Option, 9> options{};
+    // Up to twelve options of its own; unused places have no name.
+    std::array<Option, 12> options{};
     // The command's own help.
     const char *help = nullptr;
     // None for "help", which needs no service.

@@ -5,6 +5,7 @@
 #include "ctl/CtlSession.h"
 #include "ctl/ExitCode.h"
 #include "ctl/PasswordSource.h"
+#include "ctl/ServerSettings.h"
 #include "protocol/PasswordDigest.h"
 
 #include <QDomDocument>
@@ -100,6 +101,7 @@ bool ServerCommands::settings()
     change.historyUses = m_args.historyUses;
     change.historyDays = m_args.historyDays;
     change.historyMegabytes = m_args.historyMegabytes;
+    change.metricsFile = m_args.metricsFile;
     std::optional<QString> password;
     if (m_args.newPasswordFile) {
         QString error;
@@ -112,7 +114,7 @@ bool ServerCommands::settings()
     if (!m_session.open())
         return false;
     if (!m_args.changesSettings()) {
-        m_out << m_session.openingSettings().text();
+        show(m_session.openingSettings());
         return true;
     }
     const std::optional<ServerSettings> after =
@@ -149,16 +151,27 @@ bool ServerCommands::settings()
     checkHistory(change.historyUses, after->historyUses, "uses per job");
     checkHistory(change.historyDays, after->historyDays, "days");
     checkHistory(change.historyMegabytes, after->historyMegabytes, "MB");
+    if (change.metricsFile && after->metricsFile != change.metricsFile)
+        refused << (after->metricsFile ? QStringLiteral("metrics file '%1'").arg(ConsoleText::clean(*change.metricsFile))
+                                       : QStringLiteral("metrics file (the service writes no metrics)"));
     if (password && after->passwordSet == password->isEmpty())
         refused << (password->isEmpty() ? QStringLiteral("removing the password") : QStringLiteral("the new password"));
     if (!refused.isEmpty())
         return m_session.fail(ExitFailed,
                               QStringLiteral("the service did not take: ") + refused.join(QLatin1String(", ")));
 
-    if (m_args.clearLog)
+    if (m_args.clearLog && !m_args.json)
         m_out << "Today's event log is cleared.\n";
     if (change.bandwidthKbit && after->bandwidthKbit < 0)
         m_err << "vestrelctl: note: the service has no network probe; the bandwidth has no effect\n";
-    m_out << after->text();
+    show(*after);
     return true;
+}
+
+void ServerCommands::show(const ServerSettings &settings)
+{
+    if (m_args.json)
+        m_out << settings.json();
+    else
+        m_out << settings.text();
 }

@@ -4,6 +4,7 @@
 
 class CtlSession;
 class QTextStream;
+class ServerSettings;
 struct CtlArguments;
 
 // The commands about the service as a whole: status, log, processes and settings. Each
@@ -19,6 +20,9 @@ public:
     bool settings();
 
 private:
+    // As text, or as JSON with --json.
+    void show(const ServerSettings &settings);
+
     CtlSession &m_session;
     const CtlArguments &m_args;
     QTextStream &m_out;

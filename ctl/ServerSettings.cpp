@@ -2,7 +2,11 @@
 
 #include "protocol/LogRetention.h"
 #include "protocol/RequestBuilder.h"
+#include "ctl/ConsoleText.h"
 #include "protocol/ResponseReader.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 std::optional<ServerSettings> ServerSettings::fromResponse(const QString &message)
 {
@@ -18,6 +22,7 @@ std::optional<ServerSettings> ServerSettings::fromResponse(const QString &messag
     settings.historyUses = response->historyUsesPerJob;
     settings.historyDays = response->historyDays;
     settings.historyMegabytes = response->historyMegabytes;
+    settings.metricsFile = response->metricsFile;
     return settings;
 }
 
@@ -40,7 +45,26 @@ QString ServerSettings::text() const
                     .arg(*historyUses)
                     .arg(*historyDays)
                     .arg(*historyMegabytes);
+    if (metricsFile)
+        text += QStringLiteral("Metrics file:   %1\n")
+                    .arg(metricsFile->isEmpty() ? QStringLiteral("none") : ConsoleText::clean(*metricsFile));
     return text;
+}
+
+QByteArray ServerSettings::json() const
+{
+    const auto orNull = [](const auto &value) { return value ? QJsonValue(*value) : QJsonValue(); };
+    QJsonObject object;
+    object.insert(QLatin1String("port"), port);
+    object.insert(QLatin1String("remote"), remoteAccess);
+    object.insert(QLatin1String("bandwidth"), bandwidthKbit < 0 ? QJsonValue() : QJsonValue(bandwidthKbit));
+    object.insert(QLatin1String("passwordSet"), passwordSet);
+    object.insert(QLatin1String("keepLogs"), orNull(keepLogDays));
+    object.insert(QLatin1String("historyUses"), orNull(historyUses));
+    object.insert(QLatin1String("historyDays"), orNull(historyDays));
+    object.insert(QLatin1String("historyMb"), orNull(historyMegabytes));
+    object.insert(QLatin1String("metricsFile"), orNull(metricsFile));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
 QString ServerSettings::updateRequest(const Change &change) const
@@ -58,5 +82,6 @@ QString ServerSettings::updateRequest(const Change &change) const
     data.historyUsesPerJob = change.historyUses;
     data.historyDays = change.historyDays;
     data.historyMegabytes = change.historyMegabytes;
+    data.metricsFile = change.metricsFile;
     return RequestBuilder::updateSettings(data);
 }

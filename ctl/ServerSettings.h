@@ -23,8 +23,12 @@ public:
     std::optional<int> historyUses;
     std::optional<int> historyDays;
     std::optional<int> historyMegabytes;
+    // Where the metrics are written, empty when they are not; nothing from an older service.
+    std::optional<QString> metricsFile;
 
     QString text() const;
+    // One JSON object, keys named after the options; null for what the service did not report.
+    QByteArray json() const;
 
     struct Change
     {
@@ -38,6 +42,7 @@ public:
         std::optional<int> historyUses;
         std::optional<int> historyDays;
         std::optional<int> historyMegabytes;
+        std::optional<QString> metricsFile;
     };
 
     // The current bandwidth and remote access go along when they are not changed: a

@@ -130,6 +130,12 @@ std::optional<SettingsChange> Request::readSettings(const QString &message)
             first(change.historyDays, daysSeen);
         } else if (name == u"HistoryMegabytes" && !megabytesSeen) {
             first(change.historyMegabytes, megabytesSeen);
+        } else if (name == u"MetricsFile") {
+            // Every character counts in a path, blanks included.
+            if (change.metricsFile)
+                xml.skipCurrentElement();
+            else
+                change.metricsFile = XmlElementText::all(xml);
         } else {
             xml.skipCurrentElement();
         }

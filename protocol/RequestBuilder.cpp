@@ -115,6 +115,8 @@ QString RequestBuilder::updateSettings(const SettingsChange &change)
         appendElement(data, QLatin1String("HistoryDays"), QString::number(*change.historyDays));
     if (change.historyMegabytes)
         appendElement(data, QLatin1String("HistoryMegabytes"), QString::number(*change.historyMegabytes));
+    if (change.metricsFile)
+        appendElement(data, QLatin1String("MetricsFile"), *change.metricsFile);
     return QLatin1String("<Request Type='") + MessageType::UpdateSettings + QLatin1String("'><Data>") + data +
            QLatin1String("</Data></Request>");
 }

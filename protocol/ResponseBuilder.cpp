@@ -174,6 +174,8 @@ QString ResponseBuilder::settings(const SettingsResponse &settings)
         appendElement(data, QLatin1String("HistoryDays"), QString::number(*settings.historyDays));
     if (settings.historyMegabytes)
         appendElement(data, QLatin1String("HistoryMegabytes"), QString::number(*settings.historyMegabytes));
+    if (settings.metricsFile)
+        appendElement(data, QLatin1String("MetricsFile"), XmlEscape::escape(*settings.metricsFile));
     return QLatin1String("<Response Type='") + MessageType::Settings + QLatin1String("'><Data>") + data +
            QLatin1String("</Data></Response>");
 }

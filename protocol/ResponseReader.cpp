@@ -202,6 +202,7 @@ std::optional<SettingsResponse> ResponseReader::settings(const QString &message)
     std::optional<QString> historyUses;
     std::optional<QString> historyDays;
     std::optional<QString> historyMegabytes;
+    std::optional<QString> metricsFile;
     while (xml.readNextStartElement()) {
         if (haveData || xml.qualifiedName() != u"Data") {
             xml.skipCurrentElement();
@@ -221,6 +222,8 @@ std::optional<SettingsResponse> ResponseReader::settings(const QString &message)
                                                                           : nullptr;
             if (text && !*text)
                 *text = XmlElementText::withoutBlankRuns(xml).trimmed();
+            else if (name == u"MetricsFile" && !metricsFile)
+                metricsFile = XmlElementText::all(xml);
             else
                 xml.skipCurrentElement();
         }
@@ -248,5 +251,6 @@ std::optional<SettingsResponse> ResponseReader::settings(const QString &message)
     settings.historyUsesPerJob = number(historyUses);
     settings.historyDays = number(historyDays);
     settings.historyMegabytes = number(historyMegabytes);
+    settings.metricsFile = metricsFile;
     return settings;
 }

@@ -28,4 +28,7 @@ struct SettingsChange
     std::optional<int> historyUsesPerJob;
     std::optional<int> historyDays;
     std::optional<int> historyMegabytes;
+    // MetricsFile: the absolute path the service writes its metrics to; empty switches them
+    // off (MetricsFilePath). Older clients never send it.
+    std::optional<QString> metricsFile;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -24,4 +25,7 @@ struct SettingsResponse
     std::optional<int> historyUsesPerJob;
     std::optional<int> historyDays;
     std::optional<int> historyMegabytes;
+    // MetricsFile: where the metrics are written, empty when they are not; nothing from an
+    // older service.
+    std::optional<QString> metricsFile;
 };

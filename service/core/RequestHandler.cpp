@@ -14,6 +14,7 @@
 #include "protocol/HistoryMessages.h"
 #include "protocol/JobListWriter.h"
 #include "protocol/LogRetention.h"
+#include "protocol/MetricsFilePath.h"
 #include "protocol/MessageType.h"
 #include "protocol/Request.h"
 #include "protocol/ResponseBuilder.h"
@@ -183,6 +184,7 @@ QString RequestHandler::settings() const
     response.historyUsesPerJob = config.historyUsesPerJob;
     response.historyDays = config.historyDays;
     response.historyMegabytes = config.historyMegabytes;
+    response.metricsFile = config.metricsFile;
     return ResponseBuilder::settings(response);
 }
 
@@ -205,6 +207,8 @@ void RequestHandler::updateSettings(const Request &request, const ClientIdentity
         config.historyDays = *change.historyDays;
     if (change.historyMegabytes && HistoryLimits::isSettableMegabytes(*change.historyMegabytes))
         config.historyMegabytes = *change.historyMegabytes;
+    if (change.metricsFile && MetricsFilePath::isSettable(*change.metricsFile))
+        config.metricsFile = *change.metricsFile;
     if (change.allowRemoteAccess)
         config.allowRemoteAccess = *change.allowRemoteAccess;
     if (change.accessHash)
@@ -249,6 +253,9 @@ void RequestHandler::updateSettings(const Request &request, const ClientIdentity
         changed << QStringLiteral("run history keeps %1 days").arg(config.historyDays);
     if (config.historyMegabytes != before.historyMegabytes)
         changed << QStringLiteral("run history keeps %1 MB").arg(config.historyMegabytes);
+    if (config.metricsFile != before.metricsFile)
+        changed << (config.metricsFile.isEmpty() ? QStringLiteral("metrics off")
+                                                 : QStringLiteral("metrics written to %1").arg(config.metricsFile));
     if (!changed.isEmpty())
         logChange(QStringLiteral("Settings changed (%1)").arg(changed.join(QLatin1String(", "))), client);
     emit settingsChanged();

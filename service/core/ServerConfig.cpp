@@ -1,6 +1,7 @@
 #include "core/ServerConfig.h"
 
 #include "common/ValueEncoding.h"
+#include "protocol/MetricsFilePath.h"
 
 #include <QDomDocument>
 #include <QXmlStreamWriter>
@@ -48,6 +49,9 @@ bool ServerConfig::parse(const QByteArray &text)
     readLimit(QStringLiteral("HistoryUsesPerJob"), historyUsesPerJob, &HistoryLimits::isSettableUses);
     readLimit(QStringLiteral("HistoryDays"), historyDays, &HistoryLimits::isSettableDays);
     readLimit(QStringLiteral("HistoryMegabytes"), historyMegabytes, &HistoryLimits::isSettableMegabytes);
+    const QDomElement metrics = root.firstChildElement(QStringLiteral("MetricsFile"));
+    if (!metrics.isNull() && MetricsFilePath::isSettable(metrics.text()))
+        metricsFile = metrics.text();
     const QDomElement hash = root.firstChildElement(QStringLiteral("AccessHash"));
     if (!hash.isNull())
         accessHash = hash.text();
@@ -69,6 +73,8 @@ QByteArray ServerConfig::toXml(quint64 adjustedBandwidthKbit) const
     xml.writeTextElement(QStringLiteral("HistoryUsesPerJob"), QString::number(historyUsesPerJob));
     xml.writeTextElement(QStringLiteral("HistoryDays"), QString::number(historyDays));
     xml.writeTextElement(QStringLiteral("HistoryMegabytes"), QString::number(historyMegabytes));
+    if (!metricsFile.isEmpty())
+        xml.writeTextElement(QStringLiteral("MetricsFile"), metricsFile);
     if (!accessHash.isEmpty())
         xml.writeTextElement(QStringLiteral("AccessHash"), accessHash);
     xml.writeEndElement();

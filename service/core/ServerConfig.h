@@ -24,6 +24,8 @@ public:
     int historyUsesPerJob = HistoryLimits::DefaultUsesPerJob;
     int historyDays = HistoryLimits::DefaultDays;
     int historyMegabytes = HistoryLimits::DefaultMegabytes;
+    // Where the metrics are written (MetricsFilePath); empty: they are not.
+    QString metricsFile;
 
     static bool isValidPort(qint64 port) { return TcpPort::isSettable(port); }
 

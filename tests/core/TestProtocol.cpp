@@ -702,6 +702,25 @@ void TestProtocol::settingsRoundTripLeavesAbsentElementsAlone()
     QVERIFY(!m_core->config().allowRemoteAccess);
     QCOMPARE(m_core->config().accessHash, kHash);
     QCOMPARE(peer.element(1).firstChildElement().firstChildElement(QStringLiteral("PasswordSet")).text(), QStringLiteral("1"));
+
+    // The metrics file: an absolute path is taken, a relative one is not, and '' switches it off.
+    const auto metricsFileAfter = [&peer](const QString &path) {
+        const qsizetype before = peer.messages.size();
+        peer.send(QStringLiteral("<Request Type='UpdateSettings'><Data><MetricsFile>%1</MetricsFile></Data></Request>")
+                      .arg(path));
+        peer.send(QStringLiteral("<Request Type='Settings'/>"));
+        if (!QTest::qWaitFor([&] { return peer.messages.size() > before; }, 5000))
+            return QStringLiteral("no answer");
+        return peer.element(peer.messages.size() - 1)
+            .firstChildElement()
+            .firstChildElement(QStringLiteral("MetricsFile"))
+            .text();
+    };
+    const QString metrics = m_dir->filePath(QStringLiteral("v&w.prom"));
+    QCOMPARE(metricsFileAfter(metrics.toHtmlEscaped()), metrics);
+    QCOMPARE(metricsFileAfter(QStringLiteral("v.prom")), metrics);
+    QCOMPARE(m_core->config().metricsFile, metrics);
+    QCOMPARE(metricsFileAfter(QString()), QString());
 }
 
 void TestProtocol::largeAnswersUseTheLongFrame()

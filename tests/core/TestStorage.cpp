@@ -180,8 +180,14 @@ void TestStorage::settingsFileText()
     config.historyUsesPerJob = 7;
     config.historyDays = 3;
     config.historyMegabytes = 1;
+    config.metricsFile = QStringLiteral("/srv/text files/a&b.prom");
     ServerConfig back;
     QVERIFY(back.parse(config.toXml(56)));
+    QCOMPARE(back.metricsFile, config.metricsFile);
+    // A hand-edited file with a relative path writes no metrics rather than writing them anywhere.
+    ServerConfig relative;
+    QVERIFY(relative.parse("<Settings><MetricsFile>v.prom</MetricsFile></Settings>"));
+    QCOMPARE(relative.metricsFile, QString());
     QCOMPARE(back.accessHash, QStringLiteral("a<b"));
     QCOMPARE(back.keepLogDays, 0);
     QCOMPARE(QList<int>({back.historyUsesPerJob, back.historyDays, back.historyMegabytes}), QList<int>({7, 3, 1}));

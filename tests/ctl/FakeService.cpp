@@ -210,9 +210,11 @@ QStringList FakeService::answer(const QString &type, const QDomElement &request)
                     .arg(flag(remoteAccess))
                     .arg(port)
                     .arg(flag(!accessHash.isEmpty()))
-                    .arg(historyLimits ? QStringLiteral("<HistoryUsesPerJob>100</HistoryUsesPerJob><HistoryDays>90"
-                                                        "</HistoryDays><HistoryMegabytes>200</HistoryMegabytes>")
-                                       : QString())};
+                    .arg((historyLimits ? QStringLiteral("<HistoryUsesPerJob>100</HistoryUsesPerJob><HistoryDays>90"
+                                                         "</HistoryDays><HistoryMegabytes>200</HistoryMegabytes>")
+                                        : QString()) +
+                         (metricsFile ? QStringLiteral("<MetricsFile>%1</MetricsFile>").arg(XmlEscape::escape(*metricsFile))
+                                      : QString()))};
     // A service that keeps history has none to tell of.
     if (type == QLatin1String("History") && historyLimits)
         return {QStringLiteral("<Response Type='History' Job='%1' Known='1'/>")
@@ -272,6 +274,9 @@ QStringList FakeService::answer(const QString &type, const QDomElement &request)
             accessHash = hash.text();
         if (data.firstChildElement(QStringLiteral("ClearLogFile")).text() == QLatin1String("true"))
             logLines.clear();
+        const QDomElement metrics = data.firstChildElement(QStringLiteral("MetricsFile"));
+        if (!metrics.isNull() && metricsFile)
+            metricsFile = metrics.text();
     }
     return {};
 }

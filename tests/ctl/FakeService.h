@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
+
 class QIODevice;
 class QLocalServer;
 class QTcpServer;
@@ -77,6 +79,9 @@ public:
     // The settings tell how much run history is kept, and History is answered (with no
     // uses), as a service that keeps history does; off: as an older one, silent on History.
     bool historyLimits = false;
+    // Where metrics go: sent in the settings and changed by UpdateSettings; none: as an older
+    // service, silent about it.
+    std::optional<QString> metricsFile;
 
     QList<Job> jobs;
     QStringList logLines;

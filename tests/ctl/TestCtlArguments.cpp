@@ -57,6 +57,8 @@ QString summary(const CtlArguments &args)
         parts << QStringLiteral("newPassword=") + *args.newPasswordFile;
     if (args.clearLog)
         parts << QStringLiteral("clearLog");
+    if (args.metricsFile)
+        parts << QStringLiteral("metrics='%1'").arg(*args.metricsFile);
     return parts.join(QLatin1Char(' '));
 }
 
@@ -97,6 +99,10 @@ void TestCtlArguments::valid_data()
     QTest::newRow("settings: keep logs forever") << QStringList{"settings", "--keep-logs", "0"} << "settings keepLogs=0";
     QTest::newRow("settings: keep logs longest") << QStringList{"settings", "--keep-logs=36500"}
                                                  << "settings keepLogs=36500";
+    QTest::newRow("settings: metrics file, json")
+        << QStringList{"settings", "--metrics-file", "/var/lib/node exporter/v.prom", "--json"}
+        << "settings json metrics='/var/lib/node exporter/v.prom'";
+    QTest::newRow("settings: metrics off") << QStringList{"settings", "--metrics-file="} << "settings metrics=''";
     QTest::newRow("job and task") << QStringList{"stop", "Nightly", "1"} << "stop [Nightly,1]";
     QTest::newRow("by name") << QStringList{"toggle", "--by-name", "12"} << "toggle [12] byName";
     QTest::newRow("old name") << QStringList{"replace", "f.xml", "--old-name", "Old"} << "replace [f.xml] oldName=Old";
@@ -150,6 +156,10 @@ void TestCtlArguments::invalid_data()
     QTest::newRow("keep logs too long") << QStringList{"settings", "--keep-logs", "36501"} << "0 keeps every day";
     QTest::newRow("keep logs negative") << QStringList{"settings", "--keep-logs", "-1"} << "--keep-logs";
     QTest::newRow("keep logs no number") << QStringList{"settings", "--keep-logs", "ninety"} << "0 keeps every day";
+    // The service runs as root: a relative path would land in whatever folder it runs in.
+    QTest::newRow("metrics file relative") << QStringList{"settings", "--metrics-file", "v.prom"} << "absolute path";
+    QTest::newRow("metrics file a folder") << QStringList{"settings", "--metrics-file", "/var/lib/"} << "absolute path";
+    QTest::newRow("metrics file line break") << QStringList{"settings", "--metrics-file", "/a\nb"} << "absolute path";
     QTest::newRow("timeout 0") << QStringList{"--timeout", "0", "status"} << "--timeout";
     QTest::newRow("timeout nan") << QStringList{"--timeout", "nan", "status"} << "--timeout";
     QTest::newRow("wait negative") << QStringList{"--wait", "-1", "status"} << "--wait takes seconds from 0";

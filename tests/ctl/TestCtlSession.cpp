@@ -10,6 +10,8 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
@@ -66,6 +68,7 @@ private slots:
     void findingsDecideTheExit_data();
     void findingsDecideTheExit();
     void settingsChange();
+    void settingsAsJson();
     void logAndProcesses();
     void historyOfAnOlderService_data();
     void historyOfAnOlderService();
@@ -504,6 +507,55 @@ void TestCtlSession::settingsChange()
     QCOMPARE(result.code, int(ExitOk));
     QVERIFY(!m_fake->lastRequest("UpdateSettings").firstChildElement("Data").firstChildElement("AccessHash").isNull());
     QVERIFY(m_fake->accessHash.isEmpty());
+}
+
+void TestCtlSession::settingsAsJson()
+{
+    const auto object = [](const Result &result) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(result.out.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            qWarning() << "not one JSON object:" << result.out;
+        return doc.object();
+    };
+    // An older service reports neither history limits nor a metrics file: null, not made up.
+    Result result = run({"settings", "--json"});
+    QCOMPARE(result.code, int(ExitOk));
+    QJsonObject json = object(result);
+    QCOMPARE(json.keys(), QStringList({"bandwidth", "historyDays", "historyMb", "historyUses", "keepLogs",
+                                       "metricsFile", "passwordSet", "port", "remote"}));
+    QCOMPARE(json.value("port"), QJsonValue(54210));
+    QCOMPARE(json.value("remote"), QJsonValue(true));
+    QCOMPARE(json.value("bandwidth"), QJsonValue(100000));
+    QCOMPARE(json.value("passwordSet"), QJsonValue(false));
+    QVERIFY(json.value("historyUses").isNull());
+    QVERIFY(json.value("metricsFile").isNull());
+
+    m_fake->historyLimits = true;
+    m_fake->metricsFile = QString();
+    m_fake->bandwidthKbit = -1;
+    result = run({"settings", "--metrics-file", "/srv/text files/v\"const\".prom", "--clear-log", "--json"});
+    QCOMPARE(result.code, int(ExitOk));
+    QCOMPARE(m_fake->lastRequest("UpdateSettings").firstChildElement("Data").firstChildElement("MetricsFile").text(),
+             QStringLiteral("/srv/text files/v\"const\".prom"));
+    json = object(result);
+    QCOMPARE(json.value("metricsFile"), QJsonValue("/srv/text files/v\"const\".prom"));
+    QCOMPARE(json.value("historyMb"), QJsonValue(200));
+    QVERIFY(json.value("bandwidth").isNull());
+    QVERIFY(result.out.endsWith('\n'));
+    QCOMPARE(result.out.count('\n'), 1);
+
+    // '' turns the metrics off; the text form says so.
+    result = run({"settings", "--metrics-file", ""});
+    QCOMPARE(result.code, int(ExitOk));
+    QCOMPARE(m_fake->metricsFile, std::optional<QString>(QString()));
+    QVERIFY2(result.out.contains(QStringLiteral("Metrics file:   none")), qPrintable(result.out));
+
+    // A service that keeps no such setting did not take it.
+    m_fake->metricsFile.reset();
+    result = run({"settings", "--metrics-file", "/srv/v.prom"});
+    QCOMPARE(result.code, int(ExitFailed));
+    QVERIFY2(result.err.contains(QStringLiteral("metrics file")), qPrintable(result.err));
 }
 
 void TestCtlSession::statusTellsWhatCannotBeSaved_data()

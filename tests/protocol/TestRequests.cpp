@@ -32,6 +32,8 @@ QString describe(const std::optional<SettingsChange> &change)
         parts << QStringLiteral("ClearLogFile=") + truth(*change->clearLogFile);
     if (change->keepLogDays)
         parts << QStringLiteral("KeepLogDays=%1").arg(*change->keepLogDays);
+    if (change->metricsFile)
+        parts << QStringLiteral("MetricsFile='%1'").arg(*change->metricsFile);
     return parts.join(QLatin1Char(' '));
 }
 
@@ -70,6 +72,8 @@ std::optional<SettingsChange> settingsAsTheDomReadThem(const QString &message)
         if (ok)
             change.keepLogDays = days;
     }
+    if (!child("MetricsFile").isNull())
+        change.metricsFile = child("MetricsFile").text();
     return change;
 }
 
@@ -144,11 +148,13 @@ void TestRequests::builtExactly_data()
     every.accessHash = QStringLiteral("a'b");
     every.clearLogFile = true;
     every.keepLogDays = 0;
+    every.metricsFile = QStringLiteral("/srv/m&m.prom");
     QTest::newRow("update, every element")
         << RequestBuilder::updateSettings(every)
         << "<Request Type='UpdateSettings'><Data><Bandwidth>100000</Bandwidth><Debug>false</Debug>"
            "<AllowRemoteAccess>true</AllowRemoteAccess><PortTCP>5000</PortTCP><AccessHash>a&apos;b</AccessHash>"
-           "<ClearLogFile>true</ClearLogFile><KeepLogDays>0</KeepLogDays></Data></Request>";
+           "<ClearLogFile>true</ClearLogFile><KeepLogDays>0</KeepLogDays>"
+           "<MetricsFile>/srv/m&amp;m.prom</MetricsFile></Data></Request>";
     SettingsChange removal;
     removal.accessHash = QString();
     removal.allowRemoteAccess = false;
@@ -327,6 +333,10 @@ void TestRequests::settingsBlock_data()
                                     << "AllowRemoteAccess=false ClearLogFile=false";
     QTest::newRow("hash from CDATA and nested text")
         << update.arg("<AccessHash><![CDATA[ ]]>x<i> y </i> </AccessHash>") << "AccessHash=' x y '";
+    QTest::newRow("metrics file, the first counts")
+        << update.arg("<MetricsFile>/var/lib/node exporter/v.prom</MetricsFile><MetricsFile>/x</MetricsFile>")
+        << "MetricsFile='/var/lib/node exporter/v.prom'";
+    QTest::newRow("metrics file off") << update.arg("<MetricsFile/>") << "MetricsFile=''";
     QTest::newRow("unknown elements skipped") << update.arg("<Extra><PortTCP>1</PortTCP></Extra>") << "";
     QTest::newRow("other root") << "<Request Type='UpdateSettings'><Settings/></Request>"
                                 << "none";

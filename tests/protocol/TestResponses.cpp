@@ -69,11 +69,11 @@ void TestResponses::builtExactly_data()
     QTest::newRow("process list") << ResponseBuilder::processList(QStringLiteral("init,it's,"))
                                   << "<Response Type='ProcessList' List='init,it&apos;s,'/>";
     QTest::newRow("settings, no log keep")
-        << ResponseBuilder::settings({100000, true, 54210, false, std::nullopt, {}, {}, {}})
+        << ResponseBuilder::settings({100000, true, 54210, false, std::nullopt, {}, {}, {}, {}})
                               << "<Response Type='Settings'><Data><Bandwidth>100000</Bandwidth><AllowRemoteAccess>1"
                                  "</AllowRemoteAccess><PortTCP>54210</PortTCP><PasswordSet>0</PasswordSet></Data>"
                                  "</Response>";
-    QTest::newRow("settings, no network probe") << ResponseBuilder::settings({-1, false, 1025, true, 0, {}, {}, {}})
+    QTest::newRow("settings, no network probe") << ResponseBuilder::settings({-1, false, 1025, true, 0, {}, {}, {}, {}})
                                                 << "<Response Type='Settings'><Data><Bandwidth>-1</Bandwidth>"
                                                    "<AllowRemoteAccess>0</AllowRemoteAccess><PortTCP>1025</PortTCP>"
                                                    "<PasswordSet>1</PasswordSet><KeepLogDays>0</KeepLogDays></Data>"
@@ -243,9 +243,18 @@ void TestResponses::settings_data()
     // "bandwidth remote port passwordSet", or "-".
     QTest::addColumn<QString>("read");
 
-    QTest::newRow("built") << ResponseBuilder::settings({5000, true, 6000, true, std::nullopt, {}, {}, {}}) << "5000 1 6000 1";
-    QTest::newRow("built, keeping logs") << ResponseBuilder::settings({5000, true, 6000, true, 30, {}, {}, {}})
+    QTest::newRow("built") << ResponseBuilder::settings({5000, true, 6000, true, std::nullopt, {}, {}, {}, {}}) << "5000 1 6000 1";
+    QTest::newRow("built, keeping logs") << ResponseBuilder::settings({5000, true, 6000, true, 30, {}, {}, {}, {}})
                                          << "5000 1 6000 1 keep=30";
+    QTest::newRow("built, metrics file") << ResponseBuilder::settings({5000, true, 6000, true, {}, {}, {}, {}, "/run/a&b <c>.prom"})
+                                         << "5000 1 6000 1 metrics='/run/a&b <c>.prom'";
+    QTest::newRow("built, metrics off") << ResponseBuilder::settings({5000, true, 6000, true, {}, {}, {}, {}, ""})
+                                        << "5000 1 6000 1 metrics=''";
+    // Every character of a path counts, blanks at either end too.
+    QTest::newRow("metrics file blanks kept")
+        << "<Response Type='Settings'><Data><MetricsFile> /a b </MetricsFile><MetricsFile>/c</MetricsFile></Data>"
+           "</Response>"
+        << "-1 0 0 0 metrics=' /a b '";
     QTest::newRow("keeping logs no number")
         << "<Response Type='Settings'><Data><KeepLogDays>long</KeepLogDays></Data></Response>" << "-1 0 0 0";
     QTest::newRow("blanks around values")
@@ -278,6 +287,8 @@ void TestResponses::settings()
                                          .arg(settings->portTcp)
                                          .arg(int(settings->passwordSet)) +
                              (settings && settings->keepLogDays ? QStringLiteral(" keep=%1").arg(*settings->keepLogDays)
+                                                                : QString()) +
+                             (settings && settings->metricsFile ? QStringLiteral(" metrics='%1'").arg(*settings->metricsFile)
                                                                 : QString());
     QTEST(read, "read");
 }
