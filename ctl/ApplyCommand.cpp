@@ -59,7 +59,9 @@ QList<JobSetPlan::Wanted> ApplyCommand::readAll(const QStringList &paths)
     for (const QString &path : paths) {
         const QString shown = JobDocumentFile::displayName(path);
         QString error;
-        const std::optional<JobDocumentFile> file = JobDocumentFile::read(path, &error);
+        const std::optional<QString> text = JobDocumentFile::readText(path, &error);
+        const std::optional<JobDocumentFile> file =
+            text ? JobDocumentFile::fromText(*text, &error) : std::optional<JobDocumentFile>();
         if (!file) {
             m_problems.append({shown, QString(), error, 0});
             continue;
@@ -149,7 +151,7 @@ bool ApplyCommand::finish(const JobSetPlan *plan)
             if (problem.line > 0)
                 continue;
             m_err << "vestrelctl: ";
-            if (!problem.file.isEmpty())
+            if (!problem.file.isEmpty() && !problem.message.contains(problem.file))
                 m_err << ConsoleText::clean(problem.file) << ": ";
             m_err << ConsoleText::clean(problem.message) << '\n';
         }

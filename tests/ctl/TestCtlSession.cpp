@@ -72,6 +72,8 @@ private slots:
     void logAndProcesses();
     void historyOfAnOlderService_data();
     void historyOfAnOlderService();
+    void applyAndExportExits_data();
+    void applyAndExportExits();
     void statusTellsWhatCannotBeSaved_data();
     void statusTellsWhatCannotBeSaved();
     void splitAndLongAnswers();
@@ -633,6 +635,72 @@ void TestCtlSession::historyOfAnOlderService()
         QVERIFY2(result.err.contains(QStringLiteral("keeps no run history: it is older than this vestrelctl")),
                  qPrintable(result.err));
         QVERIFY(result.out.isEmpty());
+    }
+}
+
+void TestCtlSession::applyAndExportExits_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said");
+
+    // {file} stands for a document of the job Empty as the service holds it, {new} for one
+    // of a job it lacks.
+    const int normal = int(FakeService::Mode::Normal);
+    QTest::newRow("apply, nothing to change") << QStringList{"apply", "{file}"} << normal << int(ExitOk)
+                                              << "0 to create, 0 to replace, 0 to remove, 1 unchanged";
+    QTest::newRow("apply --check, a job to create")
+        << QStringList{"apply", "{file}", "{new}", "--check"} << normal << 2 << "Would create job 'Fresh'";
+    QTest::newRow("apply, an older service") << QStringList{"apply", "{new}"} << normal << int(ExitNotSupported)
+                                             << "cannot apply a set of changes at once";
+    QTest::newRow("apply, occupied") << QStringList{"apply", "{new}"} << int(FakeService::Mode::Occupied)
+                                     << int(ExitOccupied) << "the service is busy";
+    QTest::newRow("apply, bad arguments") << QStringList{"apply", "{new}", "--force"} << normal << int(ExitFailed)
+                                          << "knows no option --force";
+    QTest::newRow("apply, no such path") << QStringList{"apply", "/nonexistent/jobs"} << normal << int(ExitFailed)
+                                         << "neither a file nor a folder";
+    QTest::newRow("apply, an empty folder") << QStringList{"apply", "{dir}"} << normal << int(ExitFailed)
+                                            << "no job document files given";
+    QTest::newRow("apply, unreadable") << QStringList{"apply", "{dir}/missing.xml"} << normal << int(ExitFailed)
+                                       << "neither a file nor a folder";
+    QTest::newRow("apply, no service") << QStringList{"apply", "{new}"} << int(FakeService::Mode::CloseAtOnce)
+                                       << int(ExitFailed) << "closed";
+    QTest::newRow("export") << QStringList{"export", "{dir}/out"} << normal << int(ExitOk)
+                            << "3 job(s) exported";
+    QTest::newRow("export, occupied") << QStringList{"export", "{dir}/out"} << int(FakeService::Mode::Occupied)
+                                      << int(ExitOccupied) << "the service is busy";
+}
+
+void TestCtlSession::applyAndExportExits()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, mode);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    m_fake->jobs.append(job(QStringLiteral("Empty"), 0));
+    m_fake->mode = FakeService::Mode(mode);
+    const QString same = write("<Job Name='Empty'><Main><Enabled>true</Enabled></Main><TaskList/></Job>");
+    const QString fresh = write("<Job Name='Fresh'><Main><Enabled>true</Enabled></Main></Job>");
+    for (QString &argument : arguments)
+        argument.replace("{file}", same).replace("{new}", fresh).replace("{dir}", m_dir->path() + "/empty");
+    QVERIFY(QDir().mkpath(m_dir->path() + "/empty"));
+
+    const Result result = run(arguments);
+    QCOMPARE(result.code, code);
+    QVERIFY2((result.out + result.err).contains(said), qPrintable(result.out + result.err));
+    // One connection for all of it, and the jobs only read unless a set of changes is sent.
+    QVERIFY(m_fake->connections <= 1);
+    for (const QString &type : m_fake->requestTypes())
+        QVERIFY2(QStringList({"ClientInfo", "Settings", "Refresh", "Edit", "Apply"}).contains(type), qPrintable(type));
+    QCOMPARE(m_fake->requestTypes().contains("Apply"), code == ExitNotSupported);
+    if (arguments.constFirst() == QLatin1String("export") && code == ExitOk) {
+        QCOMPARE(QDir(m_dir->path() + "/empty/out").entryList(QDir::Files, QDir::Name),
+                 QStringList({"Alpha.xml", "Beta.xml", "Empty.xml"}));
+        QFile exported(m_dir->path() + "/empty/out/Empty.xml");
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(exported.readAll());
+        QVERIFY2(text.startsWith("<Job Name=\"Empty\">\n <Main>\n  <Enabled>true</Enabled>\n"), qPrintable(text));
     }
 }
 
