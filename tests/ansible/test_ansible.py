@@ -329,11 +329,16 @@ def test_example(ansible, services, root):
         handle.write('all:\n  vars:\n    ansible_connection: local\n  children:\n    schedulers:\n      hosts:\n')
         handle.write(''.join('  ' * 2 + line for host in hosts for line in host.splitlines(True)))
     metrics = os.path.join(root, 'metrics.prom')
-    out, recap = ansible.playbook(inventory, os.path.join(examples, 'site.yml'), '-e', 'metrics_file=' + metrics)
+    run = [inventory, os.path.join(examples, 'site.yml'), '-e', 'metrics_file=' + metrics]
+    out, recap = ansible.playbook(*run)
     expect_recap(recap, out, changed=2)
+    out, recap = ansible.playbook(*run)
+    expect_recap(recap, out, changed=0)
     names = sorted(ElementTree.parse(path).getroot().get('Name') for path in glob.glob(examples + '/jobs/*.xml'))
     for service in services:
         check(set(names) <= set(service.job_names()), '%s holds %s, not %s' % (service.name, service.job_names(), names))
+        check(re.search(r'^Metrics file:\s+%s$' % re.escape(metrics), service.settings_text(), re.MULTILINE),
+              '%s: metrics file not set:\n%s' % (service.name, service.settings_text()))
 
 
 def main():
