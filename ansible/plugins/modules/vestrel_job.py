@@ -238,14 +238,14 @@ def parse_document(text):
 
 
 def adjust_document(text, name, enabled):
-    """The document with its job name and enabled flag set as asked, and the job name it then has.
+    """The document with its job name and enabled flag set as asked.
 
     The text is rewritten only when something in it changes, so a document that already says
     what the task asks is applied exactly as written."""
     root = parse_document(text)
     if root is None or root.tag != 'Job':
         # Not a job document: apply refuses it with its own words.
-        return text, name
+        return text
     changed = False
     if name is not None and root.get('Name') != name:
         root.set('Name', name)
@@ -264,7 +264,7 @@ def adjust_document(text, name, enabled):
             changed = True
     if changed:
         text = ElementTree.tostring(root, encoding='unicode') + u'\n'
-    return text, root.get('Name')
+    return text
 
 
 def read_target_file(module, path):
@@ -344,7 +344,7 @@ def present(module, ctl):
         if rc != 0:
             ctl.fail('show', rc, err)
         shown = 'service/%s' % name
-    text, name = adjust_document(text, name, params['enabled'])
+    text = adjust_document(text, name, params['enabled'])
     return apply_document(module, ctl, text, shown)
 
 
