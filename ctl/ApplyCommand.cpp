@@ -195,10 +195,14 @@ void ApplyCommand::printText(const JobSetPlan &plan)
         }
     }
     const auto count = [&](JobSetPlan::Action action) { return counts[int(action)]; };
-    m_out << count(JobSetPlan::Action::Create) << " to create, " << count(JobSetPlan::Action::Replace)
-          << " to replace, " << count(JobSetPlan::Action::Remove) << " to remove, "
-          << count(JobSetPlan::Action::Unchanged) << " unchanged"
-          << (m_args.checkOnly ? " (--check: nothing was changed)" : "") << '\n';
+    if (m_args.checkOnly)
+        m_out << count(JobSetPlan::Action::Create) << " to create, " << count(JobSetPlan::Action::Replace)
+              << " to replace, " << count(JobSetPlan::Action::Remove) << " to remove, "
+              << count(JobSetPlan::Action::Unchanged) << " unchanged (--check: nothing was changed)\n";
+    else
+        m_out << count(JobSetPlan::Action::Create) << " created, " << count(JobSetPlan::Action::Replace)
+              << " replaced, " << count(JobSetPlan::Action::Remove) << " removed, "
+              << count(JobSetPlan::Action::Unchanged) << " unchanged\n";
 }
 
 void ApplyCommand::printJson(const JobSetPlan *plan)
