@@ -96,7 +96,8 @@ bool ApplyCommand::run()
         return finish(nullptr);
     }
     if (paths->isEmpty()) {
-        m_problems.append({QString(), QString(), QStringLiteral("no job document files given (a folder holds no *.xml)"), 0});
+        m_problems.append(
+            {QString(), QString(), QStringLiteral("no job document files given (a folder holds no *.xml)"), 0});
         return finish(nullptr);
     }
     const QList<JobSetPlan::Wanted> wanted = readAll(*paths);
