@@ -96,7 +96,8 @@ bool ApplyCommand::run()
         return finish(nullptr);
     }
     if (paths->isEmpty()) {
-        m_problems.append({QString(), QString(), QStringLiteral("no job document files given (a folder holds no *.xml)"), 0});
+        m_problems.append(
+            {QString(), QString(), QStringLiteral("no job document files given (a folder holds no *.xml)"), 0});
         return finish(nullptr);
     }
     const QList<JobSetPlan::Wanted> wanted = readAll(*paths);
@@ -195,10 +196,14 @@ void ApplyCommand::printText(const JobSetPlan &plan)
         }
     }
     const auto count = [&](JobSetPlan::Action action) { return counts[int(action)]; };
-    m_out << count(JobSetPlan::Action::Create) << " to create, " << count(JobSetPlan::Action::Replace)
-          << " to replace, " << count(JobSetPlan::Action::Remove) << " to remove, "
-          << count(JobSetPlan::Action::Unchanged) << " unchanged"
-          << (m_args.checkOnly ? " (--check: nothing was changed)" : "") << '\n';
+    if (m_args.checkOnly)
+        m_out << count(JobSetPlan::Action::Create) << " to create, " << count(JobSetPlan::Action::Replace)
+              << " to replace, " << count(JobSetPlan::Action::Remove) << " to remove, "
+              << count(JobSetPlan::Action::Unchanged) << " unchanged (--check: nothing was changed)\n";
+    else
+        m_out << count(JobSetPlan::Action::Create) << " created, " << count(JobSetPlan::Action::Replace)
+              << " replaced, " << count(JobSetPlan::Action::Remove) << " removed, "
+              << count(JobSetPlan::Action::Unchanged) << " unchanged\n";
 }
 
 void ApplyCommand::printJson(const JobSetPlan *plan)

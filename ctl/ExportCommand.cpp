@@ -43,8 +43,8 @@ bool ExportCommand::run()
         // Written whole or not at all: a folder in version control never holds half a job.
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(document.toXml().toUtf8()) < 0 || !file.commit())
-            return m_session.fail(ExitFailed, QStringLiteral("cannot write %1: %2")
-                                                  .arg(ConsoleText::clean(path), file.errorString()));
+            return m_session.fail(
+                ExitFailed, QStringLiteral("cannot write %1: %2").arg(ConsoleText::clean(path), file.errorString()));
         m_out << "Exported '" << ConsoleText::clean(names.at(i)) << "' to " << ConsoleText::clean(path) << '\n';
     }
     m_out << jobs->size() << " job(s) exported to " << ConsoleText::clean(folder) << '\n';

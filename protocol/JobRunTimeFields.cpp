@@ -65,7 +65,8 @@ QString JobRunTimeFields::comparable(const JobDocument &document)
         // The service reads these two into switches and writes them back; the rest of Main
         // that it knows it keeps as written, and what it does not know it drops.
         if (name == kEnabled || name == QLatin1String("RunTasksInOrder"))
-            main.insert(name, ValueEncoding::writeBool(ValueEncoding::readBool(found != copy.main.cend() ? *found : QString())));
+            main.insert(name, ValueEncoding::writeBool(
+                                  ValueEncoding::readBool(found != copy.main.cend() ? *found : QString())));
         else if (found != copy.main.cend())
             main.insert(name, *found);
     }

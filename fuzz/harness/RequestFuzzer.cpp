@@ -125,7 +125,9 @@ QString RequestFuzzer::check(QByteArrayView input)
                 break;
         }
         if (problem.isEmpty() && core.jobRegistry().count() > creates)
-            problem = QStringLiteral("%1 jobs after %2 Create requests and creates in change sets").arg(core.jobRegistry().count()).arg(creates);
+            problem = QStringLiteral("%1 jobs after %2 Create requests and creates in change sets")
+                          .arg(core.jobRegistry().count())
+                          .arg(creates);
         if (!problem.isEmpty())
             break;
     }

@@ -104,6 +104,7 @@ ApplyMessages::Answer ChangeSet::apply(const ApplyMessages::Received &change, co
     }
     answer.applied = true;
     if (!done.isEmpty())
-        EventLog::instance().addLine(QStringLiteral("Change set by %1: %2").arg(changedBy, done.join(QLatin1String("; "))));
+        EventLog::instance().addLine(
+            QStringLiteral("Change set by %1: %2").arg(changedBy, done.join(QLatin1String("; "))));
     return answer;
 }

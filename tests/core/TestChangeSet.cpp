@@ -106,9 +106,10 @@ void TestChangeSet::wholeSetIsAppliedAndLoggedOnce()
 
     const QStringList added = EventLog::instance().todayLines().mid(linesBefore);
     QCOMPARE(added.size(), 1);
-    QVERIFY2(added.constFirst().endsWith(QStringLiteral(": \u00b4A\u00b4 replaced; \u00b4B\u00b4 removed; \u00b4D\u00b4 "
-                                                        "created")),
-             qPrintable(added.constFirst()));
+    QVERIFY2(
+        added.constFirst().endsWith(QStringLiteral(": \u00b4A\u00b4 replaced; \u00b4B\u00b4 removed; \u00b4D\u00b4 "
+                                                   "created")),
+        qPrintable(added.constFirst()));
     QVERIFY2(added.constFirst().contains(QStringLiteral("Change set by ")) &&
                  added.constFirst().contains(QStringLiteral("(vestrelctl, says alice@pc)")),
              qPrintable(added.constFirst()));
@@ -125,19 +126,26 @@ void TestChangeSet::oneBadPartChangesNothing_data()
     QTest::addColumn<QString>("job");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("create of a name taken") << create(job(QStringLiteral("C"))) << "C" << "exists already";
-    QTest::newRow("replace of no job") << replace(job(QStringLiteral("Z"))) << "Z" << "no job is named";
-    QTest::newRow("remove of no job") << remove(QStringLiteral("Z")) << "Z" << "no job is named";
+    QTest::newRow("create of a name taken") << create(job(QStringLiteral("C"))) << "C"
+                                            << "exists already";
+    QTest::newRow("replace of no job") << replace(job(QStringLiteral("Z"))) << "Z"
+                                       << "no job is named";
+    QTest::newRow("remove of no job") << remove(QStringLiteral("Z")) << "Z"
+                                      << "no job is named";
     QTest::newRow("not well-formed") << QStringLiteral("<Create>&lt;Job Name='E'&gt;</Create>") << ""
                                      << "no job document";
-    QTest::newRow("Create without a job") << QStringLiteral("<Create/>") << "" << "no job document";
-    QTest::newRow("name twice in the set") << create(job(QStringLiteral("E"))) << "E" << "more than once";
-    QTest::newRow("replaced and removed") << remove(QStringLiteral("A")) << "A" << "more than once";
+    QTest::newRow("Create without a job") << QStringLiteral("<Create/>") << ""
+                                          << "no job document";
+    QTest::newRow("name twice in the set") << create(job(QStringLiteral("E"))) << "E"
+                                           << "more than once";
+    QTest::newRow("replaced and removed") << remove(QStringLiteral("A")) << "A"
+                                          << "more than once";
     QString fields;
     for (int i = 0; i <= int(JobDocument::MaxFieldsPerItem); ++i)
         fields += QStringLiteral("<F%1>x</F%1>").arg(i);
     QTest::newRow("beyond the bounds") << create(QStringLiteral("<Job Name='F'><Main>%1</Main></Job>").arg(fields))
-                                       << "" << "fields";
+                                       << ""
+                                       << "fields";
 }
 
 void TestChangeSet::oneBadPartChangesNothing()

@@ -649,7 +649,7 @@ void TestCtlSession::applyAndExportExits_data()
     // of a job it lacks.
     const int normal = int(FakeService::Mode::Normal);
     QTest::newRow("apply, nothing to change") << QStringList{"apply", "{file}"} << normal << int(ExitOk)
-                                              << "0 to create, 0 to replace, 0 to remove, 1 unchanged";
+                                              << "0 created, 0 replaced, 0 removed, 1 unchanged";
     QTest::newRow("apply --check, a job to create")
         << QStringList{"apply", "{file}", "{new}", "--check"} << normal << 2 << "Would create job 'Fresh'";
     QTest::newRow("apply, an older service") << QStringList{"apply", "{new}"} << normal << int(ExitNotSupported)

@@ -54,8 +54,8 @@ void TestJobFiles::fileNames_data()
 
     QTest::newRow("plain") << QStringList{"Nightly backup"} << QStringList{"Nightly backup.xml"};
     QTest::newRow("slashes") << QStringList{"a/b", "..\\c"} << QStringList{"a_b.xml", ".._c.xml"};
-    QTest::newRow("dots and nothing")
-        << QStringList{".", "..", "", "   ", ".hidden"} << QStringList{"_..xml", "_...xml", "_.xml", "_   .xml", ".hidden.xml"};
+    QTest::newRow("dots and nothing") << QStringList{".", "..", "", "   ", ".hidden"}
+                                      << QStringList{"_..xml", "_...xml", "_.xml", "_   .xml", ".hidden.xml"};
     QTest::newRow("control characters") << QStringList{QStringLiteral("a\tb\nc"), QString(QChar(0)) + "x\x7f",
                                                        QStringLiteral("bi\u202edi\u0085")}
                                         << QStringList{"a_b_c.xml", "_x_.xml", "bi_di_.xml"};
@@ -63,15 +63,16 @@ void TestJobFiles::fileNames_data()
         << QStringList{QStringLiteral("Sicherung B\u00fcro"), QStringLiteral("\u30d0\u30c3\u30af\u30a2\u30c3\u30d7"),
                        QStringLiteral("\U0001F4BE disk"), QStringLiteral("say \"hi\" <now> & 'then'")}
         << QStringList{QStringLiteral("Sicherung B\u00fcro.xml"),
-                       QStringLiteral("\u30d0\u30c3\u30af\u30a2\u30c3\u30d7.xml"), QStringLiteral("\U0001F4BE disk.xml"),
-                       QStringLiteral("say \"hi\" <now> & 'then'.xml")};
+                       QStringLiteral("\u30d0\u30c3\u30af\u30a2\u30c3\u30d7.xml"),
+                       QStringLiteral("\U0001F4BE disk.xml"), QStringLiteral("say \"hi\" <now> & 'then'.xml")};
     QTest::newRow("a lone surrogate") << QStringList{QString(QChar(0xD800)) + "x"} << QStringList{"_x.xml"};
     QTest::newRow("collisions after making safe")
-        << QStringList{"a/b", "a_b", "a\\b", "A_B"} << QStringList{"a_b.xml", "a_b (2).xml", "a_b (3).xml", "A_B (4).xml"};
-    QTest::newRow("a name like a collision's") << QStringList{"x (2)", "x", "x"}
-                                               << QStringList{"x (2).xml", "x.xml", "x (3).xml"};
-    QTest::newRow("names the service made unique") << QStringList{"Job", "Job#", "Job##"}
-                                                   << QStringList{"Job.xml", "Job#.xml", "Job##.xml"};
+        << QStringList{"a/b", "a_b", "a\\b", "A_B"}
+        << QStringList{"a_b.xml", "a_b (2).xml", "a_b (3).xml", "A_B (4).xml"};
+    QTest::newRow("a name like a collision's")
+        << QStringList{"x (2)", "x", "x"} << QStringList{"x (2).xml", "x.xml", "x (3).xml"};
+    QTest::newRow("names the service made unique")
+        << QStringList{"Job", "Job#", "Job##"} << QStringList{"Job.xml", "Job#.xml", "Job##.xml"};
 }
 
 void TestJobFiles::fileNames()
@@ -112,22 +113,27 @@ void TestJobFiles::unifiedDiff_data()
     QTest::newRow("added at the start") << lines(3) << "new\n" + lines(3)
                                         << "--- F\n+++ T\n@@ -1,3 +1,4 @@\n+new\n l1\n l2\n l3\n";
     QTest::newRow("removed at the end") << lines(3) << lines(2) << "--- F\n+++ T\n@@ -1,3 +1,2 @@\n l1\n l2\n-l3\n";
-    QTest::newRow("created") << QString() << "a\nb\n" << "--- F\n+++ T\n@@ -0,0 +1,2 @@\n+a\n+b\n";
+    QTest::newRow("created") << QString() << "a\nb\n"
+                             << "--- F\n+++ T\n@@ -0,0 +1,2 @@\n+a\n+b\n";
     QTest::newRow("removed") << "a\nb\n" << QString() << "--- F\n+++ T\n@@ -1,2 +0,0 @@\n-a\n-b\n";
     QTest::newRow("no line break at the end")
-        << "a\nb\n" << "a\nc" << "--- F\n+++ T\n@@ -1,2 +1,2 @@\n a\n-b\n+c\n\\ No newline at end of file\n";
+        << "a\nb\n"
+        << "a\nc"
+        << "--- F\n+++ T\n@@ -1,2 +1,2 @@\n a\n-b\n+c\n\\ No newline at end of file\n";
 
     QString close = lines(14);
-    close.replace(QStringLiteral("l3\n"), QStringLiteral("A\n")).replace(QStringLiteral("l10\n"), QStringLiteral("B\n"));
-    QTest::newRow("six lines apart: one hunk")
-        << lines(14) << close
-        << "--- F\n+++ T\n@@ -1,13 +1,13 @@\n l1\n l2\n-l3\n+A\n l4\n l5\n l6\n l7\n l8\n l9\n-l10\n+B\n l11\n l12\n l13\n";
+    close.replace(QStringLiteral("l3\n"), QStringLiteral("A\n"))
+        .replace(QStringLiteral("l10\n"), QStringLiteral("B\n"));
+    QTest::newRow("six lines apart: one hunk") << lines(14) << close
+                                               << "--- F\n+++ T\n@@ -1,13 +1,13 @@\n l1\n l2\n-l3\n+A\n l4\n l5\n l6\n "
+                                                  "l7\n l8\n l9\n-l10\n+B\n l11\n l12\n l13\n";
     QString apart = lines(14);
-    apart.replace(QStringLiteral("l3\n"), QStringLiteral("A\n")).replace(QStringLiteral("l11\n"), QStringLiteral("B\n"));
-    QTest::newRow("seven lines apart: two hunks")
-        << lines(14) << apart
-        << "--- F\n+++ T\n@@ -1,6 +1,6 @@\n l1\n l2\n-l3\n+A\n l4\n l5\n l6\n@@ -8,7 +8,7 @@\n l8\n l9\n l10\n-l11\n+B\n "
-           "l12\n l13\n l14\n";
+    apart.replace(QStringLiteral("l3\n"), QStringLiteral("A\n"))
+        .replace(QStringLiteral("l11\n"), QStringLiteral("B\n"));
+    QTest::newRow("seven lines apart: two hunks") << lines(14) << apart
+                                                  << "--- F\n+++ T\n@@ -1,6 +1,6 @@\n l1\n l2\n-l3\n+A\n l4\n l5\n "
+                                                     "l6\n@@ -8,7 +8,7 @@\n l8\n l9\n l10\n-l11\n+B\n "
+                                                     "l12\n l13\n l14\n";
 }
 
 void TestJobFiles::unifiedDiff()
@@ -197,9 +203,9 @@ void TestJobFiles::planMatchesJobsByName()
              qPrintable(edit));
 
     // The same documents against jobs that match them: nothing to do.
-    const JobSetPlan settled = JobSetPlan::make(wanted, {scheduled("Same", "02:00:00", ran),
-                                                         scheduled("Edited", "03:30:00"), scheduled("New", "04:00:00")},
-                                                prune);
+    const JobSetPlan settled = JobSetPlan::make(
+        wanted, {scheduled("Same", "02:00:00", ran), scheduled("Edited", "03:30:00"), scheduled("New", "04:00:00")},
+        prune);
     QVERIFY(!settled.changes());
 }
 

@@ -68,15 +68,15 @@ int changeSetLines(const ServiceRig &rig)
 QString readByScript(const QString &json)
 {
     QProcess python;
-    python.start(QStandardPaths::findExecutable(QStringLiteral("python3")),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import json, sys\n"
-                                 "r = json.load(sys.stdin)\n"
-                                 "print(r['changed'], r['check'], len(r['errors']))\n"
-                                 "for j in r['jobs']:\n"
-                                 "    print(j['name'], j['action'], j['file'] is None, 'diff' in j)\n"
-                                 "for e in r['errors']:\n"
-                                 "    print('error', e['file'], e['job'], e['message'])\n")});
+    python.start(
+        QStandardPaths::findExecutable(QStringLiteral("python3")),
+        {QStringLiteral("-c"), QStringLiteral("import json, sys\n"
+                                              "r = json.load(sys.stdin)\n"
+                                              "print(r['changed'], r['check'], len(r['errors']))\n"
+                                              "for j in r['jobs']:\n"
+                                              "    print(j['name'], j['action'], j['file'] is None, 'diff' in j)\n"
+                                              "for e in r['errors']:\n"
+                                              "    print('error', e['file'], e['job'], e['message'])\n")});
     if (!python.waitForStarted(WaitMs))
         return QStringLiteral("python3 did not start");
     python.write(json.toUtf8());
@@ -90,7 +90,7 @@ QString readByScript(const QString &json)
 #define CTL_EXIT(expected, command)                                                                                    \
     do {                                                                                                               \
         const ServiceRig::Result result_ = (command);                                                                  \
-        QVERIFY2(result_.code == (expected), qPrintable(QStringLiteral("exit %1, not %2: %3%4")                       \
+        QVERIFY2(result_.code == (expected), qPrintable(QStringLiteral("exit %1, not %2: %3%4")                        \
                                                             .arg(result_.code)                                         \
                                                             .arg(expected)                                             \
                                                             .arg(result_.out, result_.err)));                          \
@@ -209,14 +209,14 @@ void TestApplyEndToEnd::refusedSetsChangeNothing_data()
     QTest::addColumn<QString>("said");
 
     const QByteArray fine = scheduled("Fine", "05:00:00");
-    QTest::newRow("a finding of the checks") << scheduled("Broken", "25:00:00") << QStringList()
-                                             << QStringLiteral("broken.xml:1: error: ");
+    QTest::newRow("a finding of the checks")
+        << scheduled("Broken", "25:00:00") << QStringList() << QStringLiteral("broken.xml:1: error: ");
     QTest::newRow("not well-formed") << QByteArray("<Job Name='Broken'><Main>") << QStringList()
                                      << QStringLiteral("broken.xml: not well-formed XML");
     QTest::newRow("a name twice") << scheduled("Counted", "07:00:00") << QStringList()
                                   << QStringLiteral("the job 'Counted' is also in");
-    QTest::newRow("a name twice, --json") << scheduled("Counted", "07:00:00") << QStringList{"--json"}
-                                          << QStringLiteral("\"job\":\"Counted\"");
+    QTest::newRow("a name twice, --json")
+        << scheduled("Counted", "07:00:00") << QStringList{"--json"} << QStringLiteral("\"job\":\"Counted\"");
     QTest::newRow("bad arguments") << fine << QStringList{"--force"} << QStringLiteral("knows no option --force");
     Q_UNUSED(fine);
 }

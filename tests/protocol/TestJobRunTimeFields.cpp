@@ -49,8 +49,9 @@ void TestJobRunTimeFields::comparison_data()
     QTest::addColumn<bool>("same");
 
     // What running the job changes.
-    QTest::newRow("last run and result") << job({}, {}, {}, "<Stats><LastRun>2026-03-04T22:00:00</LastRun>"
-                                                            "<LastResult>1</LastResult></Stats>")
+    QTest::newRow("last run and result") << job({}, {}, {},
+                                                "<Stats><LastRun>2026-03-04T22:00:00</LastRun>"
+                                                "<LastResult>1</LastResult></Stats>")
                                          << true;
     QTest::newRow("trigger fired, uses counted")
         << job("<LastTriggerEvent>2026-03-04T22:00:00</LastTriggerEvent><NumUsesLeft>2</NumUsesLeft>") << true;
@@ -90,8 +91,7 @@ void TestJobRunTimeFields::comparison_data()
     QTest::newRow("a program for failures") << job({}, {}, "<OnFailure>/bin/mail</OnFailure>") << false;
     QTest::newRow("a task's Begin") << job({}, "<Begin>2027-01-01T00:00:00</Begin>") << false;
     QTest::newRow("a field the service keeps") << job("<Extra>1</Extra>") << false;
-    QTest::newRow("another name") << job().replace(QStringLiteral("'Nightly'"), QStringLiteral("'Nightly2'"))
-                                  << false;
+    QTest::newRow("another name") << job().replace(QStringLiteral("'Nightly'"), QStringLiteral("'Nightly2'")) << false;
 }
 
 void TestJobRunTimeFields::comparison()
