@@ -11,6 +11,9 @@ install(FILES ${VSL_MAN_BUILT}/VSLProSvc.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR
 install(FILES ${VSL_MAN_BUILT}/vestrelctl.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT service)
 install(FILES ${VSL_SHARE}/completion/vestrelctl
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT service)
+# Alert rules for the metrics file, and their promtool unit tests beside them.
+install(FILES ${VSL_SHARE}/prometheus/vestrel-alerts.yml ${VSL_SHARE}/prometheus/vestrel-alerts.test.yml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/vestrelpro/prometheus COMPONENT service)
 
 if(VSL_BUILD_CLIENT)
     install(TARGETS VestrelPro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT client)

@@ -3,6 +3,7 @@
 #include "desktop/ControlText.h"
 #include "protocol/HistoryLimits.h"
 #include "protocol/LogRetention.h"
+#include "protocol/MetricsFilePath.h"
 #include "protocol/PasswordDigest.h"
 #include "protocol/TcpPort.h"
 
@@ -153,6 +154,23 @@ void ServerSettings::build()
     history->addWidget(m_labelHistoryNote, 3, 0, 1, 3);
     history->setColumnStretch(2, 1);
 
+    m_groupMetrics = new QGroupBox(this);
+    m_groupMetrics->setObjectName(QStringLiteral("groupBoxMetrics"));
+    m_labelMetricsFile = new QLabel(m_groupMetrics);
+    m_metricsFile = new QLineEdit(m_groupMetrics);
+    m_metricsFile->setObjectName(QStringLiteral("lineEditMetricsFile"));
+    m_metricsFile->setEnabled(false);
+    m_metricsFile->setMaxLength(int(MetricsFilePath::MaxLength));
+    m_labelMetricsFile->setBuddy(m_metricsFile);
+    m_labelMetricsNote = new QLabel(m_groupMetrics);
+    m_labelMetricsNote->setObjectName(QStringLiteral("labelMetricsNote"));
+    m_labelMetricsNote->setWordWrap(true);
+    auto *metrics = new QGridLayout(m_groupMetrics);
+    metrics->addWidget(m_labelMetricsFile, 0, 0);
+    metrics->addWidget(m_metricsFile, 0, 1);
+    metrics->addWidget(m_labelMetricsNote, 1, 0, 1, 2);
+    metrics->setColumnStretch(1, 1);
+
     m_submit = new QPushButton(this);
     m_submit->setObjectName(QStringLiteral("pushButtonSubmit"));
     m_submit->setDefault(true);
@@ -168,6 +186,7 @@ void ServerSettings::build()
     layout->addWidget(m_groupNetwork);
     layout->addWidget(m_groupLogging);
     layout->addWidget(m_groupHistory);
+    layout->addWidget(m_groupMetrics);
     layout->addLayout(buttons);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -244,6 +263,18 @@ void ServerSettings::retranslate()
     m_labelHistoryNote->setText(keepsHistory ? tr("Whichever bound is reached first removes the oldest uses.")
                                              : tr("This service keeps no run history; a newer version of the "
                                                   "service records every run."));
+    m_groupMetrics->setTitle(tr("Metrics"));
+    m_labelMetricsFile->setText(tr("Metrics file"));
+    m_metricsFile->setPlaceholderText(tr("off"));
+    ControlText::describe(m_metricsFile, tr("Metrics file"),
+                          m_loadedMetricsFile
+                              ? tr("The absolute path of the file the service writes its metrics to, in the "
+                                   "Prometheus text format (e.g. in node_exporter's textfile folder). Leave it "
+                                   "empty to write none.")
+                              : tr("This service writes no metrics; it has no such setting."));
+    m_labelMetricsNote->setText(m_loadedMetricsFile
+                                    ? tr("Written after every use and once a minute.")
+                                    : tr("This service writes no metrics; a newer version of the service can."));
     m_submit->setText(tr("Submit"));
     ControlText::describe(m_submit, tr("Submit"), tr("Send the changed settings to the service."));
     m_cancel->setText(tr("Cancel"));
@@ -274,6 +305,9 @@ void ServerSettings::load(const SettingsResponse &loaded)
     m_spinKeepLogs->setValue(settings->keepLogDays.value_or(LogRetention::DefaultDays));
     m_loadedKeepLogs = m_spinKeepLogs->value();
     loadHistoryLimits(loaded);
+    m_loadedMetricsFile = loaded.metricsFile;
+    m_metricsFile->setEnabled(m_loadedMetricsFile.has_value());
+    m_metricsFile->setText(m_loadedMetricsFile.value_or(QString()));
     m_passwordSet = settings->passwordSet;
     m_passwordRemoved = false;
     m_password->clear();
@@ -319,6 +353,8 @@ SettingsChange ServerSettings::change() const
     change.historyUsesPerJob = limit(m_spinHistoryUses, m_loadedHistoryUses);
     change.historyDays = limit(m_spinHistoryDays, m_loadedHistoryDays);
     change.historyMegabytes = limit(m_spinHistoryMegabytes, m_loadedHistoryMegabytes);
+    if (m_loadedMetricsFile && m_metricsFile->text() != *m_loadedMetricsFile)
+        change.metricsFile = m_metricsFile->text();
     return change;
 }
 
@@ -326,7 +362,7 @@ bool ServerSettings::isEmpty(const SettingsChange &change)
 {
     return !change.bandwidthKbit && !change.debug && !change.allowRemoteAccess && !change.portTcp &&
            !change.accessHash && !change.clearLogFile && !change.keepLogDays && !change.historyUsesPerJob &&
-           !change.historyDays && !change.historyMegabytes;
+           !change.historyDays && !change.historyMegabytes && !change.metricsFile;
 }
 
 bool ServerSettings::leavesNoPassword() const
@@ -385,6 +421,14 @@ void ServerSettings::on_pushButtonSubmit_clicked()
     const SettingsChange settings = change();
     if (isEmpty(settings)) {
         accept();
+        return;
+    }
+    // The service would keep its old path without a word.
+    if (settings.metricsFile && !MetricsFilePath::isSettable(*settings.metricsFile)) {
+        showWarning(tr("Server Settings"),
+                    tr("The metrics file needs an absolute path to a file, such as "
+                       "/var/lib/prometheus/node-exporter/vestrel.prom, or nothing to write none."));
+        m_metricsFile->setFocus();
         return;
     }
     if (settings.accessHash && settings.accessHash->isEmpty() &&

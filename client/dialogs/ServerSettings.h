@@ -16,8 +16,8 @@ class QSpinBox;
 class QToolButton;
 
 // The service's settings: remote access and its port, the password, the bandwidth that
-// counts as full network use, how long the log is kept, and clearing it, and how much run
-// history is kept. It is filled from a "Settings"
+// counts as full network use, how long the log is kept, and clearing it, how much run
+// history is kept, and where the metrics file goes. It is filled from a "Settings"
 // answer and hands back only what the user changed, so that a setting the dialog cannot
 // show faithfully is never rewritten by opening and submitting it.
 class ServerSettings : public QDialog
@@ -71,6 +71,9 @@ private:
     std::optional<int> m_loadedHistoryUses;
     std::optional<int> m_loadedHistoryDays;
     std::optional<int> m_loadedHistoryMegabytes;
+    // Where the service writes its metrics; nothing from an older service, which has no such
+    // setting: the field stays disabled and sends nothing.
+    std::optional<QString> m_loadedMetricsFile;
     bool m_passwordSet = false;
     bool m_passwordRemoved = false;
 
@@ -101,6 +104,10 @@ private:
     QLabel *m_labelHistoryMegabytes = nullptr;
     QSpinBox *m_spinHistoryMegabytes = nullptr;
     QLabel *m_labelHistoryNote = nullptr;
+    QGroupBox *m_groupMetrics = nullptr;
+    QLabel *m_labelMetricsFile = nullptr;
+    QLineEdit *m_metricsFile = nullptr;
+    QLabel *m_labelMetricsNote = nullptr;
     QPushButton *m_submit = nullptr;
     QPushButton *m_cancel = nullptr;
 };

@@ -93,6 +93,8 @@ public:
     enum class OccupantDetail { NameOnly, Full };
     OccupiedResponse occupant(OccupantDetail detail = OccupantDetail::Full) const;
     int guestCount() const { return int(m_guests.size()); }
+    // Wrong passwords TCP clients gave since the server was made.
+    qint64 failedLogins() const { return m_passwordGate.failedTries(); }
 
     // Tests: who may use the local socket (default: AdminGroup::isAdministrator or the service's own user).
     void setLocalPeerCheck(std::function<bool(qint64 uid)> check) { m_peerCheck = std::move(check); }

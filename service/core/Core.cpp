@@ -13,6 +13,7 @@
 #include "history/UseHistory.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/JobServer.h"
+#include "metrics/MetricsExporter.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
 #include "platform/SleepWatch.h"
@@ -45,6 +46,7 @@ Core::Core(QObject *parent)
     : QObject(parent), m_dataFolder(DataPaths::dataFolder()), m_runtimeFolder(DataPaths::runtimeFolder()),
       m_history(std::make_unique<UseHistory>()), m_failureWatch(std::make_unique<FailureWatch>()),
       m_registry(std::make_unique<JobRegistry>()), m_onFailure(std::make_unique<OnFailureRunner>(*m_registry)),
+      m_metrics(std::make_unique<MetricsExporter>(*m_registry, m_history.get())),
       m_processes(std::make_unique<ProcessSnapshot>()),
       m_handler(std::make_unique<RequestHandler>(*m_registry, m_config)),
       m_server(std::make_unique<ConnectionServer>(m_config))
@@ -52,10 +54,14 @@ Core::Core(QObject *parent)
     RequestHandler *handler = m_handler.get();
     handler->setHistory(m_history.get());
     connect(m_failureWatch.get(), &FailureWatch::useFailed, m_onFailure.get(), &OnFailureRunner::onUseFailed);
+    connect(m_failureWatch.get(), &FailureWatch::useFinished, m_metrics.get(), &MetricsExporter::useEnded);
     m_server->setRequestHandler(
         [handler](const Request &request, ClientIdentity &client) { return handler->handle(request, client); });
     connect(handler, &RequestHandler::settingsChanged, this, &Core::onSettingsChanged);
     ConnectionServer *server = m_server.get();
+    m_metrics->setServiceFigures([server] {
+        return MetricsSnapshot::Service{server->isClientConnected() ? 1 : 0, server->failedLogins()};
+    });
     handler->setPortChange([server](int port, QString *error) {
         const bool moved = server->listenTcp(port);
         *error = server->tcpError();
@@ -87,6 +93,8 @@ Core::~Core()
     EventLog &log = EventLog::instance();
     // Nothing asks for work any more: no client, no pass, no timed save.
     m_server->closeListeners();
+    const MetricsSnapshot::Service lastFigures{0, m_server->failedLogins()};
+    m_metrics->setServiceFigures([lastFigures] { return lastFigures; });
     m_server.reset();
     m_handler.reset();
     disconnect(m_registry.get(), nullptr, this, nullptr);
@@ -96,6 +104,8 @@ Core::~Core()
     log.addLine(QStringLiteral("Server Shutdown ++"));
     m_settingsDirty = m_jobsDirty = m_logDirty = true;
     saveNow();
+    m_metrics->writeStopped();
+    m_metrics.reset();
     m_onFailure.reset();
     m_registry.reset();
     if (UseRecorder::installed() == m_failureWatch.get())
@@ -199,6 +209,7 @@ bool Core::startUp()
     // that needs them starts the rates.
     m_samplingUsage = m_primeMonitor;
     m_started = true;
+    m_metrics->setPath(m_config.metricsFile);
     m_timer.start();
     if (m_listen) {
         m_server->listenTcp(m_config.portTcp);
@@ -326,6 +337,8 @@ void Core::onSettingsChanged()
         history.pruneEveryJob();
         history.prune();
     }
+    if (m_started)
+        m_metrics->setPath(m_config.metricsFile);
 }
 
 void Core::removeExpiredLogs()

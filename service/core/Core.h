@@ -14,6 +14,7 @@
 class ConnectionServer;
 class FailureWatch;
 class JobRegistry;
+class MetricsExporter;
 class OnFailureRunner;
 class ProcessSnapshot;
 class RequestHandler;
@@ -84,6 +85,8 @@ public:
     // Runs the programs jobs name for their failures.
     OnFailureRunner &onFailureRunner() const { return *m_onFailure; }
     ConnectionServer &server() const { return *m_server; }
+    // Writes the metrics file the settings name.
+    MetricsExporter &metrics() const { return *m_metrics; }
     // What the server's admitted requests reach (the fuzz harness feeds it directly).
     RequestHandler &requestHandler() const { return *m_handler; }
     const ServerConfig &config() const { return m_config; }
@@ -146,6 +149,8 @@ private:
     std::unique_ptr<JobRegistry> m_registry;
     // After the registry, so that it is gone before the jobs it looks up.
     std::unique_ptr<OnFailureRunner> m_onFailure;
+    // After the registry and the history, which it reads.
+    std::unique_ptr<MetricsExporter> m_metrics;
     std::unique_ptr<ProcessSnapshot> m_processes;
     std::unique_ptr<RequestHandler> m_handler;
     std::unique_ptr<ConnectionServer> m_server;

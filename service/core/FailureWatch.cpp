@@ -29,6 +29,7 @@ void FailureWatch::useEnded(quint64 use, const End &end)
     // The history first: whoever hears of the failure may want what it kept.
     if (open.recorded && m_history)
         m_history->useEnded(open.recorded, end);
+    emit useFinished();
     if (end.success)
         return;
     FailedUse failed;

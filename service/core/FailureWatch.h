@@ -31,6 +31,8 @@ public:
     int openUseCount() const { return int(m_open.size()); }
 
 signals:
+    // Any use ended, after the history recorded it.
+    void useFinished();
     void useFailed(const FailedUse &use);
 
 private:

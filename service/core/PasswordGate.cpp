@@ -34,6 +34,7 @@ bool PasswordGate::tryHash(const QString &peer, const QString &given, const QStr
         trust(peer);
         return true;
     }
+    ++m_failedTries;
     recordFailure(peer);
     return false;
 }

@@ -40,6 +40,8 @@ public:
     // Peers with failures on record.
     int trackedPeers() const { return int(m_backoff.size()); }
     int trackedNetworks() const { return int(m_networks.size()); }
+    // Wrong hashes given since the gate was made.
+    qint64 failedTries() const { return m_failedTries; }
 
     // The network a peer belongs to ("192.0.2.0/24", "2001:db8:0:1::/64"); empty for the
     // local peer and for what is no address.
@@ -71,4 +73,5 @@ private:
     QHash<QString, Network> m_networks;
     // Address -> when it last gave the right password.
     QHash<QString, qint64> m_trusted;
+    qint64 m_failedTries = 0;
 };

@@ -4,6 +4,7 @@
 #include "base/EventLog.h"
 #include "base/SafeFile.h"
 #include "history/SqliteStatement.h"
+#include "history/UseTally.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -151,7 +152,8 @@ bool UseHistory::prepareSchema()
     // is cut back to a few megabytes. The page cache stays at SQLite's usual 2 MB whatever the
     // size of the database, so the service's memory does not grow with the history.
     if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA foreign_keys=OFF") ||
-        !exec("PRAGMA journal_size_limit=8388608") || !exec("PRAGMA cache_size=-2000") || !exec(kSchema))
+        !exec("PRAGMA journal_size_limit=8388608") || !exec("PRAGMA cache_size=-2000") || !exec(kSchema) ||
+        !UseTally::prepare(m_db))
         return false;
     // Reading the whole table finds a database that is broken beyond its first pages.
     SqliteStatement total(m_db, "SELECT COALESCE(SUM(bytes), 0) FROM uses");
@@ -262,6 +264,8 @@ void UseHistory::closeInterrupted()
             interrupted.append(use);
         }
     }
+    if (!UseTally::countInterrupted(m_db))
+        checkFailure(sqlite3_errcode(m_db));
     // Its row was last written when its output was: that is as late as it is known to have run.
     SqliteStatement close(m_db, "UPDATE uses SET end_ms = MAX(start_ms, COALESCE(seen_ms, start_ms)), success = 0,"
                                 " reason = 'interrupted by a crash' WHERE end_ms IS NULL");
@@ -391,11 +395,16 @@ void UseHistory::useEnded(quint64 use, const End &end)
             checkFailure(close.result());
     }
     if (ok && m_db == db) {
-        SqliteStatement job(m_db, "SELECT job FROM uses WHERE id = ?1");
+        SqliteStatement job(m_db, "SELECT job, task, start_ms, removed FROM uses WHERE id = ?1");
         job.bind(1, id);
         if (job.next()) {
             const QString name = job.text(0);
+            const int task = int(job.integer(1));
+            const qint64 startMs = job.integer(2);
+            const bool current = job.integer(3) == 0;
             job.reset();
+            if (current && !UseTally::count(m_db, name, task, startMs, end))
+                checkFailure(sqlite3_errcode(m_db));
             pruneJob(name);
         }
         prune();
@@ -554,6 +563,8 @@ void UseHistory::jobRenamed(const QString &from, const QString &to)
     rename.bind(1, from).bind(2, to);
     if (!rename.run())
         checkFailure(rename.result());
+    else if (!UseTally::renamed(m_db, from, to))
+        checkFailure(sqlite3_errcode(m_db));
 }
 
 void UseHistory::jobRemoved(const QString &name)
@@ -564,4 +575,11 @@ void UseHistory::jobRemoved(const QString &name)
     remove.bind(1, name);
     if (!remove.run())
         checkFailure(remove.result());
+    else if (!UseTally::removed(m_db, name))
+        checkFailure(sqlite3_errcode(m_db));
+}
+
+QList<TaskTotals> UseHistory::taskTotals() const
+{
+    return m_db ? UseTally::all(m_db) : QList<TaskTotals>();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/OutputCapture.h"
+#include "history/TaskTotals.h"
 #include "history/WalCheckpointer.h"
 #include "protocol/HistoryLimits.h"
 #include "protocol/HistoryQuery.h"
@@ -83,6 +84,9 @@ public:
     // A job was removed: its uses stay until their age or the total size removes them, but
     // a new job of the same name starts afresh.
     void jobRemoved(const QString &name);
+
+    // The tallies of every task of the current jobs, which the limits above never lower.
+    QList<TaskTotals> taskTotals() const;
 
     // Removes, oldest first, what lies beyond the days and the total size.
     void prune();

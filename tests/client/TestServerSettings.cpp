@@ -154,6 +154,18 @@ void TestServerSettings::submitSendsOnlyChanges_data()
            "<HistoryMegabytes>1048576</HistoryMegabytes>";
     QTest::newRow("older service keeps no history") << normal << "historyuses=500;historydays=30"
                                                     << "";
+    const QString metrics = QString(normal).replace("</Data>", "<MetricsFile>/srv/a b.prom</MetricsFile></Data>");
+    QTest::newRow("metrics file untouched") << metrics << ""
+                                            << "";
+    QTest::newRow("metrics file changed") << metrics << "metrics=/var/lib/node&exporter/v.prom"
+                                          << "<MetricsFile>/var/lib/node&amp;exporter/v.prom</MetricsFile>";
+    QTest::newRow("metrics file emptied") << metrics << "metrics="
+                                          << "<MetricsFile></MetricsFile>";
+    // The service would keep its old path; the dialog says why and stays open.
+    QTest::newRow("metrics file relative") << metrics << "metrics=v.prom"
+                                           << "-";
+    QTest::newRow("older service writes no metrics") << normal << "metrics=/srv/v.prom"
+                                                     << "";
 }
 
 void TestServerSettings::submitSendsOnlyChanges()
@@ -193,9 +205,19 @@ void TestServerSettings::submitSendsOnlyChanges()
             dialog->findChild<QToolButton *>("toolButtonClearPassword")->click();
         } else if (name == "password") {
             dialog->findChild<QLineEdit *>("lineEditPassword")->setText(value);
+        } else if (name == "metrics") {
+            dialog->findChild<QLineEdit *>("lineEditMetricsFile")->setText(value);
         }
     }
     dialog->findChild<QPushButton *>("pushButtonSubmit")->click();
+    if (expected == "-") {
+        QCOMPARE(sent.requests, QStringList());
+        QCOMPARE(dialog->warnings.size(), 1);
+        QVERIFY(dialog->warnings.first().contains("absolute path"));
+        QVERIFY(!guard.isNull());
+        delete dialog;
+        return;
+    }
     if (expected.isEmpty())
         QCOMPARE(sent.requests, QStringList());
     else

@@ -83,6 +83,8 @@ void TestPasswordGate::rightHashForgetsOnlyThatPeer()
     // Counting starts over.
     gate.tryHash(kPeer, QStringLiteral("wrong"), kHash);
     QCOMPARE(gate.waitMs(kPeer), qint64(PasswordGate::FirstDelayMs));
+    // What the metrics count never starts over: every wrong hash, whoever forgot it since.
+    QCOMPARE(gate.failedTries(), qint64(4));
 }
 
 void TestPasswordGate::fullTableForgetsOnlyPausesLongOver_data()
