@@ -10,6 +10,7 @@
 #include "core/Core.h"
 #include "core/RequestHandler.h"
 #include "jobs/JobRegistry.h"
+#include "metrics/MetricsExporter.h"
 #include "monitor/UsageMonitor.h"
 #include "platform/ProcessSnapshot.h"
 #include "protocol/MessageType.h"
@@ -35,6 +36,8 @@ Core &sharedCore()
         made->setListening(false);
         // A port change in an input opens a port on loopback only.
         made->server().setTcpListenAddress(QHostAddress::LocalHost);
+        // A metrics file an input names is written only in the harness's own folder.
+        made->metrics().confineTo(environment.folder(QStringLiteral("metrics")));
         if (!made->startUp())
             qFatal("Fuzz harness: the core did not start: %s", qPrintable(made->errorString()));
         return made;

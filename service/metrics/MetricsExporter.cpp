@@ -6,6 +6,7 @@
 #include "jobs/JobServer.h"
 #include "metrics/MetricsText.h"
 
+#include <QDir>
 #include <QHash>
 
 #include <algorithm>
@@ -17,8 +18,11 @@ MetricsExporter::MetricsExporter(const JobRegistry &registry, const UseHistory *
     connect(&m_timer, &QTimer::timeout, this, &MetricsExporter::writeIfDue);
 }
 
-void MetricsExporter::setPath(const QString &path)
+void MetricsExporter::setPath(const QString &wanted)
 {
+    const bool allowed = m_confinement.isEmpty() ||
+                         QDir::cleanPath(wanted).startsWith(QDir::cleanPath(m_confinement) + QLatin1Char('/'));
+    const QString path = allowed ? wanted : QString();
     if (path == m_path)
         return;
     if (m_wrote)

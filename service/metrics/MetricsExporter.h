@@ -31,6 +31,9 @@ public:
     // one is removed, so that a collector does not go on reading it.
     void setPath(const QString &path);
     QString path() const { return m_path; }
+    // Fuzzing: only paths inside folder are written, others count as off, so that a
+    // made-up setting never writes over a file of the machine's.
+    void confineTo(const QString &folder) { m_confinement = folder; }
     // What only the core knows; asked at every write.
     void setServiceFigures(std::function<MetricsSnapshot::Service()> figures) { m_serviceFigures = std::move(figures); }
 
@@ -59,6 +62,7 @@ private:
     std::function<MetricsSnapshot::Service()> m_serviceFigures;
     MetricsFileWriter m_writer;
     QString m_path;
+    QString m_confinement;
     QTimer m_timer;
     // Clock::monotonicMs() of the last write; none yet: due at once.
     qint64 m_lastWriteMs = -1;

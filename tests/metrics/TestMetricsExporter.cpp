@@ -31,6 +31,7 @@ private slots:
     void cleanup();
     void burstsOfEndsMakeOneWriteAndTheMinuteAnother();
     void fileTellsTheJobsAndTheirTallies();
+    void confinedExporterWritesOnlyInsideItsFolder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -170,6 +171,24 @@ void TestMetricsExporter::fileTellsTheJobsAndTheirTallies()
     QVERIFY(!text.contains(QLatin1String("Gone")));
     // Neither job has a trigger, so neither has a next run.
     QVERIFY(!text.contains(QLatin1String("vestrel_job_next_run_timestamp_seconds{")));
+}
+
+void TestMetricsExporter::confinedExporterWritesOnlyInsideItsFolder()
+{
+    MetricsExporter exporter(*m_registry, m_history.get());
+    const QString jail = m_dir->filePath(QStringLiteral("jail"));
+    QVERIFY(QDir().mkpath(jail));
+    exporter.confineTo(jail);
+    for (const QString &outside : {m_dir->filePath(QStringLiteral("outside.prom")), jail + QLatin1String("/../outside.prom"),
+                                   jail + QLatin1String("x/outside.prom")}) {
+        exporter.setPath(outside);
+        exporter.useEnded();
+        QCOMPARE(exporter.writeCount(), 0);
+        QVERIFY(!QFile::exists(outside));
+    }
+    exporter.setPath(jail + QLatin1String("/in.prom"));
+    QCOMPARE(exporter.writeCount(), 1);
+    QVERIFY(QFile::exists(jail + QLatin1String("/in.prom")));
 }
 
 QTEST_GUILESS_MAIN(TestMetricsExporter)
