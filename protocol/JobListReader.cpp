@@ -70,6 +70,9 @@ void readJob(const QXmlStreamAttributes &attributes, JobStatus &job)
             bool ok = false;
             const qint64 id = value.toLongLong(&ok);
             job.lastUseId = ok && id > 0 ? id : 0;
+        } else if (name == u"Quiet") {
+            // Only the service's own "1": anything else leaves the job's notices on.
+            job.quiet = value == u"1";
         } else if (name == u"LastRes") {
             // "succeeded / finished"
             const qsizetype slash = value.indexOf(u'/');

@@ -47,6 +47,8 @@ void JobListWriter::beginJob(QString &out, const Job &job, bool hasTasks)
         XmlText::appendAttribute(out, u"Recent", job.recentResults);
     if (job.lastUseId > 0)
         XmlText::appendAttribute(out, u"LastUse", QString::number(job.lastUseId));
+    if (job.quiet)
+        XmlText::appendAttribute(out, u"Quiet", u"1");
     out += hasTasks ? QStringView(u">\n") : QStringView(u"/>\n");
 }
 

@@ -35,6 +35,9 @@ public:
         // number of its newest ended use; each written only when there is one.
         QStringView recentResults = {};
         qint64 lastUseId = 0;
+        // The job asked for no notice when it fails; written only then, so a job that wants
+        // them reads as it always did.
+        bool quiet = false;
     };
 
     struct Task

@@ -37,6 +37,9 @@ struct JobStatus
     // LastUse: the run history's number of its newest ended use; 0 when none or not said.
     // It grows with every use, so a client sees that a use ended since its last list.
     qint64 lastUseId = 0;
+    // Quiet is 1: the job asked for no notice when it fails. A missing attribute counts as
+    // wanting them, as a job does until told otherwise.
+    bool quiet = false;
     QList<TaskStatus> tasks;
 
     static constexpr qsizetype MaxRecentResults = 30;

@@ -72,8 +72,10 @@ QString FailureAlerts::serverKey(const ServerSession *session)
 
 bool FailureAlerts::wanted(const QString &job) const
 {
+    // The job list carries each job's own choice, whoever made it; what this client saw in
+    // Edit answers and its own submits only stands in for a service that does not send it.
     return GlobalSettings::instance().value(GlobalSettings::NotifyOnFailure, true).toBool() &&
-           !m_quiet.contains(quietKey(job));
+           (m_notices.speaksQuiet() || !m_quiet.contains(quietKey(job)));
 }
 
 QString FailureAlerts::quietKey(const QString &job) const

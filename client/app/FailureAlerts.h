@@ -15,8 +15,9 @@ class ServerSession;
 // Tells the user when a use of a job fails while the client is connected: FailureNotices
 // decides what is news, the desktop's notifications show it, and where the desktop has no
 // notification service the tray icon does. Quiet when the client's switch is off, and for
-// each job whose own "Notify me when it fails" the client has seen off (in an Edit answer
-// or a job it submitted), which it keeps in its settings per server.
+// each job whose own "Notify me when it fails" is off: the job list says so. A service that
+// never says so in its list may predate it; there the jobs the client has seen switched off
+// (in an Edit answer or a job it submitted), kept in its settings per server, stay quiet.
 class FailureAlerts : public QObject
 {
     Q_OBJECT

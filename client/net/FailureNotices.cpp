@@ -43,6 +43,7 @@ void FailureNotices::connected(const QString &server)
     m_known.clear();
     m_bursts.clear();
     m_hasList = false;
+    m_speaksQuiet = false;
 }
 
 void FailureNotices::remember(const QList<JobStatus> &jobs)
@@ -108,7 +109,10 @@ void FailureNotices::take(const QList<JobStatus> &jobs, bool tell)
             continue;
         const Known now{job.lastUseId, job.recentResults};
         const auto before = m_known.constFind(job.name);
-        if (tell && before != m_known.cend() && hasNewFailure(*before, job) && (!m_wanted || m_wanted(job.name))) {
+        m_speaksQuiet = m_speaksQuiet || job.quiet;
+        // The job's own choice, as the service has it now, whoever made it.
+        if (tell && !job.quiet && before != m_known.cend() && hasNewFailure(*before, job) &&
+            (!m_wanted || m_wanted(job.name))) {
             Waiting &waiting = m_waiting[job.name];
             if (waiting.asked == 0)
                 waiting.afterUseId = job.lastUseId > before->lastUseId ? before->lastUseId

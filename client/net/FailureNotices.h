@@ -30,7 +30,8 @@ struct FailureNotice
 // The first list of a connection is only taken note of: failures that happened before the
 // client looked are not news. A connection to the server it knew last goes on from what it
 // knew, so nothing is told twice. A job that is gone from the list is forgotten; a job it
-// did not know (a new name too) starts as what it is now.
+// did not know (a new name too) starts as what it is now. A job the list calls Quiet asked
+// for no notices and gets none.
 //
 // No widgets and no connection: it asks through historyWanted() and hears through
 // historyArrived(); the time comes from a SessionClock.
@@ -51,8 +52,8 @@ public:
 
     // Not owned; nullptr brings back the system's.
     void setClock(const SessionClock *clock);
-    // Whether the user wants to hear about the job now (the client's switch and the job's own
-    // choice); every job when not set.
+    // Whether the user wants to hear about the job now (the client's switch, and the job's own
+    // choice where the list does not carry it); every job when not set.
     void setWanted(std::function<bool(const QString &job)> wanted) { m_wanted = std::move(wanted); }
     // The name shown for a task kind ("RunProgram"); the kind's key when not set.
     void setKindNames(std::function<QString(const QString &kind)> names) { m_kindNames = std::move(names); }
@@ -67,6 +68,9 @@ public:
     void rememberText(const QString &text);
     void jobListText(const QString &text);
 
+    // Whether a list from this server said of any job that it wants no notices: a service
+    // that does not say so cannot be told from one where every job wants them.
+    bool speaksQuiet() const { return m_speaksQuiet; }
     // Whether a use of the job is waiting for its reasons.
     bool isWaiting(const QString &job) const { return m_waiting.contains(job); }
     // The query historyWanted() stands for.
@@ -111,6 +115,7 @@ private:
     std::function<QString(const QString &)> m_kindNames;
     QString m_server;
     bool m_hasList = false;
+    bool m_speaksQuiet = false;
     QHash<QString, Known> m_known;
     struct Waiting
     {

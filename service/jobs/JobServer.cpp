@@ -242,6 +242,7 @@ void JobServer::writeStatus(QString &out) const
     }
     job.recentResults = m_recentResults;
     job.lastUseId = m_lastUseId;
+    job.quiet = !notifyOnFailure();
     JobListWriter::beginJob(out, job, hasTasks);
     for (const auto &task : m_tasks) {
         const QString path = task->storedField(QStringLiteral("Path"));
