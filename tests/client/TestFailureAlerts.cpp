@@ -46,6 +46,8 @@ private slots:
     void failedUseBecomesANotice();
     void choicesKeepItQuiet_data();
     void choicesKeepItQuiet();
+    void theListSaysWhatTheJobChose_data();
+    void theListSaysWhatTheJobChose();
 
 private:
     QTemporaryDir m_config;
@@ -155,6 +157,49 @@ void TestFailureAlerts::choicesKeepItQuiet()
             got << name;
     }
     QCOMPARE(got, told);
+}
+
+void TestFailureAlerts::theListSaysWhatTheJobChose_data()
+{
+    // Whether this client saw the job's notices switched off in an Edit answer; the jobs of
+    // the lists one after another, the last with a new failure; whether its reasons are asked.
+    QTest::addColumn<bool>("seenOff");
+    QTest::addColumn<QStringList>("lists");
+    QTest::addColumn<bool>("asked");
+
+    const QString before = QStringLiteral("<Job Name='Backup' Recent='1' LastUse='5'%1/>");
+    const QString failed = QStringLiteral("<Job Name='Backup' Recent='10' LastUse='6'%1/>");
+    const QString quiet = QStringLiteral(" Quiet='1'");
+    QTest::newRow("switched off elsewhere")
+        << false << QStringList{before.arg(QString()), before.arg(quiet), failed.arg(quiet)} << false;
+    QTest::newRow("switched on again elsewhere")
+        << true << QStringList{before.arg(quiet), before.arg(QString()), failed.arg(QString())} << true;
+    QTest::newRow("another job's choice says the service tells")
+        << true
+        << QStringList{before.arg(QString()) + QStringLiteral("<Job Name='Other' Quiet='1'/>"),
+                       failed.arg(QString())}
+        << true;
+    QTest::newRow("a service that never says: what the client saw")
+        << true << QStringList{before.arg(QString()), failed.arg(QString())} << false;
+    QTest::newRow("a service that never says, nothing seen")
+        << false << QStringList{before.arg(QString()), failed.arg(QString())} << true;
+}
+
+void TestFailureAlerts::theListSaysWhatTheJobChose()
+{
+    QFETCH(bool, seenOff);
+    QFETCH(QStringList, lists);
+    QFETCH(bool, asked);
+
+    ServerSession *session = m_window->session();
+    emit session->connectAsked();
+    emit session->client()->connectionChanged(true);
+    if (seenOff)
+        emit session->editReceived({0, job("Backup", "<NotifyOnFailure>false</NotifyOnFailure>")});
+    QSignalSpy wanted(m_alerts->notices(), &FailureNotices::historyWanted);
+    for (const QString &jobs : std::as_const(lists))
+        session->onHandleResponse(refresh(jobs.toUtf8().constData()));
+    QCOMPARE(wanted.size(), asked ? 1 : 0);
 }
 
 QTEST_MAIN(TestFailureAlerts)

@@ -14,7 +14,8 @@ public:
 };
 
 // "A:5:110 B:3:" is job A whose newest ended use is 5 and whose last results were success,
-// success, failure; B's list says no results.
+// success, failure; B's list says no results. A fourth part "q" marks a job the list calls
+// Quiet.
 QList<JobStatus> jobs(const QString &text)
 {
     QList<JobStatus> list;
@@ -25,6 +26,7 @@ QList<JobStatus> jobs(const QString &text)
         job.hasName = true;
         job.lastUseId = parts.at(1).toLongLong();
         job.recentResults = parts.at(2);
+        job.quiet = parts.size() > 3 && parts.at(3) == u"q";
         list.append(job);
     }
     return list;
@@ -109,6 +111,10 @@ void TestFailureNotices::historyIsWantedForNewFailures_data()
         << QStringList{"@s", "A:5:1", "~A:6:10", "A:6:10"} << none << none;
     QTest::newRow("job that should not notify")
         << QStringList{"@s", "A:5:1 B:5:1", "A:6:10 B:7:10"} << QStringList{"A"} << QStringList{"B>5"};
+    QTest::newRow("job the list calls quiet")
+        << QStringList{"@s", "A:5:1:q B:5:1", "A:6:10:q B:7:10"} << none << QStringList{"B>5"};
+    QTest::newRow("quiet no longer: told again")
+        << QStringList{"@s", "A:5:1:q", "A:6:10:q", "A:7:100"} << none << QStringList{"A>6"};
     QTest::newRow("another failure before the answer keeps the first mark")
         << QStringList{"@s", "A:5:1", "A:6:10", "A:7:100"} << none << QStringList{"A>5", "A>5"};
 }
@@ -282,6 +288,16 @@ void TestFailureNotices::jobListTextIsRead()
     const HistoryQuery query = FailureNotices::query(QStringLiteral("A"));
     QVERIFY(query.failedOnly);
     QCOMPARE(query.job, QStringLiteral("A"));
+
+    // Whether the service says which jobs want no notices is learnt per server.
+    QVERIFY(!notices.speaksQuiet());
+    notices.jobListText(list("<Job Name='A' Recent='100' LastUse='7' Quiet='1'/>"));
+    QCOMPARE(wanted.size(), 1);
+    QVERIFY(notices.speaksQuiet());
+    notices.connected(QStringLiteral("s"));
+    QVERIFY(notices.speaksQuiet());
+    notices.connected(QStringLiteral("t"));
+    QVERIFY(!notices.speaksQuiet());
 }
 
 QTEST_GUILESS_MAIN(TestFailureNotices)

@@ -41,6 +41,8 @@ private slots:
     void jobListTriggerState_data();
     void jobListTriggerState();
     void jobListTaskAttributes();
+    void jobListSaysWhichJobsWantNoNotices_data();
+    void jobListSaysWhichJobsWantNoNotices();
     void jobListSaysWhatATaskDoesAndWhenItIsUsedUp();
     void lastResultNeverReadsNegative();
     void modifiedIsAnnounced();
@@ -306,6 +308,35 @@ void TestJobRegistry::jobListShape()
                        "<Job Name=\"Empty\" Enabled=\"1\" TriggerState=\"0\" NextRun=\"\" LastRun=\"\" "
                        "LastRes=\"0 / 0\"/>\n"
                        "</JobList>"));
+}
+
+void TestJobRegistry::jobListSaysWhichJobsWantNoNotices_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("quiet");
+    QTest::newRow("not in the document") << QString() << QString();
+    QTest::newRow("wanted") << "<NotifyOnFailure>true</NotifyOnFailure>" << QString();
+    QTest::newRow("empty") << "<NotifyOnFailure/>" << QString();
+    QTest::newRow("not wanted") << "<NotifyOnFailure>false</NotifyOnFailure>" << "1";
+}
+
+void TestJobRegistry::jobListSaysWhichJobsWantNoNotices()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, quiet);
+    const auto document = [](const QString &main, const QString &extraAttributes = QStringLiteral(" OldName='Nightly'")) {
+        return JobXml::job(QStringLiteral("Nightly"), true, false, {}, {}, extraAttributes)
+            .replace(QStringLiteral("</Main>"), main + QStringLiteral("</Main>"));
+    };
+    JobRegistry registry;
+    QVERIFY(registry.create(document(field, QString())));
+    QCOMPARE(statusAttributes(registry.jobListText(), 0).value(QStringLiteral("Quiet")), quiet);
+    // Whoever edits the job later, the next list says what it chose then.
+    QVERIFY(registry.replace(document(QStringLiteral("<NotifyOnFailure>false</NotifyOnFailure>"))));
+    QCOMPARE(statusAttributes(registry.jobListText(), 0).value(QStringLiteral("Quiet")), QStringLiteral("1"));
+    QVERIFY(registry.replace(document(field)));
+    QCOMPARE(statusAttributes(registry.jobListText(), 0).value(QStringLiteral("Quiet")), quiet);
+    QCOMPARE(statusAttributes(registry.jobListText(), 0).contains(QStringLiteral("Quiet")), !quiet.isEmpty());
 }
 
 void TestJobRegistry::jobListTriggerState_data()

@@ -84,6 +84,8 @@ private slots:
     void whatATaskActsOnAndItsUsesGoAcross();
     void recentResults_data();
     void recentResults();
+    void quietJobs_data();
+    void quietJobs();
     void read_data();
     void read();
     void unreadTasksAreSkipped();
@@ -185,6 +187,43 @@ void TestJobList::recentResults()
     QVERIFY(again.nextJob(job));
     QCOMPARE(job.recentResults, recent);
     QCOMPARE(job.lastUseId, lastUse);
+}
+
+void TestJobList::quietJobs_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<bool>("quiet");
+    QTest::newRow("not said") << "" << false;
+    QTest::newRow("said") << "Quiet='1'" << true;
+    QTest::newRow("said off") << "Quiet='0'" << false;
+    QTest::newRow("anything but 1") << "Quiet='yes'" << false;
+    QTest::newRow("a number that is not plainly 1") << "Quiet='01'" << false;
+}
+
+void TestJobList::quietJobs()
+{
+    QFETCH(QString, attributes);
+    QFETCH(bool, quiet);
+    JobListReader reader(QStringLiteral("<JobList><Job Name='A' %1/></JobList>").arg(attributes));
+    JobStatus job;
+    QVERIFY(reader.nextJob(job));
+    QCOMPARE(job.quiet, quiet);
+
+    // A job that wants notices reads exactly as before the attribute existed.
+    QString out;
+    JobListWriter::beginList(out);
+    JobListWriter::Job written{u"A", true, 1, u"", QDateTime(), 0, 0};
+    written.lastUseId = 7;
+    written.quiet = quiet;
+    JobListWriter::beginJob(out, written, false);
+    JobListWriter::endList(out);
+    QCOMPARE(out, QStringLiteral("<JobList><Job Name=\"A\" Enabled=\"1\" TriggerState=\"1\" NextRun=\"\" "
+                                 "LastRun=\"\" LastRes=\"0 / 0\" LastUse=\"7\"%1/>\n</JobList>")
+                          .arg(quiet ? QStringLiteral(" Quiet=\"1\"") : QString()));
+    JobListReader again(out);
+    QVERIFY(again.nextJob(job));
+    QCOMPARE(job.quiet, quiet);
+    QCOMPARE(job.lastUseId, qint64(7));
 }
 
 void TestJobList::readsWhatWasWritten()
