@@ -11,9 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool writeAll(int fd, const QByteArray &content)
+bool AtomicFile::writeAll(int fd, const QByteArray &content)
 {
     const char *data = content.constData();
     qsizetype left = content.size();
@@ -28,8 +26,6 @@ bool writeAll(int fd, const QByteArray &content)
     }
     return true;
 }
-
-} // namespace
 
 bool AtomicFile::write(const QString &path, const QByteArray &content, mode_t mode)
 {

@@ -17,6 +17,8 @@ public:
     // and makes it durable (fdatasync) before it says so. For files that are new or only
     // appended to; anything but a regular file in the path's place is refused.
     static bool writeDurably(const QString &path, int flags, const QByteArray &content);
+    // Writes all of content to fd, going on after a signal interrupted the write.
+    static bool writeAll(int fd, const QByteArray &content);
     // Makes the names in a folder (new, renamed, removed files) durable.
     static bool syncFolder(const QString &path);
 };

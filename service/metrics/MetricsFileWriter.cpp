@@ -1,5 +1,6 @@
 #include "metrics/MetricsFileWriter.h"
 
+#include "base/AtomicFile.h"
 #include "base/EventLog.h"
 
 #include <QFile>
@@ -16,22 +17,6 @@ namespace {
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-bool writeAll(int fd, const QByteArray &content)
-{
-    const char *data = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
 }
 
 } // namespace
@@ -78,7 +63,7 @@ bool MetricsFileWriter::tryWrite(const QString &path, const QByteArray &text, QS
     }
     // No fsync: the file is rewritten within a minute anyway, and a collector that finds it
     // empty after a power cut only misses one scrape.
-    bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, text);
+    bool ok = ::fchmod(fd, 0644) == 0 && AtomicFile::writeAll(fd, text);
     const int writeError = errno;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
